@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "EnetPacket.h"
+
+namespace quorvane {
+
+// The replies of the last scan in arrival order: a singly linked list of copies with a cursor.
+// Records are copied in and out, never lent. Not thread-safe: one thread owns it at a time.
+class CDeviceList {
+public:
+    CDeviceList() = default;
+    ~CDeviceList();
+    CDeviceList(const CDeviceList&) = delete;
+    CDeviceList& operator=(const CDeviceList&) = delete;
+
+    // Links a copy after the tail and moves the cursor to it; false (and no change) when the
+    // node cannot be allocated.
+    bool Append(const ENET_PACKET& record);
+    // Copies the head out and sets the cursor to it; false and nothing touched when empty.
+    bool GetFirst(ENET_PACKET& record);
+    // Moves the cursor on and copies that record out; false and nothing touched when the cursor
+    // is null or on the last node.
+    bool GetNext(ENET_PACKET& record);
+    // Frees every node, head first, without recursion (a list may hold tens of thousands).
+    void Clear();
+
+    bool IsEmpty() const { return m_pHead == nullptr; }
+
+private:
+    struct Node {
+        ENET_PACKET record;
+        Node* pNext = nullptr;
+    };
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
+    Node* m_pCursor = nullptr;
+};
+
+// The device at position index (counting from 0) by the walk of GetFirst and index GetNext calls:
+// a position past the end gives the last device; nothing when the list is empty.
+std::optional<ENET_PACKET> LookUpDevice(CDeviceList& list, int index);
+
+}  // namespace quorvane

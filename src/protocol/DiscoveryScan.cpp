@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "DiscoveryScan.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+#include "ErrorText.h"
+#include "TextField.h"
+
+namespace quorvane {
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+unsigned ThreadId() { return static_cast<unsigned>(::syscall(SYS_gettid)); }
+
+}  // namespace
+
+DiscoveryScan::DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events,
+                             ScanOptions options)
+    : m_transport(transport), m_clock(clock), m_events(events), m_options(options) {}
+
+void DiscoveryScan::Cancel() {
+    m_quit.Cancel();
+    m_transport.Cancel();
+}
+
+std::string DiscoveryScan::DeviceLine(const ENET_PACKET& record) {
+    const std::string serial = EscapeForDisplay(FieldBytes(record.serialNumber, ENET_SERIAL_LEN));
+    const std::string name = EscapeForDisplay(FieldBytes(record.deviceName, ENET_NAME_LEN));
+    return std::string(DeviceTypeLabel(record.deviceType)) + "\t\t" + serial + "\t" +
+           FormatMac(6, record.mac) + "\t" + name;
+}
+
+std::string DiscoveryScan::OnDeviceReply(ENET_PACKET& packet) {
+    ToReceivedForm(packet);
+    return DeviceLine(packet);
+}
+
+bool DiscoveryScan::SetUp() {
+    const std::optional<SetupFailure> failure = m_transport.Open();
+    if (!failure) return true;
+    const std::string text = GetErrorText(failure->error);
+    switch (failure->step) {
+        case SetupFailure::Step::Socket:
+            m_events.OnLog(1, Format("socket() error = %s", text.c_str()));
+            break;
+        case SetupFailure::Step::Broadcast:
+            m_events.OnLog(1, Format("setsockopt() error = '%s'?\n", text.c_str()));
+            break;
+        case SetupFailure::Step::ReceiveTimeout:
+            m_events.OnLog(1, Format("setsockopt(SO_RCVTIMEO) error = %s", text.c_str()));
+            break;
+    }
+    return false;
+}
+
+void DiscoveryScan::SendRequest() {
+    m_events.OnLog(0, Format("Thread(%u): Sending discovery request!", ThreadId()));
+    const PacketBytes request = ToBytes(MakeDiscoveryRequest());
+    const SendOutcome sent = m_transport.SendTo(request, m_options.target);
+    if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
+        m_events.OnLog(1, Format("sendto(%ld) error = %s", sent.result,
+                                 GetErrorText(sent.error).c_str()));
+    }
+}
+
+void DiscoveryScan::HandleDatagram(const PacketBytes& buffer, long length, ScanResult& result) {
+    if (length > static_cast<long>(ENET_PACKET_SIZE)) {
+        // What a 117-byte read of a longer datagram means: the same line a truncating receive
+        // gives elsewhere.
+        m_events.OnLog(1, Format("recvfrom(%d) error = %s", -1, GetErrorText(EMSGSIZE).c_str()));
+        return;
+    }
+    if (length < static_cast<long>(ENET_PACKET_SIZE)) {
+        m_events.OnLog(1, Format("recvfrom(%ld) error = %s", length,
+                                 "Datagram shorter than 117 bytes, not a device reply"));
+        return;
+    }
+    if (result.devicesKept >= m_options.maxDevices) {
+        ++result.devicesNotKept;
+        return;
+    }
+    ENET_PACKET packet = FromBytes(buffer);
+    const std::string line = OnDeviceReply(packet);
+    ++result.devicesKept;
+    m_events.OnDevice(packet, line);
+}
+
+ScanResult DiscoveryScan::RunDiscovery() {
+    ScanResult result;
+    if (!SetUp()) {
+        result.status = -1;
+        result.cancelled = m_quit.IsCancelled();
+        return result;
+    }
+    SendRequest();
+
+    const TimePoint deadline = m_clock.Now() + m_options.window;
+    PacketBytes buffer{};
+    for (;;) {
+        if (m_quit.IsCancelled()) break;
+        const TimePoint now = m_clock.Now();
+        if (now >= deadline) break;
+        const Duration wait =
+            std::min(m_options.maxWait, std::chrono::ceil<Duration>(deadline - now));
+        const ReceiveOutcome got = m_transport.Receive(buffer, wait);
+        switch (got.kind) {
+            case ReceiveOutcome::Kind::Datagram:
+                HandleDatagram(buffer, got.length, result);
+                break;
+            case ReceiveOutcome::Kind::TimedOut:
+                break;
+            case ReceiveOutcome::Kind::Failed:
+                m_events.OnLog(1, Format("recvfrom(%d) error = %s", -1,
+                                         GetErrorText(got.error).c_str()));
+                m_clock.Sleep(m_options.errorPause, m_quit);
+                break;
+            case ReceiveOutcome::Kind::Cancelled:
+                break;
+        }
+        const TimePoint after = m_clock.Now();
+        m_events.OnProgress(after < deadline ? std::chrono::ceil<Duration>(deadline - after)
+                                             : Duration{0},
+                            result.devicesKept);
+    }
+    if (result.devicesNotKept > 0) {
+        m_events.OnLog(1, Format("%zu further replies were not kept: the list holds at most %zu "
+                                 "devices",
+                                 result.devicesNotKept, m_options.maxDevices));
+    }
+    m_transport.Close();
+    result.cancelled = m_quit.IsCancelled();
+    return result;
+}
+
+}  // namespace quorvane

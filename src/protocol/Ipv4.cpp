@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "Ipv4.h"
+
+namespace quorvane {
+
+std::string AddressToText(Ipv4Address a) {
+    return std::to_string(a >> 24) + '.' + std::to_string((a >> 16) & 0xFF) + '.' +
+           std::to_string((a >> 8) & 0xFF) + '.' + std::to_string(a & 0xFF);
+}
+
+std::optional<Ipv4Address> ParseIpv4(std::string_view text) {
+    Ipv4Address address = 0;
+    std::size_t pos = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) {
+            if (pos >= text.size() || text[pos] != '.') return std::nullopt;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        unsigned value = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+            value = value * 10 + static_cast<unsigned>(text[pos] - '0');
+            ++pos;
+        }
+        const std::size_t digits = pos - start;
+        // A leading zero would read as octal to inet_aton; refuse rather than guess.
+        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
+        address = (address << 8) | value;
+    }
+    if (pos != text.size()) return std::nullopt;
+    return address;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// An IPv4 address as a host-order integer, first octet in the most significant byte.
+using Ipv4Address = std::uint32_t;
+
+inline constexpr Ipv4Address IPV4_LIMITED_BROADCAST = 0xFFFFFFFFu;
+
+struct Ipv4Endpoint {
+    Ipv4Address address = IPV4_LIMITED_BROADCAST;
+    std::uint16_t port = 0;
+    friend bool operator==(const Ipv4Endpoint&, const Ipv4Endpoint&) = default;
+};
+
+// Dotted text of four decimal numbers; 0 gives "0.0.0.0".
+std::string AddressToText(Ipv4Address address);
+
+// Exactly four decimal numbers 0-255 joined by dots, nothing before or after. The shorthand forms
+// that inet_aton accepts ("10.0.1", "0x0A.0.0.1", "010.0.0.1") are refused: a technician who
+// types "10.0.1" means something, but not 10.0.0.1.
+std::optional<Ipv4Address> ParseIpv4(std::string_view text);
+
+}  // namespace quorvane

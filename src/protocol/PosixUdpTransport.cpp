@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "PosixUdpTransport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quorvane {
+
+namespace {
+
+std::optional<SetupFailure> Fail(SetupFailure::Step step, int& fd) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    return SetupFailure{step, error};
+}
+
+}  // namespace
+
+PosixUdpTransport::PosixUdpTransport()
+    : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_wakeError(m_wakeFd < 0 ? errno : 0) {}
+
+PosixUdpTransport::~PosixUdpTransport() {
+    Close();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+std::optional<SetupFailure> PosixUdpTransport::Open() {
+    Close();
+    if (m_wakeFd < 0) {
+        errno = m_wakeError;
+        return Fail(SetupFailure::Step::Socket, m_socket);
+    }
+    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (m_socket < 0) return Fail(SetupFailure::Step::Socket, m_socket);
+
+    const int on = 1;
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        return Fail(SetupFailure::Step::Broadcast, m_socket);
+    }
+    // Receive waits through poll(); the time-out stays as a bound on a read that poll woke.
+    const timeval second{1, 0};
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second) != 0) {
+        return Fail(SetupFailure::Step::ReceiveTimeout, m_socket);
+    }
+    // A burst of thousands of replies overflows the default buffer (about 208 KiB); the kernel
+    // caps the request at net.core.rmem_max, and a refusal leaves the default.
+    const int wanted = RECEIVE_BUFFER_BYTES;
+    (void)::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    (void)::setsockopt(m_socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+
+    // Bound to the any-address: a socket bound to a unicast address misses replies that boards
+    // on a foreign subnet send by broadcast.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        return Fail(SetupFailure::Step::Socket, m_socket);
+    }
+    return std::nullopt;
+}
+
+SendOutcome PosixUdpTransport::SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) {
+    sockaddr_in dest{};
+    dest.sin_family = AF_INET;
+    dest.sin_port = htons(to.port);
+    dest.sin_addr.s_addr = htonl(to.address);
+    const ssize_t n = ::sendto(m_socket, datagram.data(), datagram.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+    return {static_cast<long>(n), n < 0 ? errno : 0};
+}
+
+ReceiveOutcome PosixUdpTransport::Receive(std::span<std::uint8_t> buffer, Duration maxWait) {
+    ReceiveOutcome out;
+    if (m_cancelled.load()) {
+        out.kind = ReceiveOutcome::Kind::Cancelled;
+        return out;
+    }
+    pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(fds, 2, static_cast<int>(maxWait.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        out.kind = ReceiveOutcome::Kind::Failed;
+        out.error = errno;
+        return out;
+    }
+    if (m_cancelled.load() || (fds[1].revents & POLLIN)) {
+        out.kind = ReceiveOutcome::Kind::Cancelled;
+        return out;
+    }
+    if (ready == 0) {
+        out.kind = ReceiveOutcome::Kind::TimedOut;
+        return out;
+    }
+
+    sockaddr_in from{};
+    iovec iov{buffer.data(), buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    // MSG_TRUNC: the true length of a datagram longer than the buffer, which would otherwise
+    // pass for a reply of exactly the buffer's size.
+    const ssize_t n = ::recvmsg(m_socket, &msg, MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            out.kind = ReceiveOutcome::Kind::TimedOut;
+        } else {
+            out.kind = ReceiveOutcome::Kind::Failed;
+            out.error = errno;
+        }
+        return out;
+    }
+    out.kind = ReceiveOutcome::Kind::Datagram;
+    out.length = static_cast<long>(n);
+    out.sender = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            out.interfaceIndex = info.ipi_ifindex;
+        }
+    }
+    return out;
+}
+
+void PosixUdpTransport::Cancel() {
+    m_cancelled.store(true);
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void PosixUdpTransport::Close() {
+    if (m_socket >= 0) ::close(m_socket);
+    m_socket = -1;
+}
+
+int PosixUdpTransport::GrantedReceiveBuffer() const {
+    int size = 0;
+    socklen_t len = sizeof size;
+    if (m_socket < 0 || ::getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &size, &len) != 0) return 0;
+    return size;
+}
+
+std::uint16_t PosixUdpTransport::LocalPort() const {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (m_socket < 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+        return 0;
+    }
+    return ntohs(local.sin_port);
+}
+
+}  // namespace quorvane

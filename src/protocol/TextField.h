@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// The bytes of a fixed-width text field up to its first NUL or its end: at most width bytes,
+// never more, whether or not a NUL is present.
+std::string FieldBytes(const char* field, std::size_t width);
+
+// ISO-8859-1 bytes as UTF-8, each byte one character.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// UTF-8 text back to ISO-8859-1; nothing when a character lies outside U+0000..U+00FF or the
+// text is not valid UTF-8.
+bool Utf8ToLatin1(std::string_view utf8, std::string& latin1);
+
+// A board's text made safe to show on one line: control bytes (0x00-0x1F, 0x7F-0x9F) and the
+// backslash are escaped as \xNN and \\, every other byte is its ISO-8859-1 character (UTF-8).
+// A hostile name can then neither split a log line, shift its tab-separated columns nor forge
+// another line.
+std::string EscapeForDisplay(std::string_view bytes);
+
+// Printable ISO-8859-1: 0x20-0x7E and 0xA0-0xFF.
+bool IsPrintableLatin1(unsigned char c);
+
+}  // namespace quorvane

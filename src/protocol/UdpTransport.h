@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "Clock.h"
+#include "Ipv4.h"
+
+namespace quorvane {
+
+// Which set-up call failed, and its errno.
+struct SetupFailure {
+    enum class Step { Socket, Broadcast, ReceiveTimeout };
+    Step step;
+    int error;
+};
+
+struct SendOutcome {
+    long result;    // bytes sent, or -1
+    int error = 0;  // errno when result is -1
+};
+
+struct ReceiveOutcome {
+    enum class Kind { Datagram, TimedOut, Failed, Cancelled };
+    Kind kind = Kind::TimedOut;
+    // Datagram: its real length, even where it exceeded the buffer (only buffer.size() bytes of
+    // it are copied). Failed: -1.
+    long length = -1;
+    int error = 0;  // errno when Failed
+    Ipv4Endpoint sender{};
+    int interfaceIndex = 0;  // the interface the datagram came in on, 0 when unknown
+};
+
+// One UDP socket for discovery: open, broadcast, receive, cancel. Open, SendTo, Receive and Close
+// are called from one thread (the scan's); Cancel may be called from any thread and wakes a
+// waiting Receive at once.
+class UdpTransport {
+public:
+    virtual ~UdpTransport() = default;
+    // Creates the socket with broadcasting allowed, bound to the any-address so that replies
+    // sent by broadcast arrive too. nullopt on success.
+    virtual std::optional<SetupFailure> Open() = 0;
+    virtual SendOutcome SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) = 0;
+    // Waits at most maxWait for one datagram and copies at most buffer.size() bytes of it.
+    virtual ReceiveOutcome Receive(std::span<std::uint8_t> buffer, Duration maxWait) = 0;
+    virtual void Cancel() = 0;
+    virtual void Close() = 0;
+};
+
+}  // namespace quorvane
