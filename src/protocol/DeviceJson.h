@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "EnetPacket.h"
+
+namespace quorvane {
+
+// A device record (received form) as the CLI prints it and the simulator reads it:
+// mac, device_type, label, serial_number, device_name, ip_address, subnet_mask, gateway, dhcp,
+// firmware_version, firmware_date, dsw (four bools, DSW1 first), tcp_port, baud_code, baud.
+// Text fields are the field's bytes up to the first NUL, as ISO-8859-1 characters.
+nlohmann::ordered_json DeviceToJson(const ENET_PACKET& record);
+
+// The inverse, for the simulator: label and baud are derived and ignored. Throws
+// std::invalid_argument naming the key that is missing or wrong (a text too long for its field,
+// an address that is not dotted IPv4, a MAC that is not six hex pairs).
+ENET_PACKET DeviceFromJson(const nlohmann::json& device);
+
+// {"devices": [...]} both ways.
+nlohmann::ordered_json DevicesToJson(const std::vector<ENET_PACKET>& records);
+std::vector<ENET_PACKET> DevicesFromJson(const nlohmann::json& document);
+
+// The column names of the CSV and JSON forms, in order.
+const std::vector<std::string>& DeviceFieldNames();
+
+}  // namespace quorvane
