@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "CliEnvironment.h"
+
+namespace quorvane::cli {
+
+// Parses the command line and runs the chosen command; returns the exit status.
+int RunCli(int argc, const char* const* argv, CliEnvironment& env);
+
+}  // namespace quorvane::cli

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "Clock.h"
+#include "UdpTransport.h"
+
+namespace quorvane::cli {
+
+// What a command reaches of the outside world; tests give it string streams, a fake transport
+// and a fake clock.
+struct CliEnvironment {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;  // progress is shown only on a terminal
+    std::function<std::shared_ptr<UdpTransport>()> makeTransport;
+    Clock& clock;
+};
+
+// Exit statuses shared by the commands.
+enum ExitStatus : int {
+    EXIT_FOUND = 0,
+    EXIT_NOT_FOUND = 1,
+    EXIT_USAGE = 2,
+    EXIT_WRONG_TYPE = 3,
+    EXIT_NOT_CONFIRMED = 4,
+};
+
+}  // namespace quorvane::cli

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "DeviceFormat.h"
+
+#include <algorithm>
+
+#include "DeviceJson.h"
+#include "Ipv4.h"
+#include "TextField.h"
+
+namespace quorvane::cli {
+
+namespace {
+
+// Columns on a terminal: UTF-8 continuation bytes take none.
+std::size_t DisplayWidth(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string Shown(const char* field, std::size_t width) {
+    return EscapeForDisplay(FieldBytes(field, width));
+}
+
+std::string CsvField(const std::string& value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string CsvValue(const nlohmann::ordered_json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    if (v.is_array()) {
+        std::string s;
+        for (const auto& b : v) s += std::string(s.empty() ? "" : ";") + (b.get<bool>() ? "On" : "Off");
+        return s;
+    }
+    return v.dump();
+}
+
+}  // namespace
+
+std::string FirmwareText(const ENET_PACKET& r) {
+    return "v" + Shown(r.firmwareVersion, ENET_FW_VERSION_LEN) + " " +
+           Shown(r.firmwareDate, ENET_FW_DATE_LEN);
+}
+
+std::string FormatTable(const std::vector<ENET_PACKET>& devices) {
+    using Row = std::vector<std::string>;
+    std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
+                              "DHCP", "Firmware", "TCP Port", "Baud"}};
+    for (const auto& r : devices) {
+        rows.push_back({DeviceTypeLabel(r.deviceType), Shown(r.serialNumber, ENET_SERIAL_LEN),
+                        FormatMac(6, r.mac), Shown(r.deviceName, ENET_NAME_LEN),
+                        AddressToText(r.ipAddress), r.dhcp ? "Enabled" : "Disabled",
+                        FirmwareText(r), std::to_string(r.tcpPort), DecodeBaud(r.baudCode)});
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+        }
+        text += line + '\n';
+    }
+    return text;
+}
+
+std::string FormatJson(const std::vector<ENET_PACKET>& devices) {
+    return DevicesToJson(devices).dump(2) + '\n';
+}
+
+std::string FormatCsv(const std::vector<ENET_PACKET>& devices) {
+    std::string text;
+    const auto& names = DeviceFieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
+    text += "\r\n";
+    for (const auto& r : devices) {
+        const nlohmann::ordered_json j = DeviceToJson(r);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            text += (i ? "," : "") + CsvField(CsvValue(j[names[i]]));
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::string> choices) {
+    std::string list;
+    for (const auto& c : choices) list += (list.empty() ? "" : ", ") + c;
+    command
+        .add_option_function<std::string>(
+            "--format",
+            [&format](const std::string& name) {
+                format = name == "json" ? OutputFormat::Json
+                         : name == "csv" ? OutputFormat::Csv
+                                         : OutputFormat::Table;
+            },
+            "Output format: " + list)
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(choices))
+        ->default_str(choices.front());
+}
+
+std::string FormatDevices(OutputFormat format, const std::vector<ENET_PACKET>& devices) {
+    switch (format) {
+        case OutputFormat::Json:
+            return FormatJson(devices);
+        case OutputFormat::Csv:
+            return FormatCsv(devices);
+        case OutputFormat::Table:
+            break;
+    }
+    return FormatTable(devices);
+}
+
+}  // namespace quorvane::cli

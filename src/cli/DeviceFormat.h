@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "EnetPacket.h"
+
+namespace quorvane::cli {
+
+enum class OutputFormat { Table, Json, Csv };
+
+// The text of "v" + version + " " + date, as the Information dialog shows it.
+std::string FirmwareText(const ENET_PACKET& record);
+
+// Aligned columns for people: board texts escaped so that no byte a board sends can move the
+// columns or forge a line.
+std::string FormatTable(const std::vector<ENET_PACKET>& devices);
+// {"devices": [...]}: the texts as they are, escaped by JSON's own rules.
+std::string FormatJson(const std::vector<ENET_PACKET>& devices);
+// RFC 4180: a header row of the JSON keys, then a row per device; DSW as "On;Off;On;Off".
+std::string FormatCsv(const std::vector<ENET_PACKET>& devices);
+
+// --format NAME, with NAME one of choices (table, json, csv); the first is the default.
+void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::string> choices);
+
+std::string FormatDevices(OutputFormat format, const std::vector<ENET_PACKET>& devices);
+
+}  // namespace quorvane::cli

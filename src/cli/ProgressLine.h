@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+
+#include "Clock.h"
+
+namespace quorvane::cli {
+
+// One self-overwriting line on a terminal: "Scanning: 3 s left, 12 boards found". Redrawn at most
+// ten times a second, so a burst of thousands of replies costs no terminal time.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& stream, Clock& clock, bool enabled)
+        : m_stream(stream), m_clock(clock), m_enabled(enabled) {}
+    ~ProgressLine() { Clear(); }
+
+    void Update(Duration remaining, std::size_t found);
+    // Removes the line (before a log line or the result is written).
+    void Clear();
+
+private:
+    std::ostream& m_stream;
+    Clock& m_clock;
+    bool m_enabled;
+    bool m_shown = false;
+    TimePoint m_lastDrawn{};
+};
+
+}  // namespace quorvane::cli

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#include "ScanCommand.h"
+
+#include "ScanRunner.h"
+
+namespace quorvane::cli {
+
+ScanCommand::ScanCommand(CLI::App& app)
+    : CliCommand(app.add_subcommand("scan", "Find the boards on the network and list them")) {
+    m_target.AddTo(*m_command);
+    AddFormatOption(*m_command, m_format, {"table", "json", "csv"});
+}
+
+int ScanCommand::Run(CliEnvironment& env) {
+    const ScanOutcome outcome = RunScan(env, m_target.ToScanOptions(), m_target.verbose);
+    if (outcome.result.status != 0) return EXIT_USAGE;
+    if (outcome.devices.empty()) {
+        env.err << "No devices found" << std::endl;
+        return EXIT_NOT_FOUND;
+    }
+    env.out << FormatDevices(m_format, outcome.devices) << std::flush;
+    return EXIT_FOUND;
+}
+
+}  // namespace quorvane::cli

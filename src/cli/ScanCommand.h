@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "CliCommand.h"
+#include "DeviceFormat.h"
+#include "TargetOptions.h"
+
+namespace quorvane::cli {
+
+// quorvane-cli scan: lists every board that answers.
+class ScanCommand final : public CliCommand {
+public:
+    explicit ScanCommand(CLI::App& app);
+    int Run(CliEnvironment& env) override;
+
+private:
+    TargetOptions m_target;
+    OutputFormat m_format = OutputFormat::Table;
+};
+
+}  // namespace quorvane::cli

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "TargetOptions.h"
+
+#include <cmath>
+
+#include "Ipv4.h"
+
+namespace quorvane::cli {
+
+CLI::Validator Ipv4Validator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (ParseIpv4(value)) return {};
+            return "'" + value + "' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.50)";
+        },
+        "IPV4");
+}
+
+CLI::Validator MacValidator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (ParseMac(value)) return {};
+            return "'" + value + "' is not a MAC address (six hex pairs joined by - or :)";
+        },
+        "MAC");
+}
+
+void TargetOptions::AddTo(CLI::App& command) {
+    command.add_option("--broadcast", broadcast,
+                       "Address to send the discovery request to: the limited broadcast "
+                       "(default), a directed broadcast such as 192.168.1.255, or one board")
+        ->check(Ipv4Validator())
+        ->capture_default_str();
+    command.add_option("--timeout", timeoutSeconds, "Seconds to listen for replies")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                double seconds = 0;
+                try {
+                    std::size_t used = 0;
+                    seconds = std::stod(value, &used);
+                    if (used != value.size()) throw std::invalid_argument(value);
+                } catch (const std::exception&) {
+                    return "'" + value + "' is not a number of seconds";
+                }
+                if (!std::isfinite(seconds) || seconds <= 0 || seconds > 3600) {
+                    return "'" + value + "' is out of range: give more than 0 and at most 3600 seconds";
+                }
+                return {};
+            },
+            "SECONDS"))
+        ->capture_default_str();
+    command.add_flag("-v,--verbose", verbose, "Print the log lines of every level on stderr");
+}
+
+ScanOptions TargetOptions::ToScanOptions() const {
+    ScanOptions options;
+    options.target = {*ParseIpv4(broadcast), ENET_UDP_PORT};
+    options.window = Duration{static_cast<long long>(std::llround(timeoutSeconds * 1000.0))};
+    if (options.window < Duration{1}) options.window = Duration{1};
+    return options;
+}
+
+}  // namespace quorvane::cli

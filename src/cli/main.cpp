@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#include <unistd.h>
+
+#include <iostream>
+
+#include "CliApp.h"
+#include "PosixUdpTransport.h"
+
+int main(int argc, char** argv) {
+    quorvane::SteadyClock clock;
+    quorvane::cli::CliEnvironment env{
+        std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+        [] { return std::make_shared<quorvane::PosixUdpTransport>(); }, clock};
+    return quorvane::cli::RunCli(argc, argv, env);
+}

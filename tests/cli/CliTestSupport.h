@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliApp.h"
+#include "EnetPacket.h"
+#include "FakeTransport.h"
+
+namespace quorvane::testing {
+
+// A board's reply in wire form.
+inline ENET_PACKET Board(std::uint8_t macLast, const char* serial, const char* name,
+                         std::uint32_t type = ENET_DEVICE_TYPE) {
+    ENET_PACKET p = MakeCommandPacket(ENET_OP_REPLY);
+    const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, macLast};
+    std::memcpy(p.mac, mac, 6);
+    std::memcpy(p.serialNumber, serial, std::min(std::strlen(serial), ENET_SERIAL_LEN));
+    std::memcpy(p.deviceName, name, std::min(std::strlen(name), ENET_NAME_LEN));
+    std::memcpy(p.firmwareVersion, "1.42", 4);
+    std::memcpy(p.firmwareDate, "2024-03-01", 10);
+    p.ipAddress = 0xC0A80132;   // 192.168.1.50
+    p.subnetMask = 0xFFFFFF00;  // 255.255.255.0
+    p.gateway = 0xC0A80101;     // 192.168.1.1
+    p.dhcp = 1;
+    p.dsw = 0x05;
+    p.deviceType = type;
+    p.tcpPort = 515;
+    p.baudCode = 3;
+    ToWireForm(p);
+    return p;
+}
+
+// Runs the CLI with arguments on a fake network.
+struct CliRun {
+    FakeClock clock;
+    std::vector<ENET_PACKET> replies;
+    std::optional<SetupFailure> openFailure;
+    bool terminal = false;
+    std::ostringstream out, err;
+    std::shared_ptr<FakeTransport> transport;  // the last one made
+
+    int operator()(std::vector<std::string> args) {
+        args.insert(args.begin(), "quorvane-cli");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        cli::CliEnvironment env{out, err, terminal,
+                                [this] {
+                                    auto t = std::make_shared<FakeTransport>(clock);
+                                    t->openFailure = openFailure;
+                                    int at = 10;
+                                    for (const auto& r : replies) t->AddReply(Duration{at++}, r);
+                                    transport = t;
+                                    return t;
+                                },
+                                clock};
+        return cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);
+    }
+};
+
+}  // namespace quorvane::testing
