@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "BoardSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "BoardGenerator.h"
+#include "DeviceJson.h"
+#include "ErrorText.h"
+
+namespace quorvane::sim {
+
+std::vector<SimBoard> BoardsFromJsonText(const std::string& text) {
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) throw std::invalid_argument("not valid JSON");
+    std::vector<SimBoard> boards;
+    try {
+        for (const ENET_PACKET& r : DevicesFromJson(document)) boards.push_back({r, false});
+    } catch (const nlohmann::json::exception& e) {
+        throw std::invalid_argument(e.what());
+    }
+    return boards;
+}
+
+std::vector<SimBoard> LoadBoards(const SimConfig& config) {
+    std::vector<SimBoard> boards;
+    if (config.boardsFile) {
+        const std::string& path = *config.boardsFile;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            throw std::invalid_argument("--boards: cannot read " + path + ": " +
+                                        GetErrorText(errno));
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            boards = BoardsFromJsonText(text.str());
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("--boards: " + path + ": " + e.what());
+        }
+        if (boards.size() > SIM_MAX_BOARDS) {
+            throw std::invalid_argument("--boards: " + path + ": more than " +
+                                        std::to_string(SIM_MAX_BOARDS) + " devices");
+        }
+    } else {
+        boards = GenerateBoards(config.count, config.unknownEvery);
+    }
+
+    for (SimBoard& board : boards) board.ignoresConfig = config.ignoreConfig;
+    for (const MacAddress& mac : config.ignoreConfigFor) {
+        bool found = false;
+        for (SimBoard& board : boards) {
+            if (std::equal(mac.begin(), mac.end(), board.record.mac)) {
+                board.ignoresConfig = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            throw std::invalid_argument("--ignore-config-for: " + FormatMac(6, mac.data()) +
+                                        " is not one of the emulated boards");
+        }
+    }
+    return boards;
+}
+
+}  // namespace quorvane::sim

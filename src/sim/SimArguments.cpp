@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "SimArguments.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "BoardGenerator.h"
+
+namespace quorvane::sim {
+
+namespace {
+
+constexpr std::uint64_t MAX_DELAY_MS = 600000;
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& value,
+                         const std::string& why) {
+    throw std::invalid_argument(option + " " + value + ": " + why);
+}
+
+std::uint64_t Unsigned(const std::string& option, const std::string& text, std::uint64_t min,
+                       std::uint64_t max) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < min || value > max) {
+        Refuse(option, text,
+               "not a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    return value;
+}
+
+double Probability(const std::string& option, const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 ||
+        value > 1) {
+        Refuse(option, text, "not a probability from 0 to 1");
+    }
+    return value;
+}
+
+void DelayRange(const std::string& text, Misbehaviour& m) {
+    const std::string option = "--delay-ms";
+    const std::size_t dash = text.find('-');
+    const std::string low = dash == std::string::npos ? text : text.substr(0, dash);
+    const std::string high = dash == std::string::npos ? text : text.substr(dash + 1);
+    const std::string why = "not MIN-MAX or N, whole milliseconds from 0 to " +
+                            std::to_string(MAX_DELAY_MS) + ", MIN not above MAX";
+    try {
+        m.delayMin = Duration{Unsigned(option, low, 0, MAX_DELAY_MS)};
+        m.delayMax = Duration{Unsigned(option, high, 0, MAX_DELAY_MS)};
+    } catch (const std::invalid_argument&) {
+        Refuse(option, text, why);
+    }
+    if (m.delayMin > m.delayMax) Refuse(option, text, why);
+}
+
+bool IsLoopback(Ipv4Address address) { return (address >> 24) == 127; }
+
+struct RawArguments {
+    std::string bind = "127.0.0.1";
+    std::string port;
+    std::string count;
+    std::string boards;
+    std::string unknownEvery;
+    std::string reply = "unicast";
+    std::string applyDelay;
+    std::string drop;
+    std::string duplicate;
+    std::string delay;
+    std::string seed;
+    std::vector<std::string> ignoreConfigFor;
+    bool malformed = false;
+    bool ignoreConfig = false;
+    bool anyAddressOk = false;
+    bool verbose = false;
+};
+
+void Describe(CLI::App& app, RawArguments& raw) {
+    app.description(
+        "Emulates ZAQENET interface boards on this machine: answers discovery requests on UDP "
+        "port 10004 and applies configuration commands, for demos, tests and scripts without "
+        "hardware.");
+    app.add_option("--bind", raw.bind,
+                   "IPv4 address to listen on (default 127.0.0.1). Any other than a loopback "
+                   "address needs QUORVANE_IN_LAB=1 or --any-address-ok")
+        ->type_name("ADDR");
+    app.add_option("--port", raw.port, "UDP port to listen on (default 10004)")->type_name("N");
+    auto* count =
+        app.add_option("--count", raw.count, "Generate N boards (default 1)")->type_name("N");
+    auto* boards = app.add_option("--boards", raw.boards,
+                                  "Emulate the boards of a JSON file in the form that "
+                                  "quorvane-cli scan --format json prints")
+                       ->type_name("FILE");
+    count->excludes(boards);
+    app.add_option("--unknown-every", raw.unknownEvery,
+                   "Make every K-th generated board a type other than 201")
+        ->type_name("K")
+        ->excludes(boards);
+    app.add_option("--reply", raw.reply,
+                   "unicast: reply to the sender (default); broadcast: reply to the broadcast "
+                   "address at the sender's port, as a board on a foreign subnet must")
+        ->type_name("MODE");
+    app.add_option("--apply-delay-ms", raw.applyDelay,
+                   "Time a board takes to apply a configuration command (default 1000)")
+        ->type_name("MS");
+    app.add_flag("--ignore-config", raw.ignoreConfig, "Every board ignores configuration commands");
+    app.add_option("--ignore-config-for", raw.ignoreConfigFor,
+                   "The board with this MAC ignores configuration commands (repeatable)")
+        ->type_name("MAC");
+    app.add_option("--drop", raw.drop, "Leave out each reply with probability P")->type_name("P");
+    app.add_option("--duplicate", raw.duplicate, "Send each reply twice with probability P")
+        ->type_name("P");
+    app.add_option("--delay-ms", raw.delay, "Delay each reply by a random time in MIN-MAX ms")
+        ->type_name("MIN-MAX");
+    app.add_flag("--malformed", raw.malformed,
+                 "Add datagrams too short and too long to be replies ahead of each burst");
+    app.add_option("--seed", raw.seed, "Seed of the random faults, to repeat a run")
+        ->type_name("N");
+    app.add_flag("--any-address-ok", raw.anyAddressOk,
+                 "Allow --bind to a non-loopback address: the simulator then answers real "
+                 "scans on that network");
+    app.add_flag("-v,--verbose", raw.verbose, "Log every datagram sent");
+}
+
+SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
+    SimConfig config;
+    const std::optional<Ipv4Address> bind = ParseIpv4(raw.bind);
+    if (!bind) Refuse("--bind", raw.bind, "not a dotted IPv4 address of four numbers");
+    config.bindAddress = *bind;
+    if (!IsLoopback(config.bindAddress) && !env.inLab && !raw.anyAddressOk) {
+        Refuse("--bind", raw.bind,
+               "refused outside a private network: the simulator would answer real scans "
+               "there. Bind a loopback address such as 127.0.0.1, run it in the network lab "
+               "(QUORVANE_IN_LAB=1) or pass --any-address-ok");
+    }
+    if (!raw.port.empty()) {
+        config.port = static_cast<std::uint16_t>(Unsigned("--port", raw.port, 1, 65535));
+    }
+    if (!raw.count.empty()) config.count = Unsigned("--count", raw.count, 0, SIM_MAX_BOARDS);
+    if (!raw.boards.empty()) config.boardsFile = raw.boards;
+    if (!raw.unknownEvery.empty()) {
+        config.unknownEvery = Unsigned("--unknown-every", raw.unknownEvery, 1, SIM_MAX_BOARDS);
+    }
+    if (raw.reply == "unicast") {
+        config.replyMode = ReplyMode::Unicast;
+    } else if (raw.reply == "broadcast") {
+        config.replyMode = ReplyMode::Broadcast;
+    } else {
+        Refuse("--reply", raw.reply, "not unicast or broadcast");
+    }
+    if (!raw.applyDelay.empty()) {
+        config.applyDelay = Duration{Unsigned("--apply-delay-ms", raw.applyDelay, 0, MAX_DELAY_MS)};
+    }
+    config.ignoreConfig = raw.ignoreConfig;
+    for (const std::string& text : raw.ignoreConfigFor) {
+        const std::optional<MacAddress> mac = ParseMac(text);
+        if (!mac) Refuse("--ignore-config-for", text, "not a MAC address of six hex pairs");
+        config.ignoreConfigFor.push_back(*mac);
+    }
+    if (!raw.drop.empty()) config.misbehaviour.dropProbability = Probability("--drop", raw.drop);
+    if (!raw.duplicate.empty()) {
+        config.misbehaviour.duplicateProbability = Probability("--duplicate", raw.duplicate);
+    }
+    if (!raw.delay.empty()) DelayRange(raw.delay, config.misbehaviour);
+    config.misbehaviour.malformed = raw.malformed;
+    config.seed = raw.seed.empty() ? env.defaultSeed : Unsigned("--seed", raw.seed, 0, UINT64_MAX);
+    config.verbose = raw.verbose;
+    return config;
+}
+
+}  // namespace
+
+SimArgumentsResult ParseSimArguments(const std::vector<std::string>& args,
+                                     const SimEnvironment& environment) {
+    CLI::App app{"", "quorvane-sim"};
+    RawArguments raw;
+    Describe(app, raw);
+    SimArgumentsResult result;
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(std::move(reversed));
+        result.config = Convert(raw, environment);
+    } catch (const CLI::CallForHelp&) {
+        result.exitCode = 0;
+        result.message = app.help();
+    } catch (const CLI::ParseError& e) {
+        result.exitCode = 2;
+        result.message = e.what();
+    } catch (const std::invalid_argument& e) {
+        result.exitCode = 2;
+        result.message = e.what();
+    }
+    return result;
+}
+
+}  // namespace quorvane::sim

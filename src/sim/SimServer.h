@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Clock.h"
+#include "Ipv4.h"
+#include "Responder.h"
+#include "SendQueue.h"
+
+namespace quorvane::sim {
+
+// The simulator's socket and event loop: receives datagrams for the responder, sends what it
+// returns when it is due (in batches, so that ten thousand replies leave at once) and applies
+// configuration commands on time. One thread; nothing here is shared.
+class SimServer {
+public:
+    using LogSink = std::function<void(const std::string&)>;
+
+    // Send buffer asked of the kernel (capped at net.core.wmem_max): a burst of thousands of
+    // replies should not have to wait for room.
+    static constexpr int SEND_BUFFER_BYTES = 8 * 1024 * 1024;
+    static constexpr int RECEIVE_BUFFER_BYTES = 1024 * 1024;
+
+    SimServer(Responder& responder, Clock& clock, LogSink log, bool verbose);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    // Creates the socket (SO_REUSEADDR, so that several simulators can share a port; SO_BROADCAST
+    // for broadcast replies) and binds it. The reason on failure, as "bind(...) error = ...".
+    std::optional<std::string> Open(Ipv4Endpoint local);
+    Ipv4Endpoint LocalEndpoint() const;
+
+    // Serves until stopFd (a signalfd or an eventfd) becomes readable.
+    void Run(int stopFd);
+
+    std::size_t DatagramsSent() const { return m_sent; }
+
+private:
+    void ReceiveAll(TimePoint now);
+    // Sends what is ready until the socket has no room; the rest waits for the next turn.
+    void SendReady();
+    int PollTimeout(TimePoint now) const;
+
+    Responder& m_responder;
+    Clock& m_clock;
+    LogSink m_log;
+    bool m_verbose;
+    int m_socket = -1;
+    SendQueue m_queue;
+    std::deque<Outgoing> m_ready;  // due, not yet accepted by the kernel
+    bool m_waitWritable = false;
+    bool m_retrySoon = false;
+    std::size_t m_sent = 0;
+};
+
+}  // namespace quorvane::sim

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// quorvane-sim: emulated boards for demos, tests and scripts.
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+#include "BoardSet.h"
+#include "BoardSource.h"
+#include "Responder.h"
+#include "SimArguments.h"
+#include "SimServer.h"
+
+using namespace quorvane;
+using namespace quorvane::sim;
+
+namespace {
+
+void Log(const std::string& line) { std::fprintf(stderr, "quorvane-sim: %s\n", line.c_str()); }
+
+int Fail(int code, const std::string& message) {
+    Log(message);
+    if (code == 2) std::fputs("Run with --help for the options.\n", stderr);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* lab = std::getenv("QUORVANE_IN_LAB");
+    const SimEnvironment environment{lab != nullptr && std::strcmp(lab, "1") == 0,
+                                     std::random_device{}()};
+    const SimArgumentsResult parsed =
+        ParseSimArguments(std::vector<std::string>(argv + 1, argv + argc), environment);
+    if (!parsed.config) {
+        if (parsed.exitCode == 0) {
+            std::fputs(parsed.message.c_str(), stdout);
+            return 0;
+        }
+        return Fail(parsed.exitCode, parsed.message);
+    }
+    const SimConfig& config = *parsed.config;
+
+    std::vector<SimBoard> boards;
+    try {
+        boards = LoadBoards(config);
+    } catch (const std::invalid_argument& e) {
+        return Fail(2, e.what());
+    }
+    const std::size_t boardCount = boards.size();
+
+    // Signals arrive through a descriptor the event loop polls, so a stop never interrupts a
+    // send half done.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return Fail(1, "sigprocmask failed");
+    const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (stopFd < 0) return Fail(1, "signalfd failed");
+
+    ResponderSettings settings;
+    settings.replyMode = config.replyMode;
+    settings.bindAddress = config.bindAddress;
+    settings.applyDelay = config.applyDelay;
+    settings.misbehaviour = config.misbehaviour;
+    settings.seed = config.seed;
+    Responder responder(BoardSet(std::move(boards)), settings);
+    SteadyClock clock;
+    SimServer server(responder, clock, Log, config.verbose);
+    if (const auto failure = server.Open({config.bindAddress, config.port})) {
+        return Fail(1, *failure);
+    }
+    Log("listening on " + EndpointText(server.LocalEndpoint()) + " with " +
+        std::to_string(boardCount) + (boardCount == 1 ? " board" : " boards") + ", replies by " +
+        (config.replyMode == ReplyMode::Broadcast ? "broadcast" : "unicast") + ", seed " +
+        std::to_string(config.seed));
+
+    server.Run(stopFd);
+
+    signalfd_siginfo info{};
+    if (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        Log(std::string("stopping on SIG") + sigabbrev_np(static_cast<int>(info.ssi_signo)) +
+            " after " + std::to_string(server.DatagramsSent()) + " datagrams sent");
+    }
+    ::close(stopFd);
+    return 0;
+}
