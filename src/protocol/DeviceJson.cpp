@@ -64,7 +64,7 @@ const std::vector<std::string>& DeviceFieldNames() {
 nlohmann::ordered_json DeviceToJson(const ENET_PACKET& r) {
     nlohmann::ordered_json j;
     j["mac"] = FormatMac(6, r.mac);
-    j["device_type"] = r.deviceType;
+    j["device_type"] = std::uint32_t{r.deviceType};  // a copy: no reference to a packed member
     j["label"] = DeviceTypeLabel(r.deviceType);
     j["serial_number"] = Text(r.serialNumber, ENET_SERIAL_LEN);
     j["device_name"] = Text(r.deviceName, ENET_NAME_LEN);
@@ -76,8 +76,8 @@ nlohmann::ordered_json DeviceToJson(const ENET_PACKET& r) {
     j["firmware_date"] = Text(r.firmwareDate, ENET_FW_DATE_LEN);
     j["dsw"] = nlohmann::ordered_json::array(
         {DswOn(r.dsw, 0), DswOn(r.dsw, 1), DswOn(r.dsw, 2), DswOn(r.dsw, 3)});
-    j["tcp_port"] = r.tcpPort;
-    j["baud_code"] = r.baudCode;
+    j["tcp_port"] = std::uint16_t{r.tcpPort};
+    j["baud_code"] = std::uint16_t{r.baudCode};
     j["baud"] = DecodeBaud(r.baudCode);
     return j;
 }
