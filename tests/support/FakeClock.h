@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Clock.h"
@@ -13,12 +14,15 @@ public:
     TimePoint Now() override { return m_now; }
     void Sleep(Duration d, CancelToken& token) override {
         sleeps.push_back(d);
+        if (onSleep) onSleep(d);
         if (!token.IsCancelled()) m_now += d;
     }
     void Advance(Duration d) { m_now += d; }
     Duration Elapsed() const { return std::chrono::duration_cast<Duration>(m_now - m_start); }
 
     std::vector<Duration> sleeps;
+    // Called at each Sleep before time moves: lets a test act during a pause (cancel, say).
+    std::function<void(Duration)> onSleep;
 
 private:
     TimePoint m_start{};

@@ -88,7 +88,10 @@ public:
         }
         if (blockWhenIdle) {
             std::unique_lock lock(m_mutex);
+            m_blocked = true;
+            m_wake.notify_all();
             m_wake.wait(lock, [this] { return m_cancelled.load(); });
+            m_blocked = false;
             return {ReceiveOutcome::Kind::Cancelled};
         }
         m_clock.Advance(maxWait);
@@ -106,6 +109,12 @@ public:
         m_open = false;
     }
 
+    // With blockWhenIdle: waits (in real time, at most timeout) until a Receive is blocked.
+    bool WaitUntilBlocked(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, timeout, [this] { return m_blocked; });
+    }
+
     bool IsOpen() const { return m_open; }
     std::size_t Pending() const { return m_events.size(); }
 
@@ -121,6 +130,7 @@ private:
     TimePoint m_sentAt{};
     bool m_open = false;
     std::atomic<bool> m_cancelled{false};
+    bool m_blocked = false;  // guarded by m_mutex
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };

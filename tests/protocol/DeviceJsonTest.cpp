@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "DeviceJson.h"
+#include "TextField.h"
+
+namespace quorvane {
+namespace {
+
+using nlohmann::json;
+
+ENET_PACKET FullRecord() {
+    ENET_PACKET r;
+    std::memset(&r, 0, sizeof r);
+    const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
+    std::memcpy(r.mac, mac, 6);
+    std::memcpy(r.serialNumber, "0123456789", 10);  // full width, no NUL
+    r.ipAddress = 0xC0A80114;
+    r.subnetMask = 0xFFFFFF00;
+    r.gateway = 0xC0A80101;
+    r.dhcp = 1;
+    std::memcpy(r.firmwareVersion, "1.2.3", 5);
+    std::memcpy(r.firmwareDate, "2024-01-31", 10);
+    r.deviceType = ENET_DEVICE_TYPE;
+    r.dsw = 0x05;
+    std::memcpy(r.deviceName, "M\xFCller\tline\nbreak", 17);
+    r.tcpPort = 2101;
+    r.baudCode = 6;
+    return r;
+}
+
+TEST(DeviceJson, RecordAsJson) {
+    const nlohmann::ordered_json j = DeviceToJson(FullRecord());
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, DeviceFieldNames());
+    EXPECT_EQ(j["mac"], "00-0A-1B-2C-3D-4E");
+    EXPECT_EQ(j["device_type"], 201);
+    EXPECT_EQ(j["label"], "ZAQENET   ");
+    EXPECT_EQ(j["serial_number"], "0123456789");
+    EXPECT_EQ(j["device_name"], "M\xC3\xBCller\tline\nbreak");
+    EXPECT_EQ(j["ip_address"], "192.168.1.20");
+    EXPECT_EQ(j["subnet_mask"], "255.255.255.0");
+    EXPECT_EQ(j["gateway"], "192.168.1.1");
+    EXPECT_EQ(j["dhcp"], true);
+    EXPECT_EQ(j["firmware_version"], "1.2.3");
+    EXPECT_EQ(j["firmware_date"], "2024-01-31");
+    EXPECT_EQ(j["dsw"], json::array({true, false, true, false}));
+    EXPECT_EQ(j["tcp_port"], 2101);
+    EXPECT_EQ(j["baud_code"], 6);
+    EXPECT_EQ(j["baud"], "57600");
+}
+
+TEST(DeviceJson, RoundTripThroughTextKeepsEveryField) {
+    const ENET_PACKET original = FullRecord();
+    const std::string text = DevicesToJson({original, original}).dump();
+    const std::vector<ENET_PACKET> back = DevicesFromJson(json::parse(text));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(std::memcmp(&back[0], &original, sizeof original), 0);
+    EXPECT_EQ(std::memcmp(&back[1], &original, sizeof original), 0);
+}
+
+TEST(DeviceJson, EveryLatin1ByteSurvivesTheRoundTrip) {
+    ENET_PACKET r = FullRecord();
+    for (int start = 1; start < 256; start += ENET_NAME_LEN) {
+        for (std::size_t i = 0; i < ENET_NAME_LEN; ++i) {
+            r.deviceName[i] = static_cast<char>(1 + (start - 1 + static_cast<int>(i)) % 255);
+        }
+        const ENET_PACKET back = DeviceFromJson(json::parse(DeviceToJson(r).dump()));
+        EXPECT_EQ(FieldBytes(back.deviceName, ENET_NAME_LEN), FieldBytes(r.deviceName, ENET_NAME_LEN));
+    }
+}
+
+TEST(DeviceJson, OnlyTheMacIsRequired) {
+    const ENET_PACKET r = DeviceFromJson(json{{"mac", "00:0a:1b:2c:3d:4e"}});
+    EXPECT_EQ(FormatMac(6, r.mac), "00-0A-1B-2C-3D-4E");
+    EXPECT_EQ(r.deviceType, ENET_DEVICE_TYPE);
+    EXPECT_EQ(r.baudCode, 7);
+    EXPECT_EQ(r.ipAddress, 0u);
+    EXPECT_EQ(r.dhcp, 0);
+    EXPECT_EQ(FieldBytes(r.deviceName, ENET_NAME_LEN), "");
+}
+
+TEST(DeviceJson, DerivedKeysAreIgnored) {
+    json j = DeviceToJson(FullRecord());
+    j["label"] = "Unknown    ";
+    j["baud"] = "1200";
+    const ENET_PACKET r = DeviceFromJson(j);
+    EXPECT_EQ(r.deviceType, ENET_DEVICE_TYPE);
+    EXPECT_EQ(r.baudCode, 6);
+}
+
+TEST(DeviceJson, NameOf26Latin1CharactersFitsAlthoughItsUtf8IsLonger) {
+    std::string name;
+    for (int i = 0; i < 26; ++i) name += "\xC3\xA9";  // e acute, one byte in the field
+    const ENET_PACKET r = DeviceFromJson(json{{"mac", "00-00-00-00-00-01"}, {"device_name", name}});
+    EXPECT_EQ(FieldBytes(r.deviceName, ENET_NAME_LEN), std::string(26, '\xE9'));
+}
+
+struct ErrorRow {
+    const char* name;
+    const char* key;  // the key the message names
+    json change;      // merged into a valid device
+};
+
+class DeviceJsonError : public ::testing::TestWithParam<ErrorRow> {};
+
+TEST_P(DeviceJsonError, RefusedNamingTheKey) {
+    json j = DeviceToJson(FullRecord());
+    const ErrorRow& row = GetParam();
+    if (row.change.is_null()) {
+        j.erase(row.key);
+    } else {
+        j.merge_patch(row.change);
+    }
+    try {
+        DeviceFromJson(j);
+        FAIL() << "accepted " << j.dump();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string(row.key) + ":", 0), 0u) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DeviceJsonError,
+    ::testing::Values(
+        ErrorRow{"MissingMac", "mac", nullptr},
+        ErrorRow{"MacNotText", "mac", {{"mac", 12}}},
+        ErrorRow{"MacFivePairs", "mac", {{"mac", "00-0A-1B-2C-3D"}}},
+        ErrorRow{"SerialTooLong", "serial_number", {{"serial_number", "01234567890"}}},
+        ErrorRow{"NameTooLong", "device_name", {{"device_name", std::string(27, 'n')}}},
+        ErrorRow{"NameNotLatin1", "device_name", {{"device_name", "\xE2\x82\xAC"}}},
+        ErrorRow{"NameNotText", "device_name", {{"device_name", 5}}},
+        ErrorRow{"FirmwareVersionTooLong", "firmware_version", {{"firmware_version", "1.2.34"}}},
+        ErrorRow{"IpShorthand", "ip_address", {{"ip_address", "10.0.1"}}},
+        ErrorRow{"MaskNotText", "subnet_mask", {{"subnet_mask", 4294967040}}},
+        ErrorRow{"GatewayOctetTooLarge", "gateway", {{"gateway", "192.168.1.256"}}},
+        ErrorRow{"DhcpNumber", "dhcp", {{"dhcp", 1}}},
+        ErrorRow{"DswThree", "dsw", {{"dsw", json::array({true, false, true})}}},
+        ErrorRow{"DswNumbers", "dsw", {{"dsw", json::array({1, 0, 1, 0})}}},
+        ErrorRow{"PortTooLarge", "tcp_port", {{"tcp_port", 65536}}},
+        ErrorRow{"PortNegative", "tcp_port", {{"tcp_port", -1}}},
+        ErrorRow{"PortFraction", "tcp_port", {{"tcp_port", 80.5}}},
+        ErrorRow{"BaudCodeText", "baud_code", {{"baud_code", "7"}}},
+        ErrorRow{"TypeTooLarge", "device_type", {{"device_type", 4294967296}}},
+        ErrorRow{"TypeNegative", "device_type", {{"device_type", -201}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceJson, DocumentErrorsNameTheDevice) {
+    EXPECT_THROW(DevicesFromJson(json::array()), std::invalid_argument);
+    EXPECT_THROW(DevicesFromJson(json{{"devices", "none"}}), std::invalid_argument);
+    EXPECT_THROW(DeviceFromJson(json::array({1, 2})), std::invalid_argument);
+    const json doc = {{"devices", json::array({{{"mac", "00-00-00-00-00-01"}},
+                                               {{"mac", "00-00-00-00-00-02"}, {"tcp_port", -5}}})}};
+    try {
+        DevicesFromJson(doc);
+        FAIL() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("devices[1].tcp_port:", 0), 0u) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DiscoveryScan.h"
+#include "EnetPacket.h"
+#include "LogWriter.h"
+
+namespace quorvane::testing {
+
+// A log target that keeps everything it is told, in order; it can refuse lines like a full list.
+class RecordingLogTarget final : public LogTarget {
+public:
+    int AddString(std::string_view line, int deviceTag) override {
+        calls.push_back("add:" + std::string(line));
+        if (refuseWith < 0) return refuseWith;
+        lines.emplace_back(line);
+        tags.push_back(deviceTag);
+        return static_cast<int>(lines.size()) - 1;
+    }
+    void UpdateExtent(std::string_view line) override {
+        calls.push_back("extent:" + std::string(line));
+    }
+    void SetCurSel(int index) override {
+        selections.push_back(index);
+        calls.push_back("select:" + std::to_string(index));
+    }
+    void Terminate(int level) override {
+        terminations.push_back(level);
+        calls.push_back("terminate:" + std::to_string(level));
+    }
+
+    int refuseWith = 0;  // a negative value makes AddString refuse every line with it
+    std::vector<std::string> lines;
+    std::vector<int> tags;
+    std::vector<int> selections;
+    std::vector<int> terminations;
+    std::vector<std::string> calls;
+};
+
+// Scan events as a host would show them: every line through a LogWriter at threshold 1, and the
+// devices kept in order.
+class RecordingScanEvents final : public ScanEvents {
+public:
+    RecordingScanEvents() { writer.SetLevel(1, true); }
+
+    void OnLog(int level, const std::string& text) override {
+        logs.push_back({level, text});
+        writer.LogPrintf(level, "%s", text.c_str());
+    }
+    void OnDevice(const ENET_PACKET& record, const std::string& line) override {
+        devices.push_back(record);
+        writer.LogDevice(1, static_cast<int>(devices.size()) - 1, line);
+    }
+    void OnProgress(Duration remaining, std::size_t devicesKept) override {
+        progress.push_back({remaining, devicesKept});
+    }
+
+    // The texts logged at level 1 (what a user sees besides the device lines).
+    std::vector<std::string> ShownNotes() const {
+        std::vector<std::string> shown;
+        for (const auto& [level, text] : logs) {
+            if (level >= 1) shown.push_back(text);
+        }
+        return shown;
+    }
+
+    struct Log {
+        int level;
+        std::string text;
+    };
+    struct Progress {
+        Duration remaining;
+        std::size_t kept;
+    };
+    RecordingLogTarget target;
+    LogWriter writer{target};
+    std::vector<Log> logs;
+    std::vector<ENET_PACKET> devices;
+    std::vector<Progress> progress;
+};
+
+// A board's reply in wire form; the text fields are copied without their NUL when they fill it.
+inline ENET_PACKET MakeReply(std::string_view serial, std::string_view name,
+                             std::uint32_t deviceType = ENET_DEVICE_TYPE,
+                             MacAddress mac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}) {
+    ENET_PACKET p = MakeCommandPacket(ENET_OP_REPLY);
+    std::memcpy(p.mac, mac.data(), mac.size());
+    std::memcpy(p.serialNumber, serial.data(), std::min(serial.size(), ENET_SERIAL_LEN));
+    std::memcpy(p.deviceName, name.data(), std::min(name.size(), ENET_NAME_LEN));
+    p.deviceType = deviceType;
+    p.ipAddress = 0xC0A80114;  // 192.168.1.20
+    p.subnetMask = 0xFFFFFF00;
+    p.gateway = 0xC0A80101;
+    p.tcpPort = 2101;
+    p.baudCode = 3;
+    ToWireForm(p);
+    return p;
+}
+
+}  // namespace quorvane::testing
