@@ -130,6 +130,9 @@ ScanResult DiscoveryScan::RunDiscovery() {
                 m_clock.Sleep(m_options.errorPause, m_quit);
                 break;
             case ReceiveOutcome::Kind::Cancelled:
+                // A transport cancelled by its owner answers at once from now on; waiting out the
+                // window would spin.
+                m_quit.Cancel();
                 break;
         }
         const TimePoint after = m_clock.Now();
