@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "ConfigureCommand.h"
+#include "InfoCommand.h"
 #include "ScanCommand.h"
 
 namespace quorvane::cli {
@@ -14,6 +16,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     app.require_subcommand(1);
     std::vector<std::unique_ptr<CliCommand>> commands;
     commands.push_back(std::make_unique<ScanCommand>(app));
+    commands.push_back(std::make_unique<InfoCommand>(app));
+    commands.push_back(std::make_unique<ConfigureCommand>(app));
 
     try {
         app.parse(argc, argv);

@@ -42,6 +42,11 @@ struct CliRun {
     bool terminal = false;
     std::ostringstream out, err;
     std::shared_ptr<FakeTransport> transport;  // the last one made
+    std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
+    // Runs before transport number n (from 0) is made: lets a test change what boards say.
+    std::function<void(std::size_t n, CliRun& run)> beforeMake;
+    // Runs once transport number n is made, before it is used: lets a test make it fail.
+    std::function<void(std::size_t n, FakeTransport& transport)> afterMake;
 
     int operator()(std::vector<std::string> args) {
         args.insert(args.begin(), "quorvane-cli");
@@ -49,11 +54,14 @@ struct CliRun {
         for (const auto& a : args) argv.push_back(a.c_str());
         cli::CliEnvironment env{out, err, terminal,
                                 [this] {
+                                    if (beforeMake) beforeMake(made.size(), *this);
                                     auto t = std::make_shared<FakeTransport>(clock);
                                     t->openFailure = openFailure;
                                     int at = 10;
                                     for (const auto& r : replies) t->AddReply(Duration{at++}, r);
+                                    if (afterMake) afterMake(made.size(), *t);
                                     transport = t;
+                                    made.push_back(t);
                                     return t;
                                 },
                                 clock};

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "ConfigurationCommand.h"
+
+#include <arpa/inet.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "ErrorText.h"
+#include "TextField.h"
+
+namespace quorvane {
+
+ConfigSettings SettingsOf(const ENET_PACKET& r) {
+    ConfigSettings s;
+    s.ipAddress = r.ipAddress;
+    s.subnetMask = r.subnetMask;
+    s.gateway = r.gateway;
+    s.dhcp = r.dhcp != 0;
+    s.deviceName = FieldBytes(r.deviceName, ENET_NAME_LEN);
+    s.tcpPort = r.tcpPort;
+    s.baud = DecodeBaud(r.baudCode);
+    return s;
+}
+
+std::optional<std::string> CheckDeviceName(std::string_view latin1) {
+    if (latin1.size() > ENET_NAME_LEN) {
+        return "The device name has " + std::to_string(latin1.size()) +
+               " characters; a board holds at most " + std::to_string(ENET_NAME_LEN) + ".";
+    }
+    for (std::size_t i = 0; i < latin1.size(); ++i) {
+        if (!IsPrintableLatin1(static_cast<unsigned char>(latin1[i]))) {
+            return "The device name holds a character that is not printable ISO-8859-1 text "
+                   "(position " + std::to_string(i + 1) + ").";
+        }
+    }
+    return std::nullopt;
+}
+
+ENET_PACKET BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& s) {
+    ENET_PACKET p = MakeCommandPacket(ENET_OP_CONFIGURE);
+    std::memcpy(p.mac, mac, sizeof p.mac);
+    p.ipAddress = htonl(s.ipAddress);
+    p.subnetMask = htonl(s.subnetMask);
+    p.gateway = htonl(s.gateway);
+    p.dhcp = s.dhcp ? 1 : 0;
+    std::memcpy(p.deviceName, s.deviceName.data(), std::min(s.deviceName.size(), ENET_NAME_LEN));
+    p.tcpPort = htons(s.tcpPort);
+    p.baudCode = htons(EncodeBaud(s.baud));
+    return p;
+}
+
+std::string SetupFailureText(const SetupFailure& failure) {
+    const std::string text = GetErrorText(failure.error);
+    switch (failure.step) {
+        case SetupFailure::Step::Broadcast:
+            return "setsockopt() error = '" + text + "'?\n";
+        case SetupFailure::Step::ReceiveTimeout:
+            return "setsockopt(SO_RCVTIMEO) error = " + text;
+        case SetupFailure::Step::Socket:
+            break;
+    }
+    return "socket() error = " + text;
+}
+
+SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const ENET_PACKET& wire,
+                             const std::function<void(int, const std::string&)>& log) {
+    if (const auto failure = transport.Open()) {
+        log(1, SetupFailureText(*failure));
+        return SendStatus::SetupFailed;
+    }
+    log(0, "Thread(" + std::to_string(::syscall(SYS_gettid)) + "): Sending discovery request!");
+    const PacketBytes bytes = ToBytes(wire);
+    const SendOutcome sent = transport.SendTo(bytes, target);
+    transport.Close();
+    if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
+        log(1, "sendto(" + std::to_string(sent.result) + ") error = " + GetErrorText(sent.error));
+        return SendStatus::SendFailed;
+    }
+    return SendStatus::Sent;
+}
+
+}  // namespace quorvane

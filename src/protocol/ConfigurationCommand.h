@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "EnetPacket.h"
+#include "Ipv4.h"
+#include "UdpTransport.h"
+
+namespace quorvane {
+
+// The settings a configuration command carries, as the user entered them.
+struct ConfigSettings {
+    Ipv4Address ipAddress = 0;
+    Ipv4Address subnetMask = 0;
+    Ipv4Address gateway = 0;
+    bool dhcp = false;
+    std::string deviceName;  // ISO-8859-1 bytes, at most 26, every one printable
+    std::uint16_t tcpPort = 0;
+    std::string baud = "115200";  // one of the baud-rate texts
+};
+
+// The settings a record (received form) reports, as the starting point of an edit.
+ConfigSettings SettingsOf(const ENET_PACKET& record);
+
+// Why a device name cannot be sent, or nothing when it can: longer than 26 characters, or holding
+// a byte that is not printable ISO-8859-1 (a control byte would reach the board's display as is).
+std::optional<std::string> CheckDeviceName(std::string_view latin1);
+
+// The 117-byte command in wire form: "KWPT", command 4, operation 2, the target's MAC, the static
+// address, mask and gateway (whatever the DHCP state), DHCP 0 or 1, the name (NUL-terminated when
+// shorter than its field), port and baud code; every other byte 0. The name must have passed
+// CheckDeviceName; a longer one is never written past its field.
+ENET_PACKET BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& settings);
+
+enum class SendStatus { Sent, SendFailed, SetupFailed };
+
+// Opens the transport, logs the level-0 note, sends the command to target and closes. Log lines
+// (the same texts as the scan's set-up and send failures) go to log.
+SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const ENET_PACKET& wire,
+                             const std::function<void(int level, const std::string& text)>& log);
+
+// The log line of a set-up failure: "socket() error = %s" and its two siblings.
+std::string SetupFailureText(const SetupFailure& failure);
+
+}  // namespace quorvane
