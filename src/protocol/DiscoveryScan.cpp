@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ConfigurationCommand.h"
 #include "ErrorText.h"
 #include "TextField.h"
 
@@ -53,18 +54,7 @@ std::string DiscoveryScan::OnDeviceReply(ENET_PACKET& packet) {
 bool DiscoveryScan::SetUp() {
     const std::optional<SetupFailure> failure = m_transport.Open();
     if (!failure) return true;
-    const std::string text = GetErrorText(failure->error);
-    switch (failure->step) {
-        case SetupFailure::Step::Socket:
-            m_events.OnLog(1, Format("socket() error = %s", text.c_str()));
-            break;
-        case SetupFailure::Step::Broadcast:
-            m_events.OnLog(1, Format("setsockopt() error = '%s'?\n", text.c_str()));
-            break;
-        case SetupFailure::Step::ReceiveTimeout:
-            m_events.OnLog(1, Format("setsockopt(SO_RCVTIMEO) error = %s", text.c_str()));
-            break;
-    }
+    m_events.OnLog(1, SetupFailureText(*failure));
     return false;
 }
 
