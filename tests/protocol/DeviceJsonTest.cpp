@@ -78,9 +78,9 @@ TEST(DeviceJson, EveryLatin1ByteSurvivesTheRoundTrip) {
 TEST(DeviceJson, OnlyTheMacIsRequired) {
     const ENET_PACKET r = DeviceFromJson(json{{"mac", "00:0a:1b:2c:3d:4e"}});
     EXPECT_EQ(FormatMac(6, r.mac), "00-0A-1B-2C-3D-4E");
-    EXPECT_EQ(r.deviceType, ENET_DEVICE_TYPE);
-    EXPECT_EQ(r.baudCode, 7);
-    EXPECT_EQ(r.ipAddress, 0u);
+    EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE);
+    EXPECT_EQ(+r.baudCode, 7);
+    EXPECT_EQ(+r.ipAddress, 0u);
     EXPECT_EQ(r.dhcp, 0);
     EXPECT_EQ(FieldBytes(r.deviceName, ENET_NAME_LEN), "");
 }
@@ -90,8 +90,8 @@ TEST(DeviceJson, DerivedKeysAreIgnored) {
     j["label"] = "Unknown    ";
     j["baud"] = "1200";
     const ENET_PACKET r = DeviceFromJson(j);
-    EXPECT_EQ(r.deviceType, ENET_DEVICE_TYPE);
-    EXPECT_EQ(r.baudCode, 6);
+    EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE);
+    EXPECT_EQ(+r.baudCode, 6);
 }
 
 TEST(DeviceJson, NameOf26Latin1CharactersFitsAlthoughItsUtf8IsLonger) {

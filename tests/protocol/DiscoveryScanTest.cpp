@@ -120,12 +120,12 @@ TEST_F(DiscoveryScanTest, ReplyIsKeptInReceivedFormWithItsLine) {
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
     const ENET_PACKET& r = events.devices[0];
-    EXPECT_EQ(r.deviceType, 201u);
-    EXPECT_EQ(r.ipAddress, 0xC0A80114u);
-    EXPECT_EQ(r.subnetMask, 0xFFFFFF00u);
-    EXPECT_EQ(r.gateway, 0xC0A80101u);
-    EXPECT_EQ(r.tcpPort, 2101);
-    EXPECT_EQ(r.baudCode, 3);
+    EXPECT_EQ(+r.deviceType, 201u);
+    EXPECT_EQ(+r.ipAddress, 0xC0A80114u);
+    EXPECT_EQ(+r.subnetMask, 0xFFFFFF00u);
+    EXPECT_EQ(+r.gateway, 0xC0A80101u);
+    EXPECT_EQ(+r.tcpPort, 2101);
+    EXPECT_EQ(+r.baudCode, 3);
     EXPECT_EQ(events.target.lines,
               (Lines{"ZAQENET   \t\tSN00042\t00-0A-1B-2C-3D-4E\tLab board"}));
     EXPECT_EQ(events.target.tags, (std::vector<int>{0}));
@@ -145,7 +145,7 @@ TEST_F(DiscoveryScanTest, UnknownTypeIsLabelledAndKept) {
     transport.AddReply(100ms, MakeReply("ODD", "Other", 0xC9000000));  // 201 in the wrong order
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
-    EXPECT_EQ(events.devices[0].deviceType, 0xC9000000u);
+    EXPECT_EQ(+events.devices[0].deviceType, 0xC9000000u);
     EXPECT_EQ(events.target.lines, (Lines{"Unknown    \t\tODD\t00-0A-1B-2C-3D-4E\tOther"}));
 }
 
@@ -363,8 +363,8 @@ TEST(OnDeviceReply, ConvertsInPlaceAndMakesTheLine) {
     ENET_PACKET packet = testing::MakeReply("SN1", "Name");
     const std::string line = DiscoveryScan::OnDeviceReply(packet);
     EXPECT_EQ(line, "ZAQENET   \t\tSN1\t00-0A-1B-2C-3D-4E\tName");
-    EXPECT_EQ(packet.ipAddress, 0xC0A80114u);
-    EXPECT_EQ(packet.tcpPort, 2101);
+    EXPECT_EQ(+packet.ipAddress, 0xC0A80114u);
+    EXPECT_EQ(+packet.tcpPort, 2101);
     EXPECT_EQ(DiscoveryScan::DeviceLine(packet), line);
 }
 

@@ -110,12 +110,12 @@ TEST(EnetPacket, ReceivedFormSwapsExactlyTheSixNumbers) {
     const DecodeResult r = DecodeReply(wire);
     ASSERT_TRUE(r.packet);
     const ENET_PACKET& p = *r.packet;
-    EXPECT_EQ(p.ipAddress, 0xC0A80114u);
-    EXPECT_EQ(p.subnetMask, 0xFFFFFF00u);
-    EXPECT_EQ(p.gateway, 0xC0A80101u);
-    EXPECT_EQ(p.deviceType, 201u);
-    EXPECT_EQ(p.tcpPort, 2101);
-    EXPECT_EQ(p.baudCode, 3);
+    EXPECT_EQ(+p.ipAddress, 0xC0A80114u);
+    EXPECT_EQ(+p.subnetMask, 0xFFFFFF00u);
+    EXPECT_EQ(+p.gateway, 0xC0A80101u);
+    EXPECT_EQ(+p.deviceType, 201u);
+    EXPECT_EQ(+p.tcpPort, 2101);
+    EXPECT_EQ(+p.baudCode, 3);
 
     const PacketBytes received = ToBytes(p);
     auto isNumeric = [](std::size_t i) {
