@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace quorvane {
 
@@ -85,9 +87,12 @@ ReceiveOutcome PosixUdpTransport::Receive(std::span<std::uint8_t> buffer, Durati
         return out;
     }
     pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    // poll() takes an int, and a negative one means forever: clamp rather than wrap.
+    const int timeout = static_cast<int>(
+        std::clamp<Duration::rep>(maxWait.count(), 0, std::numeric_limits<int>::max()));
     int ready;
     do {
-        ready = ::poll(fds, 2, static_cast<int>(maxWait.count()));
+        ready = ::poll(fds, 2, timeout);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) {
         out.kind = ReceiveOutcome::Kind::Failed;

@@ -161,6 +161,26 @@ TEST_F(PosixUdpTransportTest, CancelFromAnotherThreadWakesALongWait) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);
 }
 
+// Regression: the wait went to poll() as an int, so a wait of 2^32 + 5 ms became 5 ms and a
+// negative one became an endless wait.
+TEST_F(PosixUdpTransportTest, WaitsBeyondPollsRangeAreNotWrappedAround) {
+    std::future<ReceiveOutcome> negative =
+        std::async(std::launch::async, [&] { return transport.Receive(buffer, Duration(-5)); });
+    const bool negativeReturned = negative.wait_for(20s) == std::future_status::ready;
+    if (!negativeReturned) transport.Cancel();  // release the wait so that the test can end
+    ASSERT_TRUE(negativeReturned);
+    EXPECT_EQ(negative.get().kind, Kind::TimedOut);
+
+    std::future<ReceiveOutcome> huge = std::async(std::launch::async, [&] {
+        PacketBytes b{};
+        return transport.Receive(b, Duration((1LL << 32) + 5));
+    });
+    std::this_thread::sleep_for(200ms);
+    transport.Cancel();
+    ASSERT_EQ(huge.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(huge.get().kind, Kind::Cancelled);  // still waiting when cancelled, not timed out
+}
+
 TEST_F(PosixUdpTransportTest, StaysCancelledEvenWithADatagramWaiting) {
     transport.Cancel();
     ASSERT_EQ(peer.SendTo(117, port), 117);
