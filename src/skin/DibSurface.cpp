@@ -73,7 +73,8 @@ std::uint8_t* CDibSurface::Allocate(int width, int height, std::uint16_t bitCoun
     if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         return nullptr;
     }
-    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total]);
+    // Zeroed, so that the row padding of two equal images is equal too.
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total]());
     if (!block) {
         return nullptr;
     }

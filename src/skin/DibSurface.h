@@ -39,7 +39,7 @@ public:
     CDibSurface(const CDibSurface&) = delete;
     CDibSurface& operator=(const CDibSurface&) = delete;
 
-    // Replaces the image by a new one whose colour table and pixels are left unset. Returns the
+    // Replaces the image by a new one whose colour table and pixels are all zero. Returns the
     // block, or null (and an empty surface) when the sizes are negative, the block would not fit
     // a 32-bit size, or storage cannot be obtained.
     std::uint8_t* Allocate(int width, int height, std::uint16_t bitCount);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -106,6 +107,8 @@ void DibSurfaceTest::headerBytes() {
     for (int offset = 24; offset < 40; offset += 4) {
         QCOMPARE(ReadLe32(block + offset), 0u);
     }
+    // Table and rows start zeroed, padding included.
+    QVERIFY(std::all_of(block + 40, block + s.TotalBytes(), [](std::uint8_t b) { return b == 0; }));
     QCOMPARE(s.Width(), 10);
     QCOMPARE(s.Height(), 3);
     QCOMPARE(s.BitCount(), std::uint16_t{8});
