@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+#include "ImageButton.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include "CursorResource.h"
+
+namespace quorvane {
+
+namespace {
+
+// The desktop's button colours, read at the moment they are needed.
+QColor DesktopColor(QPalette::ColorRole role) { return QGuiApplication::palette().color(role); }
+
+// Win32-style 3-D rectangle: the top and left edges stop one pixel short of the far corners,
+// which belong to the bottom and right edges.
+void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
+                const QColor& bottomRight) {
+    const int x = r.x();
+    const int y = r.y();
+    const int cx = r.width();
+    const int cy = r.height();
+    painter.fillRect(QRect(x, y, cx - 1, 1), topLeft);
+    painter.fillRect(QRect(x, y, 1, cy - 1), topLeft);
+    painter.fillRect(QRect(x + cx - 1, y, 1, cy), bottomRight);
+    painter.fillRect(QRect(x, y + cy - 1, cx, 1), bottomRight);
+}
+
+constexpr int CAPTION_FLAGS =
+    Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic;
+
+}  // namespace
+
+CImageButton::CImageButton(QWidget* parent) : CImageButton(QString(), parent) {}
+
+CImageButton::CImageButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    // Hover tracking needs moves without a pressed button.
+    setMouseTracking(true);
+    ResetColors(false);
+}
+
+CImageButton::~CImageButton() = default;
+
+std::uint32_t CImageButton::SetStateColor(std::uint8_t slot, const QColor& color, bool repaint) {
+    if (slot >= BTNCOLOR_COUNT) {
+        return BTNRESULT_BAD_INDEX;
+    }
+    m_colors[slot] = color;
+    if (repaint) {
+        update();
+    }
+    return BTNRESULT_OK;
+}
+
+std::uint32_t CImageButton::SetHoverCursor(int resourceId, bool repaint) {
+    unsetCursor();
+    if (resourceId == 0) {
+        return BTNRESULT_OK;
+    }
+    const std::optional<QCursor> cursor = LoadCursorResource(resourceId & 0xFFFF);
+    if (repaint) {
+        update();
+    }
+    if (!cursor) {
+        return BTNRESULT_NO_RESOURCE;
+    }
+    setCursor(*cursor);
+    return BTNRESULT_OK;
+}
+
+std::uint32_t CImageButton::ResetColors(bool repaint) {
+    const QColor face = DesktopColor(QPalette::Button);
+    const QColor text = DesktopColor(QPalette::ButtonText);
+    m_colors[BTNCOLOR_FACE_HOT] = face;
+    m_colors[BTNCOLOR_FACE_NORMAL] = face;
+    m_colors[BTNCOLOR_FACE_FOCUS] = face;
+    m_colors[BTNCOLOR_TEXT_HOT] = text;
+    m_colors[BTNCOLOR_TEXT_NORMAL] = text;
+    m_colors[BTNCOLOR_TEXT_FOCUS] = text;
+    if (repaint) {
+        update();
+    }
+    return BTNRESULT_OK;
+}
+
+QColor CImageButton::StateColor(std::uint8_t slot) const {
+    return slot < BTNCOLOR_COUNT ? m_colors[slot] : QColor();
+}
+
+QRect CImageButton::CenteredCaptionRect(const QRect& area, const QSize& block) {
+    const int dx = (area.width() - block.width()) / 2;
+    const int dy = (area.height() - block.height()) / 2;
+    return QRect(area.topLeft() + QPoint(dx, dy), block);
+}
+
+void CImageButton::DrawFace(QPainter& painter, const QRect& rect) {
+    std::uint8_t slot = BTNCOLOR_FACE_NORMAL;
+    if (m_bHover || m_bPressed) {
+        slot = BTNCOLOR_FACE_HOT;
+    } else if (m_bFocused) {
+        slot = BTNCOLOR_FACE_FOCUS;
+    }
+    painter.fillRect(rect, m_colors[slot]);
+}
+
+void CImageButton::DrawFrame(QPainter& painter, const QRect& rect) {
+    const QColor light = DesktopColor(QPalette::Light);
+    const QColor dark = DesktopColor(QPalette::Dark);
+    if (m_bPressed) {
+        Draw3dRect(painter, rect, dark, light);
+    } else {
+        Draw3dRect(painter, rect, light, dark);
+    }
+}
+
+void CImageButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_bPressed = isDown();
+    m_bFocused = hasFocus();
+    m_bDisabled = !isEnabled();
+
+    const QRect item = rect();
+    DrawFace(painter, item);
+    if (m_bPressed || m_bHover) {
+        DrawFrame(painter, item);
+    }
+    DrawCaption(painter, item);
+}
+
+void CImageButton::DrawCaption(QPainter& painter, const QRect& item) {
+    const QString caption = text();
+    if (caption.isEmpty()) {
+        return;
+    }
+    QRect area = item;
+    if (m_bPressed) {
+        area.translate(1, 1);
+    }
+    // The block is measured as wrapped to the area's width, then centred in the area.
+    const QRect measured = fontMetrics().boundingRect(
+        QRect(area.left(), area.top(), area.width(), QWIDGETSIZE_MAX),
+        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, caption);
+    QRect block = CenteredCaptionRect(area, measured.size());
+
+    if (m_bDisabled) {
+        block.translate(1, 1);
+        painter.setPen(DesktopColor(QPalette::Light));
+        painter.drawText(block, CAPTION_FLAGS, caption);
+        block.translate(-1, -1);
+        painter.setPen(DesktopColor(QPalette::Dark));
+        painter.drawText(block, CAPTION_FLAGS, caption);
+        return;
+    }
+    const bool hot = m_bHover || m_bPressed;
+    painter.setPen(m_colors[hot ? BTNCOLOR_TEXT_HOT : BTNCOLOR_TEXT_NORMAL]);
+    painter.drawText(block, CAPTION_FLAGS, caption);
+}
+
+void CImageButton::mouseMoveEvent(QMouseEvent* event) {
+    QPushButton::mouseMoveEvent(event);
+    // The move is this button's alone; the dialog behind it must not see it.
+    event->accept();
+
+    if ((event->buttons() & Qt::LeftButton) && !m_bHover) {
+        return;
+    }
+    // While pressed the button keeps receiving moves with the pointer elsewhere.
+    const bool over = QApplication::widgetAt(event->globalPosition().toPoint()) == this;
+    if (over && QApplication::activeWindow() != nullptr) {
+        if (!m_bHover) {
+            m_bHover = true;
+            update();
+        }
+        return;
+    }
+    EndHover();
+}
+
+// The second press of a double-click presses the button again, so it clicks again.
+void CImageButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CImageButton::leaveEvent(QEvent* event) {
+    QPushButton::leaveEvent(event);
+    EndHover();
+}
+
+void CImageButton::focusOutEvent(QFocusEvent* event) {
+    QPushButton::focusOutEvent(event);
+    EndHover();
+}
+
+void CImageButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        // Only a button disabled itself hands the focus on, not one whose parent was.
+        if (testAttribute(Qt::WA_ForceDisabled)) {
+            HandOffFocus();
+        }
+        EndHover();
+    }
+}
+
+// Deactivation reaches the children of a window as WindowDeactivate.
+bool CImageButton::event(QEvent* event) {
+    const bool handled = QPushButton::event(event);
+    if (event->type() == QEvent::WindowDeactivate) {
+        EndHover();
+    }
+    return handled;
+}
+
+void CImageButton::EndHover() {
+    if (m_bHover) {
+        m_bHover = false;
+        update();
+    }
+}
+
+// The focus goes to the next tab stop after this button whether or not the button had it, so a
+// scan that disables several buttons in turn leaves it on the next one still usable.
+void CImageButton::HandOffFocus() {
+    QWidget* scope = window();
+    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+        if (w->isWindow() || w->window() != scope || w->focusProxy() != nullptr) {
+            continue;
+        }
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() ||
+            !w->isVisibleTo(scope)) {
+            continue;
+        }
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (QWidget* parent = parentWidget()) {
+        parent->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+}  // namespace quorvane
