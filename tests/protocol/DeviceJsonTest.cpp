@@ -71,7 +71,8 @@ TEST(DeviceJson, EveryLatin1ByteSurvivesTheRoundTrip) {
             r.deviceName[i] = static_cast<char>(1 + (start - 1 + static_cast<int>(i)) % 255);
         }
         const ENET_PACKET back = DeviceFromJson(json::parse(DeviceToJson(r).dump()));
-        EXPECT_EQ(FieldBytes(back.deviceName, ENET_NAME_LEN), FieldBytes(r.deviceName, ENET_NAME_LEN));
+        EXPECT_EQ(FieldBytes(back.deviceName, ENET_NAME_LEN),
+                  FieldBytes(r.deviceName, ENET_NAME_LEN));
     }
 }
 
@@ -128,8 +129,7 @@ TEST_P(DeviceJsonError, RefusedNamingTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DeviceJsonError,
     ::testing::Values(
-        ErrorRow{"MissingMac", "mac", nullptr},
-        ErrorRow{"MacNotText", "mac", {{"mac", 12}}},
+        ErrorRow{"MissingMac", "mac", nullptr}, ErrorRow{"MacNotText", "mac", {{"mac", 12}}},
         ErrorRow{"MacFivePairs", "mac", {{"mac", "00-0A-1B-2C-3D"}}},
         ErrorRow{"SerialTooLong", "serial_number", {{"serial_number", "01234567890"}}},
         ErrorRow{"NameTooLong", "device_name", {{"device_name", std::string(27, 'n')}}},

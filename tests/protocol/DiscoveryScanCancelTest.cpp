@@ -24,7 +24,8 @@ TEST(DiscoveryScanCancel, CancelFromAnotherThreadWakesAWaitingScan) {
     RecordingScanEvents events;
     DiscoveryScan scan{transport, clock, events, ScanOptions{}};
 
-    std::future<ScanResult> running = std::async(std::launch::async, [&] { return scan.RunDiscovery(); });
+    std::future<ScanResult> running =
+        std::async(std::launch::async, [&] { return scan.RunDiscovery(); });
     ASSERT_TRUE(transport.WaitUntilBlocked(30s));
     scan.Cancel();
     ASSERT_EQ(running.wait_for(30s), std::future_status::ready);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,8 +75,8 @@ TEST_F(DiscoveryScanTest, WritesTheThreadNoteAtLevelZeroOnly) {
     Run();
     ASSERT_FALSE(events.logs.empty());
     EXPECT_EQ(events.logs[0].level, 0);
-    const std::string expected = "Thread(" + std::to_string(::syscall(SYS_gettid)) +
-                                 "): Sending discovery request!";
+    const std::string expected =
+        "Thread(" + std::to_string(::syscall(SYS_gettid)) + "): Sending discovery request!";
     EXPECT_EQ(events.logs[0].text, expected);
     EXPECT_TRUE(events.target.lines.empty());  // hidden at threshold 1
 }
@@ -85,7 +84,8 @@ TEST_F(DiscoveryScanTest, WritesTheThreadNoteAtLevelZeroOnly) {
 // Regression: the scan made five receive attempts and so kept at most five replies; on a large
 // network the sixth board and every one after it went missing.
 TEST_F(DiscoveryScanTest, KeepsAll300RepliesAndListensForTheWholeWindow) {
-    for (int i = 0; i < 300; ++i) transport.AddReply(50ms + Duration(i / 100), MakeReply(Serial(i), "Board"));
+    for (int i = 0; i < 300; ++i)
+        transport.AddReply(50ms + Duration(i / 100), MakeReply(Serial(i), "Board"));
     const ScanResult result = Run();
     EXPECT_EQ(result.devicesKept, 300u);
     EXPECT_EQ(result.devicesNotKept, 0u);
@@ -126,8 +126,7 @@ TEST_F(DiscoveryScanTest, ReplyIsKeptInReceivedFormWithItsLine) {
     EXPECT_EQ(+r.gateway, 0xC0A80101u);
     EXPECT_EQ(+r.tcpPort, 2101);
     EXPECT_EQ(+r.baudCode, 3);
-    EXPECT_EQ(events.target.lines,
-              (Lines{"ZAQENET   \t\tSN00042\t00-0A-1B-2C-3D-4E\tLab board"}));
+    EXPECT_EQ(events.target.lines, (Lines{"ZAQENET   \t\tSN00042\t00-0A-1B-2C-3D-4E\tLab board"}));
     EXPECT_EQ(events.target.tags, (std::vector<int>{0}));
 }
 
@@ -238,16 +237,18 @@ TEST_P(DiscoveryScanSetup, FailureGivesItsLineAndStatusMinusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, DiscoveryScanSetup,
-    ::testing::Values(
-        SetupRow{"Socket", {SetupFailure::Step::Socket, EAFNOSUPPORT},
-                 "socket() error = Address family not supported by protocol",
-                 "socket() error = Address family not supported by protocol"},
-        SetupRow{"Broadcast", {SetupFailure::Step::Broadcast, EACCES},
-                 "setsockopt() error = 'Permission denied'?\n",
-                 "setsockopt() error = 'Permission denied'?"},
-        SetupRow{"ReceiveTimeout", {SetupFailure::Step::ReceiveTimeout, EINVAL},
-                 "setsockopt(SO_RCVTIMEO) error = Invalid argument",
-                 "setsockopt(SO_RCVTIMEO) error = Invalid argument"}),
+    ::testing::Values(SetupRow{"Socket",
+                               {SetupFailure::Step::Socket, EAFNOSUPPORT},
+                               "socket() error = Address family not supported by protocol",
+                               "socket() error = Address family not supported by protocol"},
+                      SetupRow{"Broadcast",
+                               {SetupFailure::Step::Broadcast, EACCES},
+                               "setsockopt() error = 'Permission denied'?\n",
+                               "setsockopt() error = 'Permission denied'?"},
+                      SetupRow{"ReceiveTimeout",
+                               {SetupFailure::Step::ReceiveTimeout, EINVAL},
+                               "setsockopt(SO_RCVTIMEO) error = Invalid argument",
+                               "setsockopt(SO_RCVTIMEO) error = Invalid argument"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiscoveryScanTest, CancelBeforeTheScanEndsItBeforeAnyWait) {

@@ -27,12 +27,24 @@ TEST(EnetPacket, FieldsSitAtTheirWireOffsets) {
 #define FIELD(f, at, width) \
     Row { #f, offsetof(ENET_PACKET, f), sizeof(ENET_PACKET::f), at, width }
     const Row rows[] = {
-        FIELD(magic, 0, 4),         FIELD(command, 4, 2),           FIELD(operation, 6, 1),
-        FIELD(reserved1, 7, 1),     FIELD(mac, 8, 6),               FIELD(serialNumber, 14, 10),
-        FIELD(ipAddress, 24, 4),    FIELD(subnetMask, 28, 4),       FIELD(gateway, 32, 4),
-        FIELD(dhcp, 36, 1),         FIELD(firmwareVersion, 37, 5),  FIELD(firmwareDate, 42, 10),
-        FIELD(deviceType, 52, 4),   FIELD(dsw, 56, 1),              FIELD(deviceName, 57, 26),
-        FIELD(tcpPort, 83, 2),      FIELD(baudCode, 85, 2),         FIELD(reserved2, 87, 30),
+        FIELD(magic, 0, 4),
+        FIELD(command, 4, 2),
+        FIELD(operation, 6, 1),
+        FIELD(reserved1, 7, 1),
+        FIELD(mac, 8, 6),
+        FIELD(serialNumber, 14, 10),
+        FIELD(ipAddress, 24, 4),
+        FIELD(subnetMask, 28, 4),
+        FIELD(gateway, 32, 4),
+        FIELD(dhcp, 36, 1),
+        FIELD(firmwareVersion, 37, 5),
+        FIELD(firmwareDate, 42, 10),
+        FIELD(deviceType, 52, 4),
+        FIELD(dsw, 56, 1),
+        FIELD(deviceName, 57, 26),
+        FIELD(tcpPort, 83, 2),
+        FIELD(baudCode, 85, 2),
+        FIELD(reserved2, 87, 30),
     };
 #undef FIELD
     for (const Row& row : rows) {
@@ -77,15 +89,14 @@ TEST_P(DecodeReplySize, OnlyExactly117BytesIsAReply) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, DecodeReplySize,
-    ::testing::Values(SizeRow{"Empty", 0, false, DecodeError::TooShort},
-                      SizeRow{"Sixty", 60, false, DecodeError::TooShort},
-                      SizeRow{"OneShort", 116, false, DecodeError::TooShort},
-                      SizeRow{"Exact", 117, true, DecodeError::TooShort},
-                      SizeRow{"OneLong", 118, false, DecodeError::TooLong},
-                      SizeRow{"Jumbo", 9000, false, DecodeError::TooLong}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, DecodeReplySize,
+                         ::testing::Values(SizeRow{"Empty", 0, false, DecodeError::TooShort},
+                                           SizeRow{"Sixty", 60, false, DecodeError::TooShort},
+                                           SizeRow{"OneShort", 116, false, DecodeError::TooShort},
+                                           SizeRow{"Exact", 117, true, DecodeError::TooShort},
+                                           SizeRow{"OneLong", 118, false, DecodeError::TooLong},
+                                           SizeRow{"Jumbo", 9000, false, DecodeError::TooLong}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A wire image with distinct bytes everywhere, so that any byte moved or changed shows.
 PacketBytes PatternBytes() {
@@ -187,15 +198,14 @@ TEST_P(BaudDecode, CodeFromTheWireGivesItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, BaudDecode,
-    ::testing::Values(BaudDecodeRow{"Code0", {0, 0}, "1200"}, BaudDecodeRow{"Code1", {0, 1}, "2400"},
-                      BaudDecodeRow{"Code2", {0, 2}, "4800"}, BaudDecodeRow{"Code3", {0, 3}, "9600"},
-                      BaudDecodeRow{"Code4", {0, 4}, "19200"},
-                      BaudDecodeRow{"Code5", {0, 5}, "38400"},
-                      BaudDecodeRow{"Code6", {0, 6}, "57600"},
-                      BaudDecodeRow{"Code7", {0, 7}, "115200"},
-                      BaudDecodeRow{"Code8", {0, 8}, "115200"},
-                      BaudDecodeRow{"Code256FromSwappedBytes", {1, 0}, "115200"},
-                      BaudDecodeRow{"CodeMax", {0xFF, 0xFF}, "115200"}),
+    ::testing::Values(
+        BaudDecodeRow{"Code0", {0, 0}, "1200"}, BaudDecodeRow{"Code1", {0, 1}, "2400"},
+        BaudDecodeRow{"Code2", {0, 2}, "4800"}, BaudDecodeRow{"Code3", {0, 3}, "9600"},
+        BaudDecodeRow{"Code4", {0, 4}, "19200"}, BaudDecodeRow{"Code5", {0, 5}, "38400"},
+        BaudDecodeRow{"Code6", {0, 6}, "57600"}, BaudDecodeRow{"Code7", {0, 7}, "115200"},
+        BaudDecodeRow{"Code8", {0, 8}, "115200"},
+        BaudDecodeRow{"Code256FromSwappedBytes", {1, 0}, "115200"},
+        BaudDecodeRow{"CodeMax", {0xFF, 0xFF}, "115200"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BaudEncodeRow {
@@ -213,18 +223,17 @@ TEST_P(BaudEncode, TextGivesItsCode) {
     EXPECT_EQ(ParseBaud(row.text), row.strict);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, BaudEncode,
-    ::testing::Values(BaudEncodeRow{"Text1200", "1200", 0, 0},
-                      BaudEncodeRow{"Text9600", "9600", 3, 3},
-                      BaudEncodeRow{"Text57600", "57600", 6, 6},
-                      BaudEncodeRow{"Text115200", "115200", 7, 7},
-                      BaudEncodeRow{"Empty", "", 7, std::nullopt},
-                      BaudEncodeRow{"TrailingSpace", "9600 ", 7, std::nullopt},
-                      BaudEncodeRow{"LeadingZero", "09600", 7, std::nullopt},
-                      BaudEncodeRow{"NotInTable", "300", 7, std::nullopt},
-                      BaudEncodeRow{"Word", "fast", 7, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, BaudEncode,
+                         ::testing::Values(BaudEncodeRow{"Text1200", "1200", 0, 0},
+                                           BaudEncodeRow{"Text9600", "9600", 3, 3},
+                                           BaudEncodeRow{"Text57600", "57600", 6, 6},
+                                           BaudEncodeRow{"Text115200", "115200", 7, 7},
+                                           BaudEncodeRow{"Empty", "", 7, std::nullopt},
+                                           BaudEncodeRow{"TrailingSpace", "9600 ", 7, std::nullopt},
+                                           BaudEncodeRow{"LeadingZero", "09600", 7, std::nullopt},
+                                           BaudEncodeRow{"NotInTable", "300", 7, std::nullopt},
+                                           BaudEncodeRow{"Word", "fast", 7, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MacFormatRow {
     const char* name;

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A real scan to 255.255.255.255 inside the private network namespace that tests/lab/lab-run
 // makes; it refuses to broadcast anywhere else.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -54,7 +53,9 @@ public:
     }
 
     bool Bound() const { return m_bound; }
-    void Start() { m_thread = std::thread([this] { Serve(); }); }
+    void Start() {
+        m_thread = std::thread([this] { Serve(); });
+    }
     void Join() { m_thread.join(); }
 
     std::vector<std::uint8_t> request;
@@ -65,7 +66,8 @@ private:
         std::uint8_t bytes[2048];
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const long n = ::recvfrom(m_fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const long n =
+            ::recvfrom(m_fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) return;
         request.assign(bytes, bytes + n);
         for (int i = 0; i < m_replies; ++i) {

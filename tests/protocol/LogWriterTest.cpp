@@ -29,8 +29,8 @@ TEST_F(LogWriterTest, SetLevelClampsAboveTenOnly) {
     struct Row {
         int level, stored;
     };
-    const Row rows[] = {{25, 10}, {11, 10}, {10, 10}, {1, 1}, {0, 0}, {-3, -3},
-                        {INT_MAX, 10}, {INT_MIN, INT_MIN}};
+    const Row rows[] = {{25, 10}, {11, 10}, {10, 10},      {1, 1},
+                        {0, 0},   {-3, -3}, {INT_MAX, 10}, {INT_MIN, INT_MIN}};
     for (const Row& row : rows) {
         log.SetLevel(row.level, true);
         EXPECT_EQ(log.GetLevel(), row.stored) << "SetLevel(" << row.level << ")";
@@ -47,8 +47,8 @@ TEST_F(LogWriterTest, LevelAgainstThresholdComparedUnsigned) {
         int threshold, level;
         bool shown;
     };
-    const Row rows[] = {{1, 0, false}, {1, 1, true},   {1, 9, true},   {10, 9, false},
-                        {10, 10, true}, {10, -1, true}, {-3, 0, false}, {-3, 1, false},
+    const Row rows[] = {{1, 0, false},   {1, 1, true},   {1, 9, true},   {10, 9, false},
+                        {10, 10, true},  {10, -1, true}, {-3, 0, false}, {-3, 1, false},
                         {-3, 10, false}, {-3, -1, true}, {-3, -3, true}, {-3, -5, false}};
     for (const Row& row : rows) {
         RecordingLogTarget t;
@@ -111,29 +111,24 @@ TEST_P(AddTextSplit, SplitsAtCrFirstThenLf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AddTextSplit,
-    ::testing::Values(SplitRow{"OneLine", "abc", {"abc"}},
-                      SplitRow{"Empty", "", {""}},
-                      SplitRow{"OnlyLf", "\n", {""}},
-                      SplitRow{"OnlyCrLf", "\r\n", {""}},
-                      SplitRow{"CrLf", "a\r\nb", {"a", "b"}},
-                      SplitRow{"CrLfCrLf", "a\r\n\r\nb", {"a", "", "b"}},
-                      SplitRow{"TrailingCrLf", "a\r\n", {"a"}},
-                      SplitRow{"LfLf", "a\n\nb", {"a", "b"}},
-                      SplitRow{"LfBeforeCrStaysInLine", "a\nb\rc", {"a\nb", "c"}},
-                      SplitRow{"LfCr", "a\n\rb", {"a\n", "b"}},
-                      SplitRow{"ThreeCrs", "a\r\r\rb", {"a", "", "b"}},
-                      SplitRow{"LoneCr", "a\rb", {"a", "b"}},
-                      SplitRow{"LeadingLf", "\nb", {"", "b"}},
-                      SplitRow{"ErrorTextWithCrLf",
-                               "socket() error = Permission denied\r\n",
-                               {"socket() error = Permission denied"}}),
+    ::testing::Values(
+        SplitRow{"OneLine", "abc", {"abc"}}, SplitRow{"Empty", "", {""}},
+        SplitRow{"OnlyLf", "\n", {""}}, SplitRow{"OnlyCrLf", "\r\n", {""}},
+        SplitRow{"CrLf", "a\r\nb", {"a", "b"}}, SplitRow{"CrLfCrLf", "a\r\n\r\nb", {"a", "", "b"}},
+        SplitRow{"TrailingCrLf", "a\r\n", {"a"}}, SplitRow{"LfLf", "a\n\nb", {"a", "b"}},
+        SplitRow{"LfBeforeCrStaysInLine", "a\nb\rc", {"a\nb", "c"}},
+        SplitRow{"LfCr", "a\n\rb", {"a\n", "b"}}, SplitRow{"ThreeCrs", "a\r\r\rb", {"a", "", "b"}},
+        SplitRow{"LoneCr", "a\rb", {"a", "b"}}, SplitRow{"LeadingLf", "\nb", {"", "b"}},
+        SplitRow{"ErrorTextWithCrLf",
+                 "socket() error = Permission denied\r\n",
+                 {"socket() error = Permission denied"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogWriterTest, EachAcceptedLineWidensTheExtentAndTheLastIsSelected) {
     log.SetLevel(1, true);
     EXPECT_EQ(log.LogPrintf(1, "first\r\nsecond %d", 2), 15);
-    EXPECT_EQ(target.calls, (Lines{"add:first", "extent:first", "add:second 2",
-                                   "extent:second 2", "select:1"}));
+    EXPECT_EQ(target.calls,
+              (Lines{"add:first", "extent:first", "add:second 2", "extent:second 2", "select:1"}));
 }
 
 TEST_F(LogWriterTest, RefusedLineKeepsTheExtentAndSelectsTheNegativeResult) {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // On loopback only: every datagram here goes to 127.0.0.x on ports the system chose.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -64,22 +64,21 @@ TEST_P(EscapeForDisplayTest, ControlBytesBecomeEscapes) {
     EXPECT_EQ(EscapeForDisplay(GetParam().bytes), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, EscapeForDisplayTest,
-    ::testing::Values(EscapeRow{"Plain", "Board 7", "Board 7"},
-                      EscapeRow{"LineFeed", "a\nb", "a\\x0Ab"},
-                      EscapeRow{"CarriageReturn", "a\rb", "a\\x0Db"},
-                      EscapeRow{"Tab", "a\tb", "a\\x09b"},
-                      EscapeRow{"Escape", "\x1B[2J", "\\x1B[2J"},
-                      EscapeRow{"Delete", "\x7F", "\\x7F"},
-                      EscapeRow{"NextLineC1", "\x85", "\\x85"},
-                      EscapeRow{"LastC1", "\x9F", "\\x9F"},
-                      EscapeRow{"Backslash", "C:\\x0A", "C:\\\\x0A"},
-                      EscapeRow{"NoBreakSpace", "\xA0", "\xC2\xA0"},
-                      EscapeRow{"UUmlaut", "M\xFCller", "M\xC3\xBCller"},
-                      EscapeRow{"YDiaeresis", "\xFF", "\xC3\xBF"},
-                      EscapeRow{"Nul", "a\0b"s, "a\\x00b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, EscapeForDisplayTest,
+                         ::testing::Values(EscapeRow{"Plain", "Board 7", "Board 7"},
+                                           EscapeRow{"LineFeed", "a\nb", "a\\x0Ab"},
+                                           EscapeRow{"CarriageReturn", "a\rb", "a\\x0Db"},
+                                           EscapeRow{"Tab", "a\tb", "a\\x09b"},
+                                           EscapeRow{"Escape", "\x1B[2J", "\\x1B[2J"},
+                                           EscapeRow{"Delete", "\x7F", "\\x7F"},
+                                           EscapeRow{"NextLineC1", "\x85", "\\x85"},
+                                           EscapeRow{"LastC1", "\x9F", "\\x9F"},
+                                           EscapeRow{"Backslash", "C:\\x0A", "C:\\\\x0A"},
+                                           EscapeRow{"NoBreakSpace", "\xA0", "\xC2\xA0"},
+                                           EscapeRow{"UUmlaut", "M\xFCller", "M\xC3\xBCller"},
+                                           EscapeRow{"YDiaeresis", "\xFF", "\xC3\xBF"},
+                                           EscapeRow{"Nul", "a\0b"s, "a\\x00b"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ParseRow {
     const char* name;
@@ -93,28 +92,27 @@ TEST_P(ParseIpv4Test, FourDecimalNumbersAndNothingElse) {
     EXPECT_EQ(ParseIpv4(GetParam().text), GetParam().address);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseIpv4Test,
-    ::testing::Values(ParseRow{"Private", "192.168.1.20", 0xC0A80114},
-                      ParseRow{"Zero", "0.0.0.0", 0},
-                      ParseRow{"Broadcast", "255.255.255.255", 0xFFFFFFFF},
-                      ParseRow{"ZeroOctets", "10.0.0.1", 0x0A000001},
-                      ParseRow{"ThreeNumbers", "10.0.1", std::nullopt},
-                      ParseRow{"OneNumber", "167772161", std::nullopt},
-                      ParseRow{"FiveNumbers", "1.2.3.4.5", std::nullopt},
-                      ParseRow{"OctetTooLarge", "256.1.1.1", std::nullopt},
-                      ParseRow{"LastOctetTooLarge", "1.1.1.256", std::nullopt},
-                      ParseRow{"FourDigits", "1000.1.1.1", std::nullopt},
-                      ParseRow{"LeadingSpace", " 1.2.3.4", std::nullopt},
-                      ParseRow{"TrailingSpace", "1.2.3.4 ", std::nullopt},
-                      ParseRow{"LeadingZero", "01.2.3.4", std::nullopt},
-                      ParseRow{"LeadingZeroLast", "1.2.3.04", std::nullopt},
-                      ParseRow{"Hex", "0x0A.0.0.1", std::nullopt},
-                      ParseRow{"Sign", "+1.2.3.4", std::nullopt},
-                      ParseRow{"EmptyOctet", "1..3.4", std::nullopt},
-                      ParseRow{"TrailingDot", "1.2.3.4.", std::nullopt},
-                      ParseRow{"Empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ParseIpv4Test,
+                         ::testing::Values(ParseRow{"Private", "192.168.1.20", 0xC0A80114},
+                                           ParseRow{"Zero", "0.0.0.0", 0},
+                                           ParseRow{"Broadcast", "255.255.255.255", 0xFFFFFFFF},
+                                           ParseRow{"ZeroOctets", "10.0.0.1", 0x0A000001},
+                                           ParseRow{"ThreeNumbers", "10.0.1", std::nullopt},
+                                           ParseRow{"OneNumber", "167772161", std::nullopt},
+                                           ParseRow{"FiveNumbers", "1.2.3.4.5", std::nullopt},
+                                           ParseRow{"OctetTooLarge", "256.1.1.1", std::nullopt},
+                                           ParseRow{"LastOctetTooLarge", "1.1.1.256", std::nullopt},
+                                           ParseRow{"FourDigits", "1000.1.1.1", std::nullopt},
+                                           ParseRow{"LeadingSpace", " 1.2.3.4", std::nullopt},
+                                           ParseRow{"TrailingSpace", "1.2.3.4 ", std::nullopt},
+                                           ParseRow{"LeadingZero", "01.2.3.4", std::nullopt},
+                                           ParseRow{"LeadingZeroLast", "1.2.3.04", std::nullopt},
+                                           ParseRow{"Hex", "0x0A.0.0.1", std::nullopt},
+                                           ParseRow{"Sign", "+1.2.3.4", std::nullopt},
+                                           ParseRow{"EmptyOctet", "1..3.4", std::nullopt},
+                                           ParseRow{"TrailingDot", "1.2.3.4.", std::nullopt},
+                                           ParseRow{"Empty", "", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddressToText, DottedFirstOctetFirst) {
     EXPECT_EQ(AddressToText(0), "0.0.0.0");

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -73,7 +73,8 @@ public:
             Event e = std::move(m_events.front());
             m_events.pop_front();
             const TimePoint due = m_sentAt + e.at;
-            if (due > m_clock.Now()) m_clock.Advance(std::chrono::duration_cast<Duration>(due - m_clock.Now()));
+            if (due > m_clock.Now())
+                m_clock.Advance(std::chrono::duration_cast<Duration>(due - m_clock.Now()));
             ReceiveOutcome out;
             out.kind = e.kind;
             if (e.kind == ReceiveOutcome::Kind::Failed) {
