@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "CScanWorker.h"
+#include "CSkinDialog.h"
+#include "DeviceList.h"
+#include "LogWriter.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace quorvane {
+
+class CLogListBox;
+class CUserNotice;
+
+// What the main window works with, given by the program or by a test.
+struct DiscoveryServices {
+    ScanToolsFactory scanTools;
+    ScanOptions scanOptions;
+    // Whether the computer has an adapter a scan can go out on.
+    std::function<bool()> adaptersUsable;
+    CUserNotice* notice = nullptr;  // outlives the window
+    // Closing waits for the worker to stop, but at most this long.
+    int quitWaitMs = 2000;
+};
+
+// The main window: the activity log, the status line and the Scan, Information, Configure and
+// Exit buttons. Scan runs the discovery on a worker thread; every way of closing the window
+// stops that worker and waits for it, without blocking the event loop, before the window goes.
+class CEnetDiscoveryDlg : public CSkinDialog {
+    Q_OBJECT
+
+public:
+    explicit CEnetDiscoveryDlg(DiscoveryServices services, QWidget* parent = nullptr);
+    ~CEnetDiscoveryDlg() override;
+
+    // The start-up steps before the window is shown. False when the window cannot run: the
+    // user has been told and the window has closed through the Exit path.
+    bool InitDialog();
+
+    // The device the selected line shows, after a scan that found devices; nothing for an error
+    // line, no selection or during a scan.
+    std::optional<ENET_PACKET> SelectedDevice();
+    CDeviceList& DeviceList() { return m_deviceList; }
+    bool IsQuitting() const { return m_bQuit; }
+    bool IsScanning() const { return m_worker.IsRunning(); }
+
+    static constexpr int LOG_LEVEL = 1;
+
+public slots:
+    void OnScan();
+    void OnAbout();
+    // Exit, and the Enter key: the Exit button is the default button.
+    void accept() override;
+    // The Escape key and the window system's close.
+    void reject() override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private slots:
+    void OnSelChangeLog();
+    void OnScanLog(int level, const QString& text);
+    void OnScanDevice(const quorvane::ENET_PACKET& record, const QString& line);
+    void OnScanFinished(const quorvane::ScanResult& result);
+    void FinishClosing();
+
+private:
+    enum class Phase { Ready, Scanning, SetupFailed };
+
+    void CreateControls();
+    void UpdateButtons();
+    void ShowStatus(const QString& text);
+    void BeginClosing(int result);
+
+    DiscoveryServices m_services;
+    CDeviceList m_deviceList;
+    int m_deviceCount = 0;
+
+    QLabel* m_ctlStatus = nullptr;
+    CLogListBox* m_ctlLog = nullptr;
+    QPushButton* m_btnScan = nullptr;
+    QPushButton* m_btnExit = nullptr;
+    QPushButton* m_btnConfigure = nullptr;
+    QPushButton* m_btnInformation = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QMenu* m_systemMenu = nullptr;
+    std::unique_ptr<LogWriter> m_log;
+
+    Phase m_phase = Phase::Ready;
+    bool m_bQuit = false;
+    bool m_closed = false;
+    int m_closeResult = Accepted;
+    QTimer m_quitTimer;
+    // Last, so that it goes first: the worker is stopped before anything it reports to.
+    CScanWorker m_worker;
+};
+
+}  // namespace quorvane
