@@ -17,6 +17,7 @@
 namespace quorvane::sim {
 namespace {
 
+using testing::Copy;
 using testing::SameBoard;
 
 TEST(GenerateBoards, ManyBoardsHaveDistinctMacsAndSerials) {
@@ -26,7 +27,7 @@ TEST(GenerateBoards, ManyBoardsHaveDistinctMacsAndSerials) {
     for (const SimBoard& b : boards) {
         macs.insert(FormatMac(6, b.record.mac));
         serials.insert(FieldBytes(b.record.serialNumber, ENET_SERIAL_LEN));
-        ASSERT_EQ(b.record.deviceType, ENET_DEVICE_TYPE);
+        ASSERT_EQ(Copy(b.record.deviceType), ENET_DEVICE_TYPE);
     }
     EXPECT_EQ(macs.size(), SIM_MAX_BOARDS);
     EXPECT_EQ(serials.size(), SIM_MAX_BOARDS);
@@ -36,7 +37,8 @@ TEST(GenerateBoards, EveryKthBoardIsOfAnotherType) {
     const std::vector<SimBoard> boards = GenerateBoards(10, 3);
     for (std::size_t i = 0; i < boards.size(); ++i) {
         const bool unknown = (i + 1) % 3 == 0;
-        EXPECT_EQ(boards[i].record.deviceType, unknown ? SIM_UNKNOWN_TYPE : ENET_DEVICE_TYPE) << i;
+        EXPECT_EQ(Copy(boards[i].record.deviceType), unknown ? SIM_UNKNOWN_TYPE : ENET_DEVICE_TYPE)
+            << i;
     }
 }
 
@@ -89,11 +91,11 @@ TEST_F(BoardsFile, ReadsTheCliJsonFormIncludingLatin1Names) {
     ASSERT_EQ(boards.size(), 2u);
     const ENET_PACKET& a = boards[0].record;
     EXPECT_EQ(FieldBytes(a.deviceName, ENET_NAME_LEN), "Caf\xE9\x01");
-    EXPECT_EQ(a.ipAddress, 0xC0A80132u);
-    EXPECT_EQ(a.dhcp, 1);
-    EXPECT_EQ(a.tcpPort, 515);
-    EXPECT_EQ(a.baudCode, 3);
-    EXPECT_EQ(boards[1].record.deviceType, 7u);
+    EXPECT_EQ(Copy(a.ipAddress), 0xC0A80132u);
+    EXPECT_EQ(Copy(a.dhcp), 1);
+    EXPECT_EQ(Copy(a.tcpPort), 515);
+    EXPECT_EQ(Copy(a.baudCode), 3);
+    EXPECT_EQ(Copy(boards[1].record.deviceType), 7u);
     EXPECT_EQ(FormatMac(6, boards[1].record.mac), "00-0A-1B-2C-3D-4F");
     EXPECT_FALSE(boards[0].ignoresConfig);
 }

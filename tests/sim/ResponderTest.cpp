@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ConfigureCommand;
+using testing::Copy;
 using testing::DiscoveryRequest;
 using testing::Replies;
 using testing::SameBoard;
@@ -59,8 +60,8 @@ TEST(Responder, AnswersADiscoveryWithOneReplyPerBoardToTheSender) {
     const std::vector<std::uint8_t> portAndBaud(first.begin() + 83, first.begin() + 87);
     EXPECT_EQ(portAndBaud, (std::vector<std::uint8_t>{0x0F, 0xA1, 0x00, 0x00}));
     EXPECT_EQ(std::string(first.begin() + 14, first.begin() + 24), "QV00000001");
-    EXPECT_EQ(replies[1].deviceType, SIM_UNKNOWN_TYPE);
-    EXPECT_EQ(replies[1].baudCode, 1);
+    EXPECT_EQ(Copy(replies[1].deviceType), SIM_UNKNOWN_TYPE);
+    EXPECT_EQ(Copy(replies[1].baudCode), 1);
 }
 
 TEST(Responder, AnswersEveryRequestAgain) {
@@ -166,31 +167,30 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     EXPECT_TRUE(responder.ApplyDue(T0 + 999ms).empty());
     EXPECT_TRUE(SameBoard(responder.Boards().Board(1).record, before));
     // A scan before the delay still sees the old settings.
-    EXPECT_EQ(
-        Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 999ms).datagrams)[1]
-            .ipAddress,
-        before.ipAddress);
+    const ENET_PACKET early =
+        Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 999ms).datagrams)[1];
+    EXPECT_EQ(Copy(early.ipAddress), Copy(before.ipAddress));
 
     EXPECT_EQ(responder.ApplyDue(T0 + 1000ms).size(), 1u);
     EXPECT_FALSE(responder.NextApply().has_value());
     const ENET_PACKET after =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1001ms).datagrams)[1];
-    EXPECT_EQ(after.ipAddress, 0xC0A80132u);
-    EXPECT_EQ(after.subnetMask, 0xFFFFFF00u);
-    EXPECT_EQ(after.gateway, 0xC0A80101u);
-    EXPECT_EQ(after.dhcp, 1);
+    EXPECT_EQ(Copy(after.ipAddress), 0xC0A80132u);
+    EXPECT_EQ(Copy(after.subnetMask), 0xFFFFFF00u);
+    EXPECT_EQ(Copy(after.gateway), 0xC0A80101u);
+    EXPECT_EQ(Copy(after.dhcp), 1);
     EXPECT_EQ(FieldBytes(after.deviceName, ENET_NAME_LEN), name);
-    EXPECT_EQ(after.tcpPort, 515);
-    EXPECT_EQ(after.baudCode, 6);
+    EXPECT_EQ(Copy(after.tcpPort), 515);
+    EXPECT_EQ(Copy(after.baudCode), 6);
     // What a command does not carry stays as it was.
     EXPECT_EQ(FieldBytes(after.serialNumber, 10), FieldBytes(before.serialNumber, 10));
     EXPECT_EQ(FieldBytes(after.firmwareVersion, 5), FieldBytes(before.firmwareVersion, 5));
-    EXPECT_EQ(after.deviceType, before.deviceType);
-    EXPECT_EQ(after.dsw, before.dsw);
+    EXPECT_EQ(Copy(after.deviceType), Copy(before.deviceType));
+    EXPECT_EQ(Copy(after.dsw), Copy(before.dsw));
     EXPECT_TRUE(std::equal(after.mac, after.mac + 6, before.mac));
     // The other boards are untouched.
-    EXPECT_EQ(responder.Boards().Board(0).record.ipAddress, 0x0A000001u);
-    EXPECT_EQ(responder.Boards().Board(2).record.ipAddress, 0x0A000003u);
+    EXPECT_EQ(Copy(responder.Boards().Board(0).record.ipAddress), 0x0A000001u);
+    EXPECT_EQ(Copy(responder.Boards().Board(2).record.ipAddress), 0x0A000003u);
 }
 
 TEST(Responder, StoresAShortNameWithoutWhatFollowsItsNul) {
@@ -215,10 +215,10 @@ TEST(Responder, CommandsApplyInTheOrderTheyCame) {
     responder.HandleDatagram(ConfigureCommand(mac, 2, 0, 0, false, "second", 2, 0), SCANNER,
                              T0 + 100ms);
     EXPECT_EQ(responder.ApplyDue(T0 + 500ms).size(), 1u);
-    EXPECT_EQ(responder.Boards().Board(0).record.ipAddress, 1u);
+    EXPECT_EQ(Copy(responder.Boards().Board(0).record.ipAddress), 1u);
     EXPECT_EQ(responder.NextApply(), T0 + 600ms);
     EXPECT_EQ(responder.ApplyDue(T0 + 600ms).size(), 1u);
-    EXPECT_EQ(responder.Boards().Board(0).record.ipAddress, 2u);
+    EXPECT_EQ(Copy(responder.Boards().Board(0).record.ipAddress), 2u);
 }
 
 TEST(Responder, IgnoresACommandForABoardItDoesNotEmulate) {
@@ -251,7 +251,7 @@ TEST(Responder, ABoardThatIgnoresCommandsKeepsItsSettings) {
     responder.HandleDatagram(ConfigureCommand(boards[1].record.mac, 7, 2, 3, true, "y", 1, 1),
                              SCANNER, T0);
     responder.ApplyDue(T0);
-    EXPECT_EQ(responder.Boards().Board(1).record.ipAddress, 7u);
+    EXPECT_EQ(Copy(responder.Boards().Board(1).record.ipAddress), 7u);
 }
 
 ResponderSettings Faulty(Misbehaviour m, std::uint64_t seed = 1) {

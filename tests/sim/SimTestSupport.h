@@ -48,6 +48,13 @@ inline std::vector<ENET_PACKET> Replies(const std::vector<Outgoing>& datagrams) 
     return replies;
 }
 
+// A field of a packed record by value: gtest's macros bind references, which a packed field's
+// address does not support.
+template <typename T>
+constexpr T Copy(T value) {
+    return value;
+}
+
 // Same board: every byte from the MAC on (the header differs between a reply and a record).
 inline bool SameBoard(const ENET_PACKET& a, const ENET_PACKET& b) {
     return std::memcmp(a.mac, b.mac, sizeof a - offsetof(ENET_PACKET, mac)) == 0;
