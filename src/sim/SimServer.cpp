@@ -134,6 +134,12 @@ void SimServer::ReceiveAll(TimePoint now) {
         if (reported > length) datagram.resize(reported);
         Response response = m_responder.HandleDatagram(datagram, sender, now);
         m_log(response.note);
+        const std::size_t waiting = m_queue.Size() + m_ready.size();
+        if (waiting + response.datagrams.size() > MAX_WAITING) {
+            m_log("not sent: " + std::to_string(response.datagrams.size()) + " datagrams for " +
+                  EndpointText(sender) + ", " + std::to_string(waiting) + " already waiting");
+            continue;
+        }
         for (Outgoing& d : response.datagrams) m_queue.Push(std::move(d));
     }
 }

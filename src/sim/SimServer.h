@@ -24,6 +24,9 @@ public:
     // replies should not have to wait for room.
     static constexpr int SEND_BUFFER_BYTES = 8 * 1024 * 1024;
     static constexpr int RECEIVE_BUFFER_BYTES = 1024 * 1024;
+    // Datagrams waiting at most: a flood of requests to many boards with long delays would
+    // otherwise grow the queue without bound. Bursts beyond it are not sent.
+    static constexpr std::size_t MAX_WAITING = 500000;
 
     SimServer(Responder& responder, Clock& clock, LogSink log, bool verbose);
     ~SimServer();
