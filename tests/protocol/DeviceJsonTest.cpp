@@ -106,6 +106,9 @@ struct ErrorRow {
     const char* name;
     const char* key;  // the key the message names
     json change;      // merged into a valid device
+    friend std::ostream& operator<<(std::ostream& os, const ErrorRow& row) {
+        return os << row.name;
+    }
 };
 
 class DeviceJsonError : public ::testing::TestWithParam<ErrorRow> {};

@@ -220,6 +220,9 @@ struct SetupRow {
     SetupFailure failure;
     const char* text;   // as the scan reports it
     const char* shown;  // as the log shows it
+    friend std::ostream& operator<<(std::ostream& os, const SetupRow& row) {
+        return os << row.name;
+    }
 };
 
 class DiscoveryScanSetup : public DiscoveryScanTest,

@@ -75,6 +75,7 @@ struct SizeRow {
     std::size_t size;
     bool isReply;
     DecodeError error;
+    friend std::ostream& operator<<(std::ostream& os, const SizeRow& row) { return os << row.name; }
 };
 
 class DecodeReplySize : public ::testing::TestWithParam<SizeRow> {};
@@ -152,6 +153,9 @@ struct LabelRow {
     const char* name;
     std::uint8_t typeBytes[4];
     const char* label;
+    friend std::ostream& operator<<(std::ostream& os, const LabelRow& row) {
+        return os << row.name;
+    }
 };
 
 class DeviceTypeLabelTest : public ::testing::TestWithParam<LabelRow> {};
@@ -182,6 +186,9 @@ struct BaudDecodeRow {
     const char* name;
     std::uint8_t wire[2];
     const char* text;
+    friend std::ostream& operator<<(std::ostream& os, const BaudDecodeRow& row) {
+        return os << row.name;
+    }
 };
 
 class BaudDecode : public ::testing::TestWithParam<BaudDecodeRow> {};
@@ -213,6 +220,9 @@ struct BaudEncodeRow {
     const char* text;
     std::uint16_t code;
     std::optional<std::uint16_t> strict;
+    friend std::ostream& operator<<(std::ostream& os, const BaudEncodeRow& row) {
+        return os << row.name;
+    }
 };
 
 class BaudEncode : public ::testing::TestWithParam<BaudEncodeRow> {};
@@ -239,6 +249,9 @@ struct MacFormatRow {
     const char* name;
     std::vector<std::uint8_t> bytes;
     const char* text;
+    friend std::ostream& operator<<(std::ostream& os, const MacFormatRow& row) {
+        return os << row.name;
+    }
 };
 
 class FormatMacTest : public ::testing::TestWithParam<MacFormatRow> {};
@@ -269,6 +282,9 @@ struct MacParseRow {
     const char* name;
     const char* text;
     std::optional<MacAddress> mac;
+    friend std::ostream& operator<<(std::ostream& os, const MacParseRow& row) {
+        return os << row.name;
+    }
 };
 
 class ParseMacTest : public ::testing::TestWithParam<MacParseRow> {};

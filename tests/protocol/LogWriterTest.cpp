@@ -96,6 +96,9 @@ struct SplitRow {
     const char* name;
     const char* text;
     Lines lines;
+    friend std::ostream& operator<<(std::ostream& os, const SplitRow& row) {
+        return os << row.name;
+    }
 };
 
 class AddTextSplit : public ::testing::TestWithParam<SplitRow> {};

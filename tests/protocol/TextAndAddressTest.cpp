@@ -56,6 +56,9 @@ struct EscapeRow {
     const char* name;
     std::string bytes;
     std::string shown;
+    friend std::ostream& operator<<(std::ostream& os, const EscapeRow& row) {
+        return os << row.name;
+    }
 };
 
 class EscapeForDisplayTest : public ::testing::TestWithParam<EscapeRow> {};
@@ -84,6 +87,9 @@ struct ParseRow {
     const char* name;
     const char* text;
     std::optional<Ipv4Address> address;
+    friend std::ostream& operator<<(std::ostream& os, const ParseRow& row) {
+        return os << row.name;
+    }
 };
 
 class ParseIpv4Test : public ::testing::TestWithParam<ParseRow> {};
