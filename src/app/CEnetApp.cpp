@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "AppOptions.h"
 #include "CAppResources.h"
-#include "CEnetDiscoveryDlg.h"
 #include "CMessageBoxNotice.h"
 #include "CPosixNetworkAdapters.h"
 #include "PosixUdpTransport.h"
@@ -17,6 +15,20 @@ void CEnetApp::SetIdentity() {
     QApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
     QApplication::setApplicationVersion(QString::fromLatin1(VERSION));
     QApplication::setWindowIcon(CAppResources::ProgramIcon());
+}
+
+DiscoveryServices CEnetApp::RealServices(const AppOptions& options, CUserNotice& notice) {
+    DiscoveryServices services;
+    services.scanTools = [] {
+        return ScanTools{std::make_unique<SteadyClock>(), std::make_unique<PosixUdpTransport>()};
+    };
+    services.scanOptions.target = {options.broadcast, ENET_UDP_PORT};
+    const bool loopbackCounts = options.TargetIsLoopback();
+    services.adaptersUsable = [loopbackCounts] {
+        return CPosixNetworkAdapters().HasUsableIpv4Adapter(loopbackCounts);
+    };
+    services.notice = &notice;
+    return services;
 }
 
 int CEnetApp::Run(const QStringList& arguments) {
@@ -39,18 +51,7 @@ int CEnetApp::Run(const QStringList& arguments) {
     }
 
     CMessageBoxNotice notice;
-    DiscoveryServices services;
-    services.scanTools = [] {
-        return ScanTools{std::make_unique<SteadyClock>(), std::make_unique<PosixUdpTransport>()};
-    };
-    services.scanOptions.target = {options->broadcast, ENET_UDP_PORT};
-    const bool loopbackCounts = options->TargetIsLoopback();
-    services.adaptersUsable = [loopbackCounts] {
-        return CPosixNetworkAdapters().HasUsableIpv4Adapter(loopbackCounts);
-    };
-    services.notice = &notice;
-
-    CEnetDiscoveryDlg window(std::move(services));
+    CEnetDiscoveryDlg window(RealServices(*options, notice));
     if (!window.InitDialog()) return 1;
     window.exec();
     return 0;

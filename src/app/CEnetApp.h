@@ -3,7 +3,12 @@
 
 #include <QStringList>
 
+#include "AppOptions.h"
+#include "CEnetDiscoveryDlg.h"
+
 namespace quorvane {
+
+class CUserNotice;
 
 // The program: reads the command line, runs the main window against the real network and
 // ends when it closes. Needs a QApplication.
@@ -17,6 +22,9 @@ public:
     static constexpr const char* VERSION = "1.0.0.1";
     // Names the program and its identity for the window system; call before any window.
     static void SetIdentity();
+    // What the main window works with on the real network: POSIX sockets, the steady clock,
+    // the system's adapter list; a scan aimed at loopback needs no adapter beyond loopback.
+    static DiscoveryServices RealServices(const AppOptions& options, CUserNotice& notice);
 };
 
 }  // namespace quorvane
