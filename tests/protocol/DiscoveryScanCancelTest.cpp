@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "DiscoveryScan.h"
 #include "FakeClock.h"
 #include "FakeTransport.h"
+#include "LoopbackPeer.h"
+#include "PosixUdpTransport.h"
 #include "Recorders.h"
+#include "TextField.h"
 
 namespace quorvane {
 namespace {
@@ -50,6 +57,71 @@ TEST(DiscoveryScanCancel, CancelRacingTheStartStillEndsTheScan) {
         ASSERT_EQ(running.wait_for(30s), std::future_status::ready) << "round " << round;
         EXPECT_TRUE(running.get().cancelled);
     }
+}
+
+// Devices reported by a scan on another thread, with a wait for the first.
+class SignallingEvents final : public ScanEvents {
+public:
+    void OnLog(int, const std::string&) override {}
+    void OnDevice(const ENET_PACKET& record, const std::string&) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_devices.push_back(record);
+        }
+        m_changed.notify_all();
+    }
+    bool WaitForDevice(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [this] { return !m_devices.empty(); });
+    }
+    std::vector<ENET_PACKET> Devices() {
+        std::lock_guard lock(m_mutex);
+        return m_devices;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<ENET_PACKET> m_devices;
+};
+
+// The real pieces together, on loopback: a scan with a long window hears its one board and stops
+// as soon as it is cancelled, without waiting out the window.
+TEST(DiscoveryScanCancel, RealScanOnLoopbackStopsWhenCancelled) {
+    testing::LoopbackPeer board;
+    ASSERT_TRUE(board.Ok());
+    PosixUdpTransport transport;
+    SteadyClock clock;
+    SignallingEvents events;
+    ScanOptions options;
+    options.target = {testing::kLoopback, board.Port()};
+    options.window = 120s;
+    DiscoveryScan scan{transport, clock, events, options};
+
+    std::future<ScanResult> running =
+        std::async(std::launch::async, [&] { return scan.RunDiscovery(); });
+    std::vector<std::uint8_t> request;
+    Ipv4Endpoint scanner{};
+    long got = -1;
+    for (int attempt = 0; attempt < 10 && got < 0; ++attempt)
+        got = board.Receive(request, &scanner);
+    const bool heard = got == static_cast<long>(ENET_PACKET_SIZE);
+    bool answered = false;
+    if (heard) {
+        const PacketBytes reply = ToBytes(testing::MakeReply("LOOP1", "Loopback board"));
+        board.Send(reply, {testing::kLoopback, scanner.port});
+        answered = events.WaitForDevice(20s);
+    }
+    scan.Cancel();
+    ASSERT_EQ(running.wait_for(30s), std::future_status::ready);
+    const ScanResult result = running.get();
+    ASSERT_TRUE(heard) << "no discovery request reached the board";
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<ENET_PACKET> devices = events.Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(FieldBytes(devices[0].serialNumber, ENET_SERIAL_LEN), "LOOP1");
 }
 
 }  // namespace

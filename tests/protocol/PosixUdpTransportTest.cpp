@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // On loopback only: every datagram here goes to 127.0.0.x on ports the system chose.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "EnetPacket.h"
+#include "LoopbackPeer.h"
 #include "PosixUdpTransport.h"
 
 namespace quorvane {
@@ -20,53 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = ReceiveOutcome::Kind;
 
-constexpr Ipv4Address kLoopback = 0x7F000001;
-
-// A plain socket on 127.0.0.1 and a port of the system's choosing: the board's side.
-class Peer {
-public:
-    Peer() {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(kLoopback);
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            socklen_t len = sizeof a;
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-            m_port = ntohs(a.sin_port);
-        }
-        const timeval second{1, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
-    }
-    ~Peer() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    bool Ok() const { return m_port != 0; }
-    std::uint16_t Port() const { return m_port; }
-    long SendTo(std::size_t size, std::uint16_t port, Ipv4Address address = kLoopback,
-                std::uint8_t fill = 0x5A) {
-        const std::vector<std::uint8_t> bytes(size, fill);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(address);
-        return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                        sizeof to);
-    }
-    long Receive(std::vector<std::uint8_t>& bytes) {
-        bytes.resize(2048);
-        const long n = ::recv(m_fd, bytes.data(), bytes.size(), 0);
-        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return n;
-    }
-
-private:
-    int m_fd = -1;
-    std::uint16_t m_port = 0;
-};
+using testing::kLoopback;
+using Peer = testing::LoopbackPeer;
 
 class PosixUdpTransportTest : public ::testing::Test {
 protected:
