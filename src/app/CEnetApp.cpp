@@ -31,8 +31,9 @@ DiscoveryServices CEnetApp::RealServices(const AppOptions& options, CUserNotice&
     return services;
 }
 
-int CEnetApp::Run(const QStringList& arguments) {
-    SetIdentity();
+int CEnetApp::Run(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const QString program = arguments.isEmpty() ? QStringLiteral("quorvane") : arguments.front();
     QString error;
     const std::optional<AppOptions> options = ParseAppOptions(arguments, error);
@@ -50,6 +51,8 @@ int CEnetApp::Run(const QStringList& arguments) {
         return 0;
     }
 
+    QApplication application(argc, argv);
+    SetIdentity();
     CMessageBoxNotice notice;
     CEnetDiscoveryDlg window(RealServices(*options, notice));
     if (!window.InitDialog()) return 1;

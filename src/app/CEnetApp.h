@@ -11,12 +11,13 @@ namespace quorvane {
 class CUserNotice;
 
 // The program: reads the command line, runs the main window against the real network and
-// ends when it closes. Needs a QApplication.
+// ends when it closes.
 class CEnetApp {
 public:
     // Returns the process's exit code: 0 after the window ran, 1 when it could not (no usable
-    // adapter), 2 for a wrong command line.
-    int Run(const QStringList& arguments);
+    // adapter), 2 for a wrong command line. --help, --version and a wrong command line are
+    // answered before any display is opened.
+    int Run(int argc, char** argv);
 
     static constexpr const char* APPLICATION_NAME = "Quorvane";
     static constexpr const char* VERSION = "1.0.0.1";
