@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace quorvane {
 
@@ -19,14 +22,12 @@ const QRegularExpression OCTET(
 
 }  // namespace
 
-CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
+CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 1, 2, 1);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    layout->setContentsMargins(frame + 1, frame, frame + 1, frame);
     layout->setSpacing(0);
     auto* validator = new QRegularExpressionValidator(OCTET, this);
     for (int i = 0; i < FIELDS; ++i) {
@@ -92,11 +93,14 @@ void CIpAddressEdit::SetReadOnly(bool readOnly) {
         field->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
     }
     setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
-    setAutoFillBackground(!readOnly);
-    QPalette fieldPalette = m_fields[0]->palette();
-    fieldPalette.setColor(QPalette::Base,
-                          readOnly ? QColor(Qt::transparent) : palette().color(QPalette::Base));
-    for (QLineEdit* field : m_fields) field->setPalette(fieldPalette);
+    QPalette shown = QApplication::palette(this);
+    if (readOnly) {
+        shown.setColor(QPalette::Base, Qt::transparent);
+        shown.setColor(QPalette::Text, Qt::black);
+    }
+    setPalette(shown);
+    for (QLineEdit* field : m_fields) field->setPalette(shown);
+    update();
 }
 
 bool CIpAddressEdit::IsReadOnly() const { return m_fields[0]->isReadOnly(); }
@@ -139,9 +143,27 @@ void CIpAddressEdit::OnFieldEdited(int index) {
     emit AddressEdited();
 }
 
+void CIpAddressEdit::paintEvent(QPaintEvent*) {
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (IsReadOnly()) option.state |= QStyle::State_ReadOnly;
+    for (const QLineEdit* field : m_fields) {
+        if (field->hasFocus()) option.state |= QStyle::State_HasFocus;
+    }
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+}
+
 bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
     const int index = IndexOf(watched);
-    if (index < 0 || event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
+    if (index >= 0 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        update();  // the panel shows whether the entry has the focus
+    }
+    if (index < 0 || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     QLineEdit* field = m_fields[index];
     const bool noSelection = !field->hasSelectedText();
@@ -179,7 +201,7 @@ bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
-    return QFrame::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace quorvane

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QFrame>
+#include <QWidget>
 #include <array>
 
 #include "Ipv4.h"
@@ -15,7 +15,7 @@ namespace quorvane {
 // number 0-255 without leading zeros, a full field passes the caret on, "." and Space move to
 // the next field, and a pasted address fills all four only when it is exactly four numbers.
 // A blank field reads as 0 and shows a grey 0 to say so.
-class CIpAddressEdit : public QFrame {
+class CIpAddressEdit : public QWidget {
     Q_OBJECT
 
 public:
@@ -45,6 +45,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Draws the panel a line edit has, so that the four fields look like one entry.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int IndexOf(const QObject* field) const;

@@ -149,7 +149,9 @@ void TestIpAddressEdit::readOnlyRefusesTyping() {
     QCOMPARE(window.edit->Text(), QStringLiteral("1.2.3.4"));
     // Its text stands on whatever lies behind it.
     QCOMPARE(window.edit->Field(0)->palette().color(QPalette::Base).alpha(), 0);
-    QVERIFY(!window.edit->autoFillBackground());
+    QCOMPARE(window.edit->palette().color(QPalette::Base).alpha(), 0);
+    window.edit->SetReadOnly(false);
+    QCOMPARE(window.edit->Field(0)->palette().color(QPalette::Base).alpha(), 255);
 }
 
 QTEST_MAIN(TestIpAddressEdit)
