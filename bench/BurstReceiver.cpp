@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "LabCheck.h"
 #include "DiscoveryScan.h"
 #include "EnetPacket.h"
 #include "PosixUdpTransport.h"
@@ -125,21 +126,6 @@ Figures Naive(Ipv4Address target, int attempts) {
     return f;
 }
 
-// The lab's namespace holds lo, lan0 and lan0p and nothing else; the variable alone could be
-// set by mistake where a real interface is present.
-bool InLab() {
-    const char* lab = std::getenv("QUORVANE_IN_LAB");
-    if (lab == nullptr || std::strcmp(lab, "1") != 0) return false;
-    struct if_nameindex* interfaces = ::if_nameindex();
-    if (interfaces == nullptr) return false;
-    bool labOnly = true;
-    for (const struct if_nameindex* i = interfaces; i->if_index != 0; ++i) {
-        const std::string name = i->if_name;
-        labOnly = labOnly && (name == "lo" || name == "lan0" || name == "lan0p");
-    }
-    ::if_freenameindex(interfaces);
-    return labOnly;
-}
 
 double Milliseconds(WallClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -171,7 +157,7 @@ int main(int argc, char** argv) {
     bool markdown = false;
     app.add_flag("--markdown", markdown, "Print a row of the table in docs/benchmarks.md");
     CLI11_PARSE(app, argc, argv);
-    if (!InLab()) {
+    if (!quorvane::sim::InsidePrivateLab()) {
         std::fprintf(stderr, "quorvane-burst-receiver: run it through tests/lab/lab-run\n");
         return 2;
     }

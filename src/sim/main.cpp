@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // quorvane-sim: emulated boards for demos, tests and scripts.
+#include "LabCheck.h"
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -32,9 +33,7 @@ int Fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* lab = std::getenv("QUORVANE_IN_LAB");
-    const SimEnvironment environment{lab != nullptr && std::strcmp(lab, "1") == 0,
-                                     std::random_device{}()};
+    const SimEnvironment environment{InsidePrivateLab(), std::random_device{}()};
     const SimArgumentsResult parsed =
         ParseSimArguments(std::vector<std::string>(argv + 1, argv + argc), environment);
     if (!parsed.config) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DiscoveryScan.h"
+#include "LabCheck.h"
 #include "PosixUdpTransport.h"
 #include "Recorders.h"
 #include "TextField.h"
@@ -26,10 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool InLab() {
-    const char* flag = std::getenv("QUORVANE_IN_LAB");
-    return flag != nullptr && std::string(flag) == "1" && ::if_nametoindex("lan0p") != 0;
-}
 
 // Boards on port 10004 of this namespace: answers the first request with a burst of unicast
 // replies and one more sent by broadcast.
@@ -92,7 +89,7 @@ private:
 };
 
 TEST(LabDiscovery, BroadcastScanKeepsEveryReplyOfABurst) {
-    if (!InLab()) GTEST_SKIP() << "broadcasts only inside the lab (tests/lab/lab-run)";
+    if (!sim::InsidePrivateLab()) GTEST_SKIP() << "broadcasts only inside the lab (tests/lab/lab-run)";
     Responder boards(300);
     ASSERT_TRUE(boards.Bound());
     boards.Start();
