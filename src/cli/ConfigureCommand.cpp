@@ -29,11 +29,12 @@ std::string Shown(const ConfigSettings& s, const char* field) {
     return s.baud;
 }
 
-// The fields in which b differs from a. With DHCP on, a board reports the address it was given,
-// not the static one it keeps, so the three addresses are compared only with DHCP off.
-std::vector<Difference> Compare(const ConfigSettings& a, const ConfigSettings& b, bool addresses) {
-    std::vector<const char*> fields = {"DHCP", "Device name", "TCP port", "Baud rate"};
-    if (addresses) fields.insert(fields.begin(), {"IP address", "Subnet mask", "Gateway"});
+const std::vector<const char*> kAddressFields = {"IP address", "Subnet mask", "Gateway"};
+const std::vector<const char*> kOtherFields = {"DHCP", "Device name", "TCP port", "Baud rate"};
+
+// The fields, of those named, in which b differs from a.
+std::vector<Difference> Compare(const ConfigSettings& a, const ConfigSettings& b,
+                                const std::vector<const char*>& fields) {
     std::vector<Difference> out;
     for (const char* f : fields) {
         if (Shown(a, f) != Shown(b, f)) out.push_back({f, Shown(a, f), Shown(b, f)});
@@ -127,7 +128,9 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         [&log](int level, const std::string& text) { log.LogPrintf(level, "%s", text.c_str()); });
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
 
-    const auto changes = Compare(current, wanted, true);
+    std::vector<const char*> allFields = kAddressFields;
+    allFields.insert(allFields.end(), kOtherFields.begin(), kOtherFields.end());
+    const auto changes = Compare(current, wanted, allFields);
     if (m_noVerify) {
         if (sent != SendStatus::Sent) return EXIT_USAGE;
         env.out << "Sent to " << macText << " (not verified):\n";
@@ -147,11 +150,23 @@ int ConfigureCommand::Run(CliEnvironment& env) {
                 << std::endl;
         return EXIT_NOT_CONFIRMED;
     }
-    const auto missing = Compare(wanted, SettingsOf(*rescanned), !wanted.dhcp);
+    // With DHCP on a board reports the address it was given, not the static one it keeps: an
+    // address the user did not ask to change is not held against it, one the user did ask for
+    // must show, or the change is not confirmed.
+    std::vector<const char*> checked = kOtherFields;
+    const std::optional<std::string>* asked[] = {&m_ip, &m_mask, &m_gateway};
+    for (std::size_t i = 0; i < kAddressFields.size(); ++i) {
+        if (!wanted.dhcp || asked[i]->has_value()) checked.push_back(kAddressFields[i]);
+    }
+    const auto missing = Compare(wanted, SettingsOf(*rescanned), checked);
     if (!missing.empty()) {
         env.err << "Not confirmed: the board " << macText << " reports other settings than were sent:\n";
         for (const auto& d : missing) {
             env.err << "  " << d.field << ": sent " << d.before << ", board reports " << d.after << '\n';
+        }
+        if (wanted.dhcp && (m_ip || m_mask || m_gateway)) {
+            env.err << "With DHCP on, the board reports the address its DHCP server gave it, so a "
+                       "static address it keeps cannot be confirmed.\n";
         }
         env.err << std::flush;
         return EXIT_NOT_CONFIRMED;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliTestSupport.h"
+#include "StreamLogTarget.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -142,6 +143,21 @@ TEST(CliScan, ProgressOnATerminalIsClearedBeforeTheResult) {
     const std::string err = run.err.str();
     EXPECT_NE(err.find("Scanning: 2 s left, 1 board found"), std::string::npos) << err;
     EXPECT_EQ(err.substr(err.size() - 4), "\r\033[K") << "the line is wiped at the end";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StreamLogTargetDeathTest, ANegativeLevelAddsTheLineAndEndsTheProgramWithThatLevel) {
+    EXPECT_EXIT(
+        {
+            cli::StreamLogTarget target(std::cerr);
+            LogWriter log(target);
+            log.SetLevel(1, false);
+            log.LogPrintf(-1, "fatal %d", 7);
+        },
+        ::testing::ExitedWithCode(255), "fatal 7\nLog:: Terminating at caller's request...");
 }
 
 }  // namespace

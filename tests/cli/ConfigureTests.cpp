@@ -119,6 +119,18 @@ TEST(CliConfigure, WithDhcpOnTheReportedAddressIsNotHeldAgainstTheBoard) {
     EXPECT_EQ(run.made[1]->sent.at(0)[36], 1);
 }
 
+// Regression: with DHCP on, addresses were not compared at all, so a board that ignored a new
+// static address was reported as configured.
+TEST(CliConfigure, WithDhcpOnAnAddressTheUserAskedForMustStillShow) {
+    ConfigureRun run;
+    run.replies[1].dhcp = 1;  // the board runs on DHCP and ignores the command
+    EXPECT_EQ(run({"configure", kMac, "--ip", "10.9.9.9"}), 4);
+    EXPECT_NE(run.err.str().find("IP address: sent 10.9.9.9, board reports 192.168.1.50"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_NE(run.err.str().find("cannot be confirmed"), std::string::npos);
+}
+
 TEST(CliConfigure, RefusesABoardOfAnotherTypeWithStatus3AndSendsNothing) {
     ConfigureRun run;
     run.replies[1] = Board(0x4E, "SN1", "Press", 7);
