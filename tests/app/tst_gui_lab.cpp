@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The program's window scanning simulated boards on the network lab's LAN: real sockets, the
-// real clock, a broadcast to 255.255.255.255. Runs inside tests/lab/lab-run only.
+// real clock, a broadcast to 255.255.255.255. Runs inside tests/lab/lab-run only, beside
+// quorvane-sim --bind 0.0.0.0 --count 3 --unknown-every 3 (with-simulator.sh starts it).
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -19,31 +19,12 @@ class TestGuiLab : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void scansTheSimulatedBoardsAndExitsAtOnce();
-
-private:
-    QProcess m_sim;
 };
 
 void TestGuiLab::initTestCase() {
     if (qEnvironmentVariable("QUORVANE_IN_LAB") != "1") QSKIP("runs inside the network lab only");
     CEnetApp::SetIdentity();
-    m_sim.start(QStringLiteral(QUORVANE_SIM_PATH),
-                {"--bind", "0.0.0.0", "--count", "3", "--unknown-every", "3"});
-    QVERIFY2(m_sim.waitForStarted(5000), qPrintable(m_sim.errorString()));
-    m_sim.setReadChannel(QProcess::StandardError);
-    QByteArray said;
-    while (!said.contains("listening") && m_sim.waitForReadyRead(5000)) {
-        said += m_sim.readAllStandardError();
-    }
-    QVERIFY2(said.contains("listening"), said.constData());
-}
-
-void TestGuiLab::cleanupTestCase() {
-    if (m_sim.state() == QProcess::NotRunning) return;
-    m_sim.terminate();
-    m_sim.waitForFinished(5000);
 }
 
 void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
