@@ -7,12 +7,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(dirname "$here")
-build=$(readlink -f "${1:-$root/build}")
-output=$(readlink -f "${2:-$here/main-window.png}")
-
-if [ "${QUORVANE_IN_LAB:-}" != 1 ]; then
-  exec "$root/tests/lab/lab-run" "$(readlink -f "$0")" "$build" "$output"
+if [ "${1:-}" != --in-lab ]; then
+  build=$(readlink -f "${1:-$root/build}")
+  output=$(readlink -f "${2:-$here/main-window.png}")
+  exec "$root/tests/lab/lab-run" "$(readlink -f "$0")" --in-lab "$build" "$output"
 fi
+build=$2
+output=$3
 
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "needs $tool (xvfb, xdotool, imagemagick)" >&2; exit 1; }
