@@ -16,7 +16,8 @@ namespace quorvane {
 
 class CDialogNotice;
 
-// What the device actions work with, given by the main window or a test.
+// What the device actions work with, given by the main window or a test. makeTransport and
+// notice are required.
 struct DeviceActionServices {
     // A fresh socket for each configuration command.
     std::function<std::unique_ptr<UdpTransport>()> makeTransport;

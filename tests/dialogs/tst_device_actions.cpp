@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -10,6 +11,7 @@
 
 #include "CConfigureDlg.h"
 #include "CDeviceActions.h"
+#include "CDialogMessageBox.h"
 #include "CInformationDlg.h"
 #include "CIpAddressEdit.h"
 #include "DialogTestSupport.h"
@@ -150,6 +152,8 @@ private slots:
     void failedSendStillRescans();
     void informationShowsAnyDevice();
     void dialogsRunModallyOverTheOwner();
+    void messageBoxesShowCaptionIconAndText_data();
+    void messageBoxesShowCaptionIconAndText();
     void simulatedBoardShowsItsNewSettingsAfterTheRescan();
 };
 
@@ -375,6 +379,45 @@ void TestDeviceActions::dialogsRunModallyOverTheOwner() {
     QCOMPARE(seen, (QStringList{"informationDlg modal=1 owner=1 381x276",
                                 "configureDlg modal=1 owner=1 348x315"}));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestDeviceActions::messageBoxesShowCaptionIconAndText_data() {
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("shownIcon");
+    QTest::newRow("stop, captioned") << int(CDialogNotice::Icon::Stop) << "Unknown Device"
+                                     << "Unknown Device" << int(QMessageBox::Critical);
+    QTest::newRow("exclamation, application name") << int(CDialogNotice::Icon::Exclamation) << ""
+                                                   << "quorvane" << int(QMessageBox::Warning);
+}
+
+void TestDeviceActions::messageBoxesShowCaptionIconAndText() {
+    QFETCH(int, icon);
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    QFETCH(int, shownIcon);
+    QApplication::setApplicationName("quorvane");
+    QWidget owner;
+    owner.show();
+    QString seen;
+    QTimer user;
+    connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        seen = QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(box->windowTitle())
+                   .arg(box->icon())
+                   .arg(box->text())
+                   .arg(box->parentWidget() == &owner)
+                   .arg(box->standardButtons() == QMessageBox::Ok);
+        box->accept();
+    });
+    user.start(10);
+    CDialogMessageBox().Show(&owner, static_cast<CDialogNotice::Icon>(icon), caption,
+                             "Line one.\nLine two.");
+    user.stop();
+    QCOMPARE(seen, QStringLiteral("%1|%2|Line one.\nLine two.|1|1").arg(title).arg(shownIcon));
 }
 
 void TestDeviceActions::simulatedBoardShowsItsNewSettingsAfterTheRescan() {
