@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CAppResources.h"
+#include "CDialogMessageBox.h"
 #include "CMessageBoxNotice.h"
 #include "CPosixNetworkAdapters.h"
 #include "PosixUdpTransport.h"
@@ -17,7 +18,8 @@ void CEnetApp::SetIdentity() {
     QApplication::setWindowIcon(CAppResources::ProgramIcon());
 }
 
-DiscoveryServices CEnetApp::RealServices(const AppOptions& options, CUserNotice& notice) {
+DiscoveryServices CEnetApp::RealServices(const AppOptions& options, CUserNotice& notice,
+                                          CDialogNotice& dialogNotice) {
     DiscoveryServices services;
     services.scanTools = [] {
         return ScanTools{std::make_unique<SteadyClock>(), std::make_unique<PosixUdpTransport>()};
@@ -28,6 +30,8 @@ DiscoveryServices CEnetApp::RealServices(const AppOptions& options, CUserNotice&
         return CPosixNetworkAdapters().HasUsableIpv4Adapter(loopbackCounts);
     };
     services.notice = &notice;
+    services.dialogNotice = &dialogNotice;
+    services.configTransport = [] { return std::make_unique<PosixUdpTransport>(); };
     return services;
 }
 
@@ -54,7 +58,8 @@ int CEnetApp::Run(int argc, char** argv) {
     QApplication application(argc, argv);
     SetIdentity();
     CMessageBoxNotice notice;
-    CEnetDiscoveryDlg window(RealServices(*options, notice));
+    CDialogMessageBox dialogNotice;
+    CEnetDiscoveryDlg window(RealServices(*options, notice, dialogNotice));
     if (!window.InitDialog()) return 1;
     window.exec();
     return 0;

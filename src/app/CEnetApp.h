@@ -25,7 +25,8 @@ public:
     static void SetIdentity();
     // What the main window works with on the real network: POSIX sockets, the steady clock,
     // the system's adapter list; a scan aimed at loopback needs no adapter beyond loopback.
-    static DiscoveryServices RealServices(const AppOptions& options, CUserNotice& notice);
+    static DiscoveryServices RealServices(const AppOptions& options, CUserNotice& notice,
+                                          CDialogNotice& dialogNotice);
 };
 
 }  // namespace quorvane

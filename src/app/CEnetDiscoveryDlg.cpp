@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "ButtonDressing.h"
 #include "CAboutDlg.h"
 #include "CAppResources.h"
 #include "CDialogUnits.h"
 #include "CLogListBox.h"
 #include "CUserNotice.h"
+#include "ShadeButton.h"
 
 namespace quorvane {
 
@@ -39,8 +41,8 @@ QLabel* AddLabel(QWidget* parent, const char* name, const char* text, QRect rect
     return label;
 }
 
-QPushButton* AddButton(QWidget* parent, const char* name, const char* text, int id, QRect rect) {
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+CShadeButton* AddButton(QWidget* parent, const char* name, const char* text, int id, QRect rect) {
+    auto* button = new CShadeButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setProperty("controlId", id);
     button->setGeometry(rect);
@@ -59,6 +61,21 @@ CEnetDiscoveryDlg::CEnetDiscoveryDlg(DiscoveryServices services, QWidget* parent
     resize(CDialogUnits::Size(435, 241));
     CreateControls();
     m_log = std::make_unique<LogWriter>(*m_ctlLog);
+
+    DeviceActionServices actions;
+    actions.makeTransport = m_services.configTransport;
+    actions.target = m_services.scanOptions.target;
+    actions.log = [this](int level, const std::string& text) {
+        m_log->LogDevice(level, LOG_NO_DEVICE, text);
+    };
+    actions.notice = m_services.dialogNotice;
+    actions.runModal = m_services.runModal;
+    m_deviceActions = std::make_unique<CDeviceActions>(std::move(actions), this);
+
+    // The board is given time to apply its new settings; the event loop runs on meanwhile.
+    m_rescanTimer.setSingleShot(true);
+    m_rescanTimer.setInterval(m_services.rescanDelayMs);
+    connect(&m_rescanTimer, &QTimer::timeout, this, &CEnetDiscoveryDlg::OnScan);
 
     m_quitTimer.setSingleShot(true);
     m_quitTimer.setInterval(m_services.quitWaitMs);
@@ -101,6 +118,8 @@ void CEnetDiscoveryDlg::CreateControls() {
 
     connect(m_btnExit, &QPushButton::clicked, this, &CEnetDiscoveryDlg::accept);
     connect(m_btnScan, &QPushButton::clicked, this, &CEnetDiscoveryDlg::OnScan);
+    connect(m_btnInformation, &QPushButton::clicked, this, &CEnetDiscoveryDlg::OnInformation);
+    connect(m_btnConfigure, &QPushButton::clicked, this, &CEnetDiscoveryDlg::OnConfigure);
     connect(m_ctlLog, &QListWidget::itemSelectionChanged, this, &CEnetDiscoveryDlg::OnSelChangeLog);
 
     // A window without a caption has no system menu: its one item of ours stands in the
@@ -127,6 +146,7 @@ bool CEnetDiscoveryDlg::InitDialog() {
     SetBitmap(IDB_MAIN_BACKGROUND);
     SetStyle(SKINSTYLE_RESIZE);
     SetTransparentColor(SKIN_TRANSPARENT_KEY, true);
+    DressMainButtons(*m_btnScan, *m_btnInformation, *m_btnConfigure, *m_btnExit);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -172,6 +192,21 @@ void CEnetDiscoveryDlg::OnScan() {
     m_ctlLog->Reset();
     UpdateButtons();
     m_worker.Start();
+}
+
+void CEnetDiscoveryDlg::OnInformation() {
+    if (const auto record = SelectedDevice()) m_deviceActions->ShowInformation(*record);
+}
+
+void CEnetDiscoveryDlg::OnConfigure() {
+    const auto record = SelectedDevice();
+    if (!record) return;
+    const ConfigureOutcome outcome = m_deviceActions->Configure(*record);
+    if (m_bQuit || !CDeviceActions::DisablesButtons(outcome)) return;
+    // After a set-up failure only Exit is left, as after a scan's; the status line stays as is.
+    m_phase = CDeviceActions::RescanFollows(outcome) ? Phase::Applying : Phase::SetupFailed;
+    UpdateButtons();
+    if (m_phase == Phase::Applying) m_rescanTimer.start();
 }
 
 void CEnetDiscoveryDlg::OnScanLog(int level, const QString& text) {
@@ -230,6 +265,7 @@ void CEnetDiscoveryDlg::reject() {
 
 void CEnetDiscoveryDlg::BeginClosing(int result) {
     m_closeResult = result;
+    m_rescanTimer.stop();
     m_worker.Cancel();
     if (!m_worker.IsRunning()) {
         FinishClosing();

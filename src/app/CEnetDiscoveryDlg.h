@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "CDeviceActions.h"
 #include "CScanWorker.h"
 #include "CSkinDialog.h"
 #include "DeviceList.h"
@@ -13,11 +14,13 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QPushButton;
+class QDialog;
 
 namespace quorvane {
 
+class CDialogNotice;
 class CLogListBox;
+class CShadeButton;
 class CUserNotice;
 
 // What the main window works with, given by the program or by a test.
@@ -29,6 +32,13 @@ struct DiscoveryServices {
     CUserNotice* notice = nullptr;  // outlives the window
     // Closing waits for the worker to stop, but at most this long.
     int quitWaitMs = 2000;
+    // The Information and Configure clicks: the boxes of the device dialogs, a fresh socket for
+    // each configuration command, the pause before the rescan and how dialogs run modally
+    // (QDialog::exec when not set).
+    CDialogNotice* dialogNotice = nullptr;  // outlives the window
+    std::function<std::unique_ptr<UdpTransport>()> configTransport;
+    int rescanDelayMs = CDeviceActions::RESCAN_DELAY_MS;
+    std::function<int(QDialog&)> runModal;
 };
 
 // The main window: the activity log, the status line and the Scan, Information, Configure and
@@ -56,6 +66,8 @@ public:
 
 public slots:
     void OnScan();
+    void OnInformation();
+    void OnConfigure();
     void OnAbout();
     // Exit, and the Enter key: the Exit button is the default button.
     void accept() override;
@@ -73,7 +85,8 @@ private slots:
     void FinishClosing();
 
 private:
-    enum class Phase { Ready, Scanning, SetupFailed };
+    // Applying: a configuration was sent and the rescan waits for the board to take it.
+    enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
     void UpdateButtons();
@@ -86,19 +99,21 @@ private:
 
     QLabel* m_ctlStatus = nullptr;
     CLogListBox* m_ctlLog = nullptr;
-    QPushButton* m_btnScan = nullptr;
-    QPushButton* m_btnExit = nullptr;
-    QPushButton* m_btnConfigure = nullptr;
-    QPushButton* m_btnInformation = nullptr;
+    CShadeButton* m_btnScan = nullptr;
+    CShadeButton* m_btnExit = nullptr;
+    CShadeButton* m_btnConfigure = nullptr;
+    CShadeButton* m_btnInformation = nullptr;
     QAction* m_aboutAction = nullptr;
     QMenu* m_systemMenu = nullptr;
     std::unique_ptr<LogWriter> m_log;
+    std::unique_ptr<CDeviceActions> m_deviceActions;
 
     Phase m_phase = Phase::Ready;
     bool m_bQuit = false;
     bool m_closed = false;
     int m_closeResult = Accepted;
     QTimer m_quitTimer;
+    QTimer m_rescanTimer;
     // Last, so that it goes first: the worker is stopped before anything it reports to.
     CScanWorker m_worker;
 };

@@ -3,6 +3,7 @@
 // real clock, a broadcast to 255.255.255.255. Runs inside tests/lab/lab-run only, beside
 // quorvane-sim --bind 0.0.0.0 --count 3 --unknown-every 3 (with-simulator.sh starts it).
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -10,6 +11,9 @@
 #include "CEnetApp.h"
 #include "CEnetDiscoveryDlg.h"
 #include "CLogListBox.h"
+#include "DialogTestSupport.h"
+#include "LabCheck.h"
+#include "TextField.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -20,16 +24,18 @@ class TestGuiLab : public QObject {
 private slots:
     void initTestCase();
     void scansTheSimulatedBoardsAndExitsAtOnce();
+    void configuresABoardAndShowsItAfterTheRescan();
 };
 
 void TestGuiLab::initTestCase() {
-    if (qEnvironmentVariable("QUORVANE_IN_LAB") != "1") QSKIP("runs inside the network lab only");
+    if (!sim::InsidePrivateLab()) QSKIP("runs inside the network lab only");
     CEnetApp::SetIdentity();
 }
 
 void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     RecordingNotice notice;
-    CEnetDiscoveryDlg window(CEnetApp::RealServices(AppOptions{}, notice));
+    RecordingDialogNotice dialogNotice;
+    CEnetDiscoveryDlg window(CEnetApp::RealServices(AppOptions{}, notice, dialogNotice));
     QVERIFY(window.InitDialog());  // the lab's LAN is a usable adapter
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -61,6 +67,65 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1000);
     QVERIFY(!window.IsScanning());
     QVERIFY(window.DeviceList().IsEmpty());
+}
+
+void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
+    RecordingNotice notice;
+    RecordingDialogNotice dialogNotice;
+    DiscoveryServices services = CEnetApp::RealServices(AppOptions{}, notice, dialogNotice);
+    int dialogsRun = 0;
+    // The user: renames the board and gives it another port in the Configure dialog, and reads
+    // the Information dialog.
+    QString shownName;
+    services.runModal = [&](QDialog& dialog) {
+        ++dialogsRun;
+        dialog.show();
+        if (dialog.objectName() == "configureDlg") {
+            dialog.findChild<QLineEdit*>("ctlDeviceName")->setText("Renamed in the lab");
+            dialog.findChild<QLineEdit*>("ctlTcpPort")->setText("4001");
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+        } else {
+            shownName = dialog.findChild<QLineEdit*>("ctlDeviceName")->text();
+            dialog.accept();
+        }
+        return dialog.result();
+    };
+    services.rescanDelayMs = 1500;  // the simulator applies a command after 1000 ms
+    CEnetDiscoveryDlg window(std::move(services));
+    QVERIFY(window.InitDialog());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* log = window.findChild<CLogListBox*>("ctlLog");
+
+    QTest::mouseClick(window.findChild<QPushButton*>("btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
+    QCOMPARE(log->count(), 3);
+    log->setCurrentRow(0);  // the first generated board is of type 201
+    const ENET_PACKET before = *window.SelectedDevice();
+
+    QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
+    QCOMPARE(dialogsRun, 1);
+    QVERIFY(dialogNotice.shown.isEmpty());
+    // The pause before the rescan: buttons disabled, the window still responsive.
+    QVERIFY(!window.findChild<QPushButton*>("btnScan")->isEnabled());
+    QVERIFY(!window.findChild<QPushButton*>("btnConfigure")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(window.IsScanning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
+
+    int row = -1;
+    for (int i = 0; i < log->count(); ++i) {
+        if (log->item(i)->text().contains(FormatMac(6, before.mac).c_str())) row = i;
+    }
+    QVERIFY(row >= 0);
+    log->setCurrentRow(row);
+    const ENET_PACKET after = *window.SelectedDevice();
+    QCOMPARE(FieldBytes(after.deviceName, ENET_NAME_LEN), std::string("Renamed in the lab"));
+    QCOMPARE(int(after.tcpPort), 4001);
+    QCOMPARE(after.ipAddress, before.ipAddress);  // what was not edited stays
+
+    QTest::mouseClick(window.findChild<QPushButton*>("btnInformation"), Qt::LeftButton);
+    QCOMPARE(shownName, QString("Renamed in the lab"));
+    window.accept();
 }
 
 QTEST_MAIN(TestGuiLab)

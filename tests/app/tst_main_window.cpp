@@ -12,6 +12,7 @@
 #include "CAboutDlg.h"
 #include "CEnetDiscoveryDlg.h"
 #include "CLogListBox.h"
+#include "DialogTestSupport.h"
 #include "TextFit.h"
 
 using namespace quorvane;
@@ -46,6 +47,14 @@ public:
     // Far beyond any QTRY: a window that closes did so because its worker stopped.
     int quitWaitMs = 600000;
     std::unique_ptr<CEnetDiscoveryDlg> window;
+    // The device dialogs: their boxes, the sockets of configuration commands, the user at them.
+    RecordingDialogNotice dialogNotice;
+    FakeClock configClock;
+    std::optional<SetupFailure> configOpenFailure;
+    std::optional<int> configSendError;
+    int configTransportsMade = 0;
+    QStringList dialogsRun;
+    bool userPressesOk = true;
 
     CEnetDiscoveryDlg& Make() {
         DiscoveryServices services;
@@ -54,6 +63,26 @@ public:
         services.adaptersUsable = [this] { return adaptersUsable; };
         services.notice = &notice;
         services.quitWaitMs = quitWaitMs;
+        services.dialogNotice = &dialogNotice;
+        services.configTransport = [this] {
+            ++configTransportsMade;
+            auto t = std::make_unique<FakeTransport>(configClock);
+            t->openFailure = configOpenFailure;
+            t->sendError = configSendError;
+            return t;
+        };
+        services.rescanDelayMs = 50;
+        services.runModal = [this](QDialog& dialog) {
+            dialogsRun << dialog.objectName();
+            dialog.show();
+            const char* button = userPressesOk ? "btnOk" : "btnCancel";
+            if (auto* b = dialog.findChild<QPushButton*>(button)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            } else {
+                dialog.accept();
+            }
+            return dialog.result();
+        };
         window = std::make_unique<CEnetDiscoveryDlg>(std::move(services));
         return *window;
     }
@@ -108,6 +137,9 @@ private slots:
     void noUsableAdapterTakesTheExitPath();
     void aboutItemInContextMenuAndOnF1();
     void everyTextFitsItsRectangle();
+    void informationShowsTheSelectedDevice();
+    void configureClick_data();
+    void configureClick();
 };
 
 void TestMainWindow::initTestCase() { QApplication::setApplicationName("Quorvane"); }
@@ -500,6 +532,88 @@ void TestMainWindow::everyTextFitsItsRectangle() {
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
     QVERIFY(h.window->findChildren<QLabel*>().size() >= 5);
     QCOMPARE(h.window->findChildren<QPushButton*>().size(), 4);
+}
+
+void TestMainWindow::informationShowsTheSelectedDevice() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
+        t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    h.ClickRow(0);
+    QTest::mouseClick(h.Button("btnInformation"), Qt::LeftButton);
+    QCOMPARE(h.dialogsRun, QStringList{"informationDlg"});
+    QCOMPARE(h.configTransportsMade, 0);
+    QVERIFY(h.Button("btnScan")->isEnabled());
+}
+
+// What a Configure click leads to, by how the command went.
+void TestMainWindow::configureClick_data() {
+    QTest::addColumn<bool>("knownType");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("openError");  // 0: the socket sets up
+    QTest::addColumn<int>("sendError");  // 0: the send goes out
+    QTest::addColumn<bool>("buttonsAfter");
+    QTest::addColumn<bool>("rescan");
+    QTest::addColumn<QStringList>("errorLines");
+
+    QTest::newRow("sent: buttons off, rescan after the pause")
+        << true << true << 0 << 0 << false << true << QStringList{};
+    QTest::newRow("cancelled: nothing sent, buttons as they were")
+        << true << false << 0 << 0 << true << false << QStringList{};
+    QTest::newRow("another type: refused before the dialog")
+        << false << true << 0 << 0 << true << false << QStringList{};
+    QTest::newRow("send failed: logged, rescan all the same")
+        << true << true << 0 << ENETUNREACH << false << true
+        << QStringList{"sendto(-1) error = Network is unreachable"};
+    QTest::newRow("socket set-up failed: logged, only Exit left")
+        << true << true << EMFILE << 0 << false << false
+        << QStringList{"socket() error = Too many open files"};
+}
+
+void TestMainWindow::configureClick() {
+    QFETCH(bool, knownType);
+    QFETCH(bool, ok);
+    QFETCH(int, openError);
+    QFETCH(int, sendError);
+    QFETCH(bool, buttonsAfter);
+    QFETCH(bool, rescan);
+    QFETCH(QStringList, errorLines);
+
+    Harness h;
+    h.tools.script = [knownType](FakeTransport& t) {
+        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One", knownType ? ENET_DEVICE_TYPE : 9));
+    };
+    h.userPressesOk = ok;
+    if (openError) h.configOpenFailure = SetupFailure{SetupFailure::Step::Socket, openError};
+    if (sendError) h.configSendError = sendError;
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.tools.made, 1);
+    h.ClickRow(0);
+
+    QTest::mouseClick(h.Button("btnConfigure"), Qt::LeftButton);
+    QCOMPARE(h.dialogsRun, knownType ? QStringList{"configureDlg"} : QStringList{});
+    QCOMPARE(h.dialogNotice.shown.size(), knownType ? 0 : 1);
+    QCOMPARE(h.configTransportsMade, knownType && ok ? 1 : 0);
+    QStringList lines = h.Lines();
+    lines.removeFirst();
+    QCOMPARE(lines, errorLines);
+    for (const char* name : {"btnScan", "btnInformation", "btnConfigure"}) {
+        QCOMPARE(h.Button(name)->isEnabled(), buttonsAfter);
+    }
+    QVERIFY(h.Button("btnExit")->isEnabled());
+
+    if (rescan) {
+        QTRY_COMPARE(h.tools.made, 2);
+        QVERIFY(QTest::qWaitFor([&h] { return !h.window->IsScanning(); }, 5000));
+        QVERIFY(h.Button("btnScan")->isEnabled());
+    } else {
+        QTest::qWait(200);  // four times the pause: no rescan comes
+        QCOMPARE(h.tools.made, 1);
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -194,7 +194,8 @@ void ImageButtonTest::setHoverCursor() {
     button->setCursor(Qt::CrossCursor);  // a cursor held before the call
     QCOMPARE(button->SetHoverCursor(resource, false), result);
     QCOMPARE(button->testAttribute(Qt::WA_SetCursor), held);
-    QCOMPARE(button->cursor().shape(), held ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QCOMPARE(button->cursor().shape(), held ? Qt::BitmapCursor : Qt::ArrowCursor);
+    if (held) QCOMPARE(button->cursor().hotSpot(), QPoint(5, 0));  // cursor 158's own hand
 }
 
 void ImageButtonTest::resetColorsTakesDesktopColours() {

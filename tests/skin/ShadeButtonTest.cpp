@@ -313,7 +313,8 @@ void ShadeButtonTest::mainButtonDressing() {
         for (CShadeButton* button : {scan, information, configure, exit}) {
             QCOMPARE(button->StateColor(BTNCOLOR_TEXT_NORMAL), QColor(Qt::black));
             QCOMPARE(button->StateColor(BTNCOLOR_TEXT_HOT), QColor(64, 98, 102));
-            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+            QCOMPARE(button->cursor().shape(), Qt::BitmapCursor);  // the program's hand, 158
+            QCOMPARE(button->cursor().hotSpot(), QPoint(5, 0));
             const CDibSurface& face = button->NormalFace();
             QCOMPARE(face.Width(), button->width());
             QCOMPARE(face.Height(), 26);
