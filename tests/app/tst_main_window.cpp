@@ -498,7 +498,12 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
     closer.stop();
     QCOMPARE(offered, QList<QAction*>{about});
 
-    // F1 opens the About box, modally over the window.
+    // F1 opens the About box, modally over the window. The shortcut acts in the active window,
+    // which the closed menu hands back only through the event loop.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr &&
+                QApplication::focusWidget() != nullptr && w.isAncestorOf(QApplication::focusWidget()));
     QString shownTitle;
     bool mainBlocked = false;
     QTimer dismisser;
@@ -510,8 +515,10 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
         }
     });
     dismisser.start(10);
+    QSignalSpy triggered(about, &QAction::triggered);
     QTest::keyClick(&w, Qt::Key_F1);
     dismisser.stop();
+    QCOMPARE(triggered.count(), 1);
     QCOMPARE(shownTitle, QStringLiteral("About ZAQ Ethernet Discovery Tool"));
     QVERIFY(mainBlocked);
     QVERIFY(w.isVisible());
