@@ -9,15 +9,14 @@
 #include <memory>
 
 #include "CursorResource.h"
+#include "SkinTestSupport.h"
 #include "ImageButton.h"
 
 using namespace quorvane;
+using namespace quorvane::testing;
 
 namespace {
 
-const QColor SHADOW(128, 128, 128);
-const QColor FACE(212, 208, 200);
-const QColor HIGHLIGHT(255, 255, 255);
 const QColor TEXT(10, 10, 10);
 
 // Distinct colours for the six slots.
@@ -29,7 +28,6 @@ const QColor SLOT_COLORS[BTNCOLOR_COUNT] = {
     QColor(0, 200, 200),  // face focus
     QColor(200, 0, 200),  // text focus
 };
-const QColor BACKDROP(255, 0, 255);
 
 // Counts the paints through the face hook.
 class ProbeButton : public CImageButton {
@@ -46,29 +44,6 @@ protected:
 
 void Settle() { QCoreApplication::processEvents(); }
 
-// A move as the window system delivers it, with the buttons held during the move.
-void Move(QWidget* w, QPoint local, Qt::MouseButtons held = Qt::NoButton) {
-    QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, held,
-                     Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
-
-QImage Render(QWidget* w) {
-    QImage image(w->size(), QImage::Format_ARGB32);
-    image.fill(BACKDROP);
-    w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-    return image;
-}
-
-int Count(const QImage& image, const QColor& color) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            n += image.pixel(x, y) == color.rgb();
-        }
-    }
-    return n;
-}
 
 QRect Bounds(const QImage& image, const QColor& color) {
     QRect bounds;

@@ -8,18 +8,16 @@
 
 #include "ButtonDressing.h"
 #include "CursorResource.h"
+#include "SkinTestSupport.h"
 #include "FaceShader.h"
 #include "ShadeButton.h"
 #include "ShadeRandom.h"
 
 using namespace quorvane;
+using namespace quorvane::testing;
 
 namespace {
 
-const QColor SHADOW(128, 128, 128);
-const QColor FACE(212, 208, 200);
-const QColor HIGHLIGHT(255, 255, 255);
-const QColor BACKDROP(255, 0, 255);
 
 std::vector<std::uint8_t> Bytes(const CDibSurface& s) {
     return std::vector<std::uint8_t>(s.Block(), s.Block() + s.TotalBytes());
@@ -42,28 +40,6 @@ QRgb FaceColor(const CDibSurface& s, int x, int y) {
 
 int BottomPixel(const CDibSurface& s, int x) { return s.Pixels()[x]; }
 
-void Move(QWidget* w, QPoint local) {
-    QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
-
-QImage Render(QWidget* w) {
-    QImage image(w->size(), QImage::Format_ARGB32);
-    image.fill(BACKDROP);
-    w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-    return image;
-}
-
-int Count(const QImage& image, const QColor& color) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            n += image.pixel(x, y) == color.rgb();
-        }
-    }
-    return n;
-}
 
 struct Stage {
     QDialog dialog;
