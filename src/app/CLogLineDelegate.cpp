@@ -85,10 +85,9 @@ void CLogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QSize CLogLineDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    const QFontMetrics metrics(item.font);
-    return QSize(LineWidth(item.text, item.font) + 2 * TEXT_MARGIN, metrics.height() + 2);
+    (void)index;
+    const QFontMetrics metrics(option.font);
+    return QSize(m_lineWidth + 2 * TEXT_MARGIN, metrics.height() + 2);
 }
 
 }  // namespace quorvane

@@ -30,12 +30,17 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // Every line is as wide as the widest one, which the list measures once per line it adds:
+    // laying out each line's text again for every size the view asks would make a long scan's
+    // list quadratic.
+    void SetLineWidth(int pixels) { m_lineWidth = pixels; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QTextOption LineOption() const;
 
     QList<int> m_tabStops;
+    int m_lineWidth = 0;
 };
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <cstdlib>
 
 #include "CDialogUnits.h"
@@ -18,6 +19,14 @@ CLogListBox::CLogListBox(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
+    // One size for all lines: the view then lays out ten thousand lines without asking each.
+    setUniformItemSizes(true);
+}
+
+void CLogListBox::SetMaxExtent(int pixels) {
+    m_nMaxExtent = pixels;
+    m_delegate->SetLineWidth(pixels);
+    scheduleDelayedItemsLayout();
 }
 
 int CLogListBox::AddString(std::string_view line, int deviceTag) {
@@ -25,6 +34,8 @@ int CLogListBox::AddString(std::string_view line, int deviceTag) {
         new QListWidgetItem(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     item->setData(DEVICE_TAG_ROLE, deviceTag);
     addItem(item);
+    const int width = m_delegate->LineWidth(item->text(), font());
+    if (width > m_nMaxExtent) SetMaxExtent(width);
     return row(item);
 }
 
@@ -43,12 +54,18 @@ void CLogListBox::Terminate(int level) {
     std::exit(level);
 }
 
-void CLogListBox::Reset() { clear(); }
+void CLogListBox::Reset() {
+    clear();
+    SetMaxExtent(0);
+}
 
 void CLogListBox::SetTabStops(const QList<int>& dialogUnits) {
     QList<int> pixels;
     for (int units : dialogUnits) pixels.append(CDialogUnits::X(units));
     m_delegate->SetTabStops(pixels);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, LineWidth(i));
+    SetMaxExtent(widest);
     doItemsLayout();
     viewport()->update();
 }

@@ -41,7 +41,10 @@ public:
     static constexpr int DEVICE_TAG_ROLE = Qt::UserRole + 1;
 
 private:
+    void SetMaxExtent(int pixels);
+
     CLogLineDelegate* m_delegate;
+    int m_nMaxExtent = 0;  // the widest line since the last Reset, as drawn
 };
 
 }  // namespace quorvane
