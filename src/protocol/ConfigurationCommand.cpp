@@ -2,8 +2,6 @@
 #include "ConfigurationCommand.h"
 
 #include <arpa/inet.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -51,26 +49,13 @@ ENET_PACKET BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSetti
     return p;
 }
 
-std::string SetupFailureText(const SetupFailure& failure) {
-    const std::string text = GetErrorText(failure.error);
-    switch (failure.step) {
-        case SetupFailure::Step::Broadcast:
-            return "setsockopt() error = '" + text + "'?\n";
-        case SetupFailure::Step::ReceiveTimeout:
-            return "setsockopt(SO_RCVTIMEO) error = " + text;
-        case SetupFailure::Step::Socket:
-            break;
-    }
-    return "socket() error = " + text;
-}
-
 SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const ENET_PACKET& wire,
                              const std::function<void(int, const std::string&)>& log) {
     if (const auto failure = transport.Open()) {
         log(1, SetupFailureText(*failure));
         return SendStatus::SetupFailed;
     }
-    log(0, "Thread(" + std::to_string(::syscall(SYS_gettid)) + "): Sending discovery request!");
+    log(0, SendingNoteText());
     const PacketBytes bytes = ToBytes(wire);
     const SendOutcome sent = transport.SendTo(bytes, target);
     transport.Close();

@@ -42,7 +42,4 @@ enum class SendStatus { Sent, SendFailed, SetupFailed };
 SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const ENET_PACKET& wire,
                              const std::function<void(int level, const std::string& text)>& log);
 
-// The log line of a set-up failure: "socket() error = %s" and its two siblings.
-std::string SetupFailureText(const SetupFailure& failure);
-
 }  // namespace quorvane

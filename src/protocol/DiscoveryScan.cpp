@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "DiscoveryScan.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
-#include "ConfigurationCommand.h"
 #include "ErrorText.h"
 #include "TextField.h"
 
@@ -25,8 +21,6 @@ std::string Format(const char* format, ...) {
     va_end(args);
     return buffer;
 }
-
-unsigned ThreadId() { return static_cast<unsigned>(::syscall(SYS_gettid)); }
 
 }  // namespace
 
@@ -59,7 +53,7 @@ bool DiscoveryScan::SetUp() {
 }
 
 void DiscoveryScan::SendRequest() {
-    m_events.OnLog(0, Format("Thread(%u): Sending discovery request!", ThreadId()));
+    m_events.OnLog(0, SendingNoteText());
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
     const SendOutcome sent = m_transport.SendTo(request, m_options.target);
     if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {

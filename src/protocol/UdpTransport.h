@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "Clock.h"
 #include "Ipv4.h"
@@ -17,6 +18,13 @@ struct SetupFailure {
     Step step;
     int error;
 };
+
+// The log line of a set-up failure: "socket() error = %s" and its two siblings.
+std::string SetupFailureText(const SetupFailure& failure);
+
+// The level-0 note logged before a datagram goes out: "Thread(%u): Sending discovery request!"
+// with the calling thread's identifier (the scan and the configuration command share it).
+std::string SendingNoteText();
 
 struct SendOutcome {
     long result;    // bytes sent, or -1
