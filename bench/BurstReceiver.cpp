@@ -21,10 +21,10 @@
 #include <string>
 #include <thread>
 
-#include "LabCheck.h"
-#include "DiscoveryScan.h"
-#include "EnetPacket.h"
-#include "PosixUdpTransport.h"
+#include "protocol/DiscoveryScan.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/PosixUdpTransport.h"
+#include "sim/LabCheck.h"
 
 using namespace quorvane;
 using WallClock = std::chrono::steady_clock;
@@ -60,7 +60,7 @@ class Collector final : public ScanEvents {
 public:
     explicit Collector(Figures& figures) : m_figures(figures) {}
     void OnLog(int, const std::string&) override {}
-    void OnDevice(const ENET_PACKET& record, const std::string&) override {
+    void OnDevice(const EnetPacket& record, const std::string&) override {
         m_figures.lastReply = WallClock::now();
         ++m_figures.listed;
         m_figures.distinct.insert(FormatMac(6, record.mac));

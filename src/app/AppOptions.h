@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "Ipv4.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "CEnetApp.h"
+#include "app/Application.h"
 
-int main(int argc, char** argv) { return quorvane::CEnetApp().Run(argc, argv); }
+int main(int argc, char** argv) { return quorvane::Application().Run(argc, argv); }

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "BoardLookup.h"
+#include "cli/BoardLookup.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "DeviceFormat.h"
-#include "Ipv4.h"
-#include "TextField.h"
+#include "cli/DeviceFormat.h"
+#include "protocol/Ipv4.h"
+#include "protocol/TextField.h"
 
 namespace quorvane::cli {
 
-std::optional<ENET_PACKET> FindBoard(const std::vector<ENET_PACKET>& devices, const MacAddress& mac) {
-    const auto it = std::find_if(devices.begin(), devices.end(), [&mac](const ENET_PACKET& r) {
+std::optional<EnetPacket> FindBoard(const std::vector<EnetPacket>& devices, const MacAddress& mac) {
+    const auto it = std::find_if(devices.begin(), devices.end(), [&mac](const EnetPacket& r) {
         return std::memcmp(r.mac, mac.data(), mac.size()) == 0;
     });
     if (it == devices.end()) return std::nullopt;
     return *it;
 }
 
-std::string FormatInformation(const ENET_PACKET& r) {
+std::string FormatInformation(const EnetPacket& r) {
     const auto onOff = [&r](int i) { return std::string(DswOn(r.dsw, i) ? "On" : "Off"); };
     const std::pair<const char*, std::string> rows[] = {
         {"Active IP Address:", AddressToText(r.ipAddress)},

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
 #include <memory>
 #include <vector>
 
-#include "ConfigureCommand.h"
-#include "InfoCommand.h"
-#include "ScanCommand.h"
+#include "cli/ConfigureCommand.h"
+#include "cli/InfoCommand.h"
+#include "cli/ScanCommand.h"
 
 namespace quorvane::cli {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CliEnvironment.h"
+#include "cli/CliEnvironment.h"
 
 namespace quorvane::cli {
 

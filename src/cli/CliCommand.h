@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "CliEnvironment.h"
+#include "cli/CliEnvironment.h"
 
 namespace quorvane::cli {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <ostream>
 
-#include "Clock.h"
-#include "UdpTransport.h"
+#include "protocol/Clock.h"
+#include "protocol/UdpTransport.h"
 
 namespace quorvane::cli {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "ConfigureCommand.h"
+#include "cli/ConfigureCommand.h"
 
 #include <vector>
 
-#include "BoardLookup.h"
-#include "ScanRunner.h"
-#include "StreamLogTarget.h"
-#include "TextField.h"
+#include "cli/BoardLookup.h"
+#include "cli/ScanRunner.h"
+#include "cli/StreamLogTarget.h"
+#include "protocol/TextField.h"
 
 namespace quorvane::cli {
 

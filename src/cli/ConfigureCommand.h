@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "CliCommand.h"
-#include "ConfigurationCommand.h"
-#include "TargetOptions.h"
+#include "cli/CliCommand.h"
+#include "cli/TargetOptions.h"
+#include "protocol/ConfigurationCommand.h"
 
 namespace quorvane::cli {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "DeviceFormat.h"
+#include "cli/DeviceFormat.h"
 
 #include <algorithm>
 
-#include "DeviceJson.h"
-#include "Ipv4.h"
-#include "TextField.h"
+#include "protocol/DeviceJson.h"
+#include "protocol/Ipv4.h"
+#include "protocol/TextField.h"
 
 namespace quorvane::cli {
 
@@ -45,12 +45,12 @@ std::string CsvValue(const nlohmann::ordered_json& v) {
 
 }  // namespace
 
-std::string FirmwareText(const ENET_PACKET& r) {
+std::string FirmwareText(const EnetPacket& r) {
     return "v" + Shown(r.firmwareVersion, ENET_FW_VERSION_LEN) + " " +
            Shown(r.firmwareDate, ENET_FW_DATE_LEN);
 }
 
-std::string FormatTable(const std::vector<ENET_PACKET>& devices) {
+std::string FormatTable(const std::vector<EnetPacket>& devices) {
     using Row = std::vector<std::string>;
     std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
                               "DHCP", "Firmware", "TCP Port", "Baud"}};
@@ -76,11 +76,11 @@ std::string FormatTable(const std::vector<ENET_PACKET>& devices) {
     return text;
 }
 
-std::string FormatJson(const std::vector<ENET_PACKET>& devices) {
+std::string FormatJson(const std::vector<EnetPacket>& devices) {
     return DevicesToJson(devices).dump(2) + '\n';
 }
 
-std::string FormatCsv(const std::vector<ENET_PACKET>& devices) {
+std::string FormatCsv(const std::vector<EnetPacket>& devices) {
     std::string text;
     const auto& names = DeviceFieldNames();
     for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
@@ -112,7 +112,7 @@ void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::s
         ->default_str(choices.front());
 }
 
-std::string FormatDevices(OutputFormat format, const std::vector<ENET_PACKET>& devices) {
+std::string FormatDevices(OutputFormat format, const std::vector<EnetPacket>& devices) {
     switch (format) {
         case OutputFormat::Json:
             return FormatJson(devices);

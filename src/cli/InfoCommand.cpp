@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "InfoCommand.h"
+#include "cli/InfoCommand.h"
 
-#include "BoardLookup.h"
-#include "DeviceJson.h"
-#include "ScanRunner.h"
+#include "cli/BoardLookup.h"
+#include "cli/ScanRunner.h"
+#include "protocol/DeviceJson.h"
 
 namespace quorvane::cli {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CliCommand.h"
-#include "DeviceFormat.h"
-#include "TargetOptions.h"
+#include "cli/CliCommand.h"
+#include "cli/DeviceFormat.h"
+#include "cli/TargetOptions.h"
 
 namespace quorvane::cli {
 

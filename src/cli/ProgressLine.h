@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <ostream>
 
-#include "Clock.h"
+#include "protocol/Clock.h"
 
 namespace quorvane::cli {
 

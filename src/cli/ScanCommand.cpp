@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ScanCommand.h"
+#include "cli/ScanCommand.h"
 
-#include "ScanRunner.h"
+#include "cli/ScanRunner.h"
 
 namespace quorvane::cli {
 

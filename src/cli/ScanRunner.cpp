@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "ScanRunner.h"
+#include "cli/ScanRunner.h"
 
-#include "ProgressLine.h"
-#include "StreamLogTarget.h"
+#include "cli/ProgressLine.h"
+#include "cli/StreamLogTarget.h"
 
 namespace quorvane::cli {
 
@@ -14,7 +14,7 @@ public:
         : m_log(log), m_progress(progress), m_verbose(verbose) {}
 
     void OnLog(int level, const std::string& text) override { m_log.LogPrintf(level, "%s", text.c_str()); }
-    void OnDevice(const ENET_PACKET& record, const std::string& line) override {
+    void OnDevice(const EnetPacket& record, const std::string& line) override {
         if (m_verbose) m_log.LogDevice(1, static_cast<int>(devices.size()), line);
         devices.push_back(record);
     }
@@ -22,7 +22,7 @@ public:
         m_progress.Update(remaining, kept);
     }
 
-    std::vector<ENET_PACKET> devices;
+    std::vector<EnetPacket> devices;
 
 private:
     LogWriter& m_log;

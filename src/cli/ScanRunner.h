@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "CliEnvironment.h"
-#include "DiscoveryScan.h"
+#include "cli/CliEnvironment.h"
+#include "protocol/DiscoveryScan.h"
 
 namespace quorvane::cli {
 
 struct ScanOutcome {
     ScanResult result;
-    std::vector<ENET_PACKET> devices;  // received form, in arrival order
+    std::vector<EnetPacket> devices;  // received form, in arrival order
 };
 
 // Runs one discovery scan for a command: its log lines go to stderr (every level with verbose,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "StreamLogTarget.h"
+#include "cli/StreamLogTarget.h"
 
 #include <cstdlib>
 

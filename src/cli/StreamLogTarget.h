@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "LogWriter.h"
+#include "protocol/LogWriter.h"
 
 namespace quorvane::cli {
 

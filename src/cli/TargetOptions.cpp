@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "TargetOptions.h"
+#include "cli/TargetOptions.h"
 
 #include <cmath>
 
-#include "Ipv4.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane::cli {
 

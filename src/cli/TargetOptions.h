@@ -4,7 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "DiscoveryScan.h"
+#include "protocol/DiscoveryScan.h"
 
 namespace quorvane::cli {
 

@@ -3,8 +3,8 @@
 
 #include <iostream>
 
-#include "CliApp.h"
-#include "PosixUdpTransport.h"
+#include "cli/CliApp.h"
+#include "protocol/PosixUdpTransport.h"
 
 int main(int argc, char** argv) {
     quorvane::SteadyClock clock;

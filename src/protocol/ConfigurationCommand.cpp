@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "ConfigurationCommand.h"
+#include "protocol/ConfigurationCommand.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 
-#include "ErrorText.h"
-#include "TextField.h"
+#include "protocol/ErrorText.h"
+#include "protocol/TextField.h"
 
 namespace quorvane {
 
-ConfigSettings SettingsOf(const ENET_PACKET& r) {
+ConfigSettings SettingsOf(const EnetPacket& r) {
     ConfigSettings s;
     s.ipAddress = r.ipAddress;
     s.subnetMask = r.subnetMask;
@@ -36,8 +36,8 @@ std::optional<std::string> CheckDeviceName(std::string_view latin1) {
     return std::nullopt;
 }
 
-ENET_PACKET BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& s) {
-    ENET_PACKET p = MakeCommandPacket(ENET_OP_CONFIGURE);
+EnetPacket BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& s) {
+    EnetPacket p = MakeCommandPacket(ENET_OP_CONFIGURE);
     std::memcpy(p.mac, mac, sizeof p.mac);
     p.ipAddress = htonl(s.ipAddress);
     p.subnetMask = htonl(s.subnetMask);
@@ -49,7 +49,7 @@ ENET_PACKET BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSetti
     return p;
 }
 
-SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const ENET_PACKET& wire,
+SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
                              const std::function<void(int, const std::string&)>& log) {
     if (const auto failure = transport.Open()) {
         log(1, SetupFailureText(*failure));

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "EnetPacket.h"
-#include "Ipv4.h"
-#include "UdpTransport.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/Ipv4.h"
+#include "protocol/UdpTransport.h"
 
 namespace quorvane {
 
@@ -23,7 +23,7 @@ struct ConfigSettings {
 };
 
 // The settings a record (received form) reports, as the starting point of an edit.
-ConfigSettings SettingsOf(const ENET_PACKET& record);
+ConfigSettings SettingsOf(const EnetPacket& record);
 
 // Why a device name cannot be sent, or nothing when it can: longer than 26 characters, or holding
 // a byte that is not printable ISO-8859-1 (a control byte would reach the board's display as is).
@@ -33,13 +33,13 @@ std::optional<std::string> CheckDeviceName(std::string_view latin1);
 // address, mask and gateway (whatever the DHCP state), DHCP 0 or 1, the name (NUL-terminated when
 // shorter than its field), port and baud code; every other byte 0. The name must have passed
 // CheckDeviceName; a longer one is never written past its field.
-ENET_PACKET BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& settings);
+EnetPacket BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& settings);
 
 enum class SendStatus { Sent, SendFailed, SetupFailed };
 
 // Opens the transport, logs the level-0 note, sends the command to target and closes. Log lines
 // (the same texts as the scan's set-up and send failures) go to log.
-SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const ENET_PACKET& wire,
+SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
                              const std::function<void(int level, const std::string& text)>& log);
 
 }  // namespace quorvane

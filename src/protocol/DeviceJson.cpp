@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "DeviceJson.h"
+#include "protocol/DeviceJson.h"
 
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
-#include "Ipv4.h"
-#include "TextField.h"
+#include "protocol/Ipv4.h"
+#include "protocol/TextField.h"
 
 namespace quorvane {
 
@@ -61,7 +61,7 @@ const std::vector<std::string>& DeviceFieldNames() {
     return names;
 }
 
-nlohmann::ordered_json DeviceToJson(const ENET_PACKET& r) {
+nlohmann::ordered_json DeviceToJson(const EnetPacket& r) {
     nlohmann::ordered_json j;
     j["mac"] = FormatMac(6, r.mac);
     j["device_type"] = std::uint32_t{r.deviceType};  // a copy: no reference to a packed member
@@ -82,9 +82,9 @@ nlohmann::ordered_json DeviceToJson(const ENET_PACKET& r) {
     return j;
 }
 
-ENET_PACKET DeviceFromJson(const nlohmann::json& d) {
+EnetPacket DeviceFromJson(const nlohmann::json& d) {
     if (!d.is_object()) throw std::invalid_argument("device: not an object");
-    ENET_PACKET r;
+    EnetPacket r;
     std::memset(&r, 0, sizeof r);
     if (!d.contains("mac") || !d["mac"].is_string()) throw std::invalid_argument("mac: missing");
     const auto mac = ParseMac(d["mac"].get<std::string>());
@@ -117,7 +117,7 @@ ENET_PACKET DeviceFromJson(const nlohmann::json& d) {
     return r;
 }
 
-nlohmann::ordered_json DevicesToJson(const std::vector<ENET_PACKET>& records) {
+nlohmann::ordered_json DevicesToJson(const std::vector<EnetPacket>& records) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& r : records) list.push_back(DeviceToJson(r));
     nlohmann::ordered_json doc;
@@ -125,11 +125,11 @@ nlohmann::ordered_json DevicesToJson(const std::vector<ENET_PACKET>& records) {
     return doc;
 }
 
-std::vector<ENET_PACKET> DevicesFromJson(const nlohmann::json& document) {
+std::vector<EnetPacket> DevicesFromJson(const nlohmann::json& document) {
     if (!document.is_object() || !document.contains("devices") || !document["devices"].is_array()) {
         throw std::invalid_argument("devices: missing (expected {\"devices\": [...]})");
     }
-    std::vector<ENET_PACKET> records;
+    std::vector<EnetPacket> records;
     std::size_t index = 0;
     for (const auto& d : document["devices"]) {
         try {

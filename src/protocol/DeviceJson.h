@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EnetPacket.h"
+#include "protocol/EnetPacket.h"
 
 namespace quorvane {
 
@@ -13,16 +13,16 @@ namespace quorvane {
 // mac, device_type, label, serial_number, device_name, ip_address, subnet_mask, gateway, dhcp,
 // firmware_version, firmware_date, dsw (four bools, DSW1 first), tcp_port, baud_code, baud.
 // Text fields are the field's bytes up to the first NUL, as ISO-8859-1 characters.
-nlohmann::ordered_json DeviceToJson(const ENET_PACKET& record);
+nlohmann::ordered_json DeviceToJson(const EnetPacket& record);
 
 // The inverse, for the simulator: label and baud are derived and ignored. Throws
 // std::invalid_argument naming the key that is missing or wrong (a text too long for its field,
 // an address that is not dotted IPv4, a MAC that is not six hex pairs).
-ENET_PACKET DeviceFromJson(const nlohmann::json& device);
+EnetPacket DeviceFromJson(const nlohmann::json& device);
 
 // {"devices": [...]} both ways.
-nlohmann::ordered_json DevicesToJson(const std::vector<ENET_PACKET>& records);
-std::vector<ENET_PACKET> DevicesFromJson(const nlohmann::json& document);
+nlohmann::ordered_json DevicesToJson(const std::vector<EnetPacket>& records);
+std::vector<EnetPacket> DevicesFromJson(const nlohmann::json& document);
 
 // The column names of the CSV and JSON forms, in order.
 const std::vector<std::string>& DeviceFieldNames();

@@ -1,51 +1,51 @@
 // SPDX-License-Identifier: MIT
-#include "DeviceList.h"
+#include "protocol/DeviceList.h"
 
 #include <new>
 
 namespace quorvane {
 
-CDeviceList::~CDeviceList() { Clear(); }
+DeviceList::~DeviceList() { Clear(); }
 
-bool CDeviceList::Append(const ENET_PACKET& record) {
+bool DeviceList::Append(const EnetPacket& record) {
     Node* node = new (std::nothrow) Node{record, nullptr};
     if (node == nullptr) return false;
-    if (m_pTail != nullptr) {
-        m_pTail->pNext = node;
+    if (m_tail != nullptr) {
+        m_tail->pNext = node;
     } else {
-        m_pHead = node;
+        m_head = node;
     }
-    m_pTail = node;
-    m_pCursor = node;
+    m_tail = node;
+    m_cursor = node;
     return true;
 }
 
-bool CDeviceList::GetFirst(ENET_PACKET& record) {
-    if (m_pHead == nullptr) return false;
-    record = m_pHead->record;
-    m_pCursor = m_pHead;
+bool DeviceList::GetFirst(EnetPacket& record) {
+    if (m_head == nullptr) return false;
+    record = m_head->record;
+    m_cursor = m_head;
     return true;
 }
 
-bool CDeviceList::GetNext(ENET_PACKET& record) {
-    if (m_pCursor == nullptr || m_pCursor->pNext == nullptr) return false;
-    m_pCursor = m_pCursor->pNext;
-    record = m_pCursor->record;
+bool DeviceList::GetNext(EnetPacket& record) {
+    if (m_cursor == nullptr || m_cursor->pNext == nullptr) return false;
+    m_cursor = m_cursor->pNext;
+    record = m_cursor->record;
     return true;
 }
 
-void CDeviceList::Clear() {
-    while (m_pHead != nullptr) {
-        Node* next = m_pHead->pNext;
-        delete m_pHead;
-        m_pHead = next;
+void DeviceList::Clear() {
+    while (m_head != nullptr) {
+        Node* next = m_head->pNext;
+        delete m_head;
+        m_head = next;
     }
-    m_pTail = nullptr;
-    m_pCursor = nullptr;
+    m_tail = nullptr;
+    m_cursor = nullptr;
 }
 
-std::optional<ENET_PACKET> LookUpDevice(CDeviceList& list, int index) {
-    ENET_PACKET record;
+std::optional<EnetPacket> LookUpDevice(DeviceList& list, int index) {
+    EnetPacket record;
     if (!list.GetFirst(record)) return std::nullopt;
     for (int i = 0; i < index; ++i) {
         if (!list.GetNext(record)) break;

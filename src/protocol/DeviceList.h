@@ -3,44 +3,44 @@
 
 #include <memory>
 
-#include "EnetPacket.h"
+#include "protocol/EnetPacket.h"
 
 namespace quorvane {
 
 // The replies of the last scan in arrival order: a singly linked list of copies with a cursor.
 // Records are copied in and out, never lent. Not thread-safe: one thread owns it at a time.
-class CDeviceList {
+class DeviceList {
 public:
-    CDeviceList() = default;
-    ~CDeviceList();
-    CDeviceList(const CDeviceList&) = delete;
-    CDeviceList& operator=(const CDeviceList&) = delete;
+    DeviceList() = default;
+    ~DeviceList();
+    DeviceList(const DeviceList&) = delete;
+    DeviceList& operator=(const DeviceList&) = delete;
 
     // Links a copy after the tail and moves the cursor to it; false (and no change) when the
     // node cannot be allocated.
-    bool Append(const ENET_PACKET& record);
+    bool Append(const EnetPacket& record);
     // Copies the head out and sets the cursor to it; false and nothing touched when empty.
-    bool GetFirst(ENET_PACKET& record);
+    bool GetFirst(EnetPacket& record);
     // Moves the cursor on and copies that record out; false and nothing touched when the cursor
     // is null or on the last node.
-    bool GetNext(ENET_PACKET& record);
+    bool GetNext(EnetPacket& record);
     // Frees every node, head first, without recursion (a list may hold tens of thousands).
     void Clear();
 
-    bool IsEmpty() const { return m_pHead == nullptr; }
+    bool IsEmpty() const { return m_head == nullptr; }
 
 private:
     struct Node {
-        ENET_PACKET record;
+        EnetPacket record;
         Node* pNext = nullptr;
     };
-    Node* m_pHead = nullptr;
-    Node* m_pTail = nullptr;
-    Node* m_pCursor = nullptr;
+    Node* m_head = nullptr;
+    Node* m_tail = nullptr;
+    Node* m_cursor = nullptr;
 };
 
 // The device at position index (counting from 0) by the walk of GetFirst and index GetNext calls:
 // a position past the end gives the last device; nothing when the list is empty.
-std::optional<ENET_PACKET> LookUpDevice(CDeviceList& list, int index);
+std::optional<EnetPacket> LookUpDevice(DeviceList& list, int index);
 
 }  // namespace quorvane

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "DiscoveryScan.h"
+#include "protocol/DiscoveryScan.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
-#include "ErrorText.h"
-#include "TextField.h"
+#include "protocol/ErrorText.h"
+#include "protocol/TextField.h"
 
 namespace quorvane {
 
@@ -33,14 +33,14 @@ void DiscoveryScan::Cancel() {
     m_transport.Cancel();
 }
 
-std::string DiscoveryScan::DeviceLine(const ENET_PACKET& record) {
+std::string DiscoveryScan::DeviceLine(const EnetPacket& record) {
     const std::string serial = EscapeForDisplay(FieldBytes(record.serialNumber, ENET_SERIAL_LEN));
     const std::string name = EscapeForDisplay(FieldBytes(record.deviceName, ENET_NAME_LEN));
     return std::string(DeviceTypeLabel(record.deviceType)) + "\t\t" + serial + "\t" +
            FormatMac(6, record.mac) + "\t" + name;
 }
 
-std::string DiscoveryScan::OnDeviceReply(ENET_PACKET& packet) {
+std::string DiscoveryScan::OnDeviceReply(EnetPacket& packet) {
     ToReceivedForm(packet);
     return DeviceLine(packet);
 }
@@ -78,7 +78,7 @@ void DiscoveryScan::HandleDatagram(const PacketBytes& buffer, long length, ScanR
         ++result.devicesNotKept;
         return;
     }
-    ENET_PACKET packet = FromBytes(buffer);
+    EnetPacket packet = FromBytes(buffer);
     const std::string line = OnDeviceReply(packet);
     ++result.devicesKept;
     m_events.OnDevice(packet, line);

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string>
 
-#include "Clock.h"
-#include "EnetPacket.h"
-#include "Ipv4.h"
-#include "UdpTransport.h"
+#include "protocol/Clock.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/Ipv4.h"
+#include "protocol/UdpTransport.h"
 
 namespace quorvane {
 
@@ -19,7 +19,7 @@ public:
     virtual void OnLog(int level, const std::string& text) = 0;
     // A reply, in received form, with its log line: label, two tabs, serial number, tab, MAC,
     // tab, device name; the text fields escaped for display.
-    virtual void OnDevice(const ENET_PACKET& record, const std::string& line) = 0;
+    virtual void OnDevice(const EnetPacket& record, const std::string& line) = 0;
     // After every wait: the time left in the window and the replies kept so far.
     virtual void OnProgress(Duration remaining, std::size_t devicesKept) {
         (void)remaining;
@@ -55,9 +55,9 @@ public:
     bool IsCancelled() const { return m_quit.IsCancelled(); }
 
     // Converts a reply to its received form in place and makes its log line.
-    static std::string OnDeviceReply(ENET_PACKET& packet);
+    static std::string OnDeviceReply(EnetPacket& packet);
     // The log line of a record already in received form.
-    static std::string DeviceLine(const ENET_PACKET& record);
+    static std::string DeviceLine(const EnetPacket& record);
 
 private:
     bool SetUp();

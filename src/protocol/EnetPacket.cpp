@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "EnetPacket.h"
+#include "protocol/EnetPacket.h"
 
 #include <arpa/inet.h>
 
@@ -9,8 +9,8 @@
 
 namespace quorvane {
 
-ENET_PACKET MakeCommandPacket(std::uint8_t operation) {
-    ENET_PACKET p;
+EnetPacket MakeCommandPacket(std::uint8_t operation) {
+    EnetPacket p;
     std::memset(&p, 0, sizeof p);
     std::memcpy(p.magic, "KWPT", 4);
     p.command = htons(ENET_COMMAND);
@@ -18,16 +18,16 @@ ENET_PACKET MakeCommandPacket(std::uint8_t operation) {
     return p;
 }
 
-ENET_PACKET MakeDiscoveryRequest() { return MakeCommandPacket(ENET_OP_DISCOVER); }
+EnetPacket MakeDiscoveryRequest() { return MakeCommandPacket(ENET_OP_DISCOVER); }
 
-PacketBytes ToBytes(const ENET_PACKET& packet) {
+PacketBytes ToBytes(const EnetPacket& packet) {
     PacketBytes bytes;
     std::memcpy(bytes.data(), &packet, ENET_PACKET_SIZE);
     return bytes;
 }
 
-ENET_PACKET FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE> bytes) {
-    ENET_PACKET p;
+EnetPacket FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE> bytes) {
+    EnetPacket p;
     std::memcpy(&p, bytes.data(), ENET_PACKET_SIZE);
     return p;
 }
@@ -38,13 +38,13 @@ DecodeResult DecodeReply(std::span<const std::uint8_t> datagram) {
         r.error = datagram.size() < ENET_PACKET_SIZE ? DecodeError::TooShort : DecodeError::TooLong;
         return r;
     }
-    ENET_PACKET p = FromBytes(datagram.first<ENET_PACKET_SIZE>());
+    EnetPacket p = FromBytes(datagram.first<ENET_PACKET_SIZE>());
     ToReceivedForm(p);
     r.packet = p;
     return r;
 }
 
-void ToReceivedForm(ENET_PACKET& p) {
+void ToReceivedForm(EnetPacket& p) {
     p.deviceType = ntohl(p.deviceType);
     p.ipAddress = ntohl(p.ipAddress);
     p.subnetMask = ntohl(p.subnetMask);
@@ -53,7 +53,7 @@ void ToReceivedForm(ENET_PACKET& p) {
     p.baudCode = ntohs(p.baudCode);
 }
 
-void ToWireForm(ENET_PACKET& p) { ToReceivedForm(p); }
+void ToWireForm(EnetPacket& p) { ToReceivedForm(p); }
 
 const char* DeviceTypeLabel(std::uint32_t deviceType) {
     return deviceType == ENET_DEVICE_TYPE ? ENET_LABEL_KNOWN : ENET_LABEL_UNKNOWN;

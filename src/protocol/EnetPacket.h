@@ -27,7 +27,7 @@ inline constexpr std::size_t ENET_NAME_LEN = 26;
 // The datagram exactly as it travels, 117 bytes without padding. On the wire every number is
 // big-endian; a record in "received form" has the six numeric fields in host order instead.
 #pragma pack(push, 1)
-struct ENET_PACKET {
+struct EnetPacket {
     char magic[4];
     std::uint16_t command;
     std::uint8_t operation;
@@ -48,7 +48,7 @@ struct ENET_PACKET {
     std::uint8_t reserved2[30];
 };
 #pragma pack(pop)
-static_assert(sizeof(ENET_PACKET) == ENET_PACKET_SIZE);
+static_assert(sizeof(EnetPacket) == ENET_PACKET_SIZE);
 
 using MacAddress = std::array<std::uint8_t, 6>;
 using PacketBytes = std::array<std::uint8_t, ENET_PACKET_SIZE>;
@@ -57,25 +57,25 @@ using PacketBytes = std::array<std::uint8_t, ENET_PACKET_SIZE>;
 enum class DecodeError { TooShort, TooLong };
 
 struct DecodeResult {
-    std::optional<ENET_PACKET> packet;  // in received form when set
+    std::optional<EnetPacket> packet;  // in received form when set
     DecodeError error = DecodeError::TooShort;
 };
 
 // A zeroed packet with magic "KWPT" and command 4 (big-endian) and the given operation.
-ENET_PACKET MakeCommandPacket(std::uint8_t operation);
+EnetPacket MakeCommandPacket(std::uint8_t operation);
 // The discovery request: "KWPT", command 4, operation 0, everything else 0.
-ENET_PACKET MakeDiscoveryRequest();
+EnetPacket MakeDiscoveryRequest();
 
-PacketBytes ToBytes(const ENET_PACKET& packet);
-ENET_PACKET FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE> bytes);
+PacketBytes ToBytes(const EnetPacket& packet);
+EnetPacket FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE> bytes);
 
 // Any datagram of exactly 117 bytes is a reply; the result is in received form.
 DecodeResult DecodeReply(std::span<const std::uint8_t> datagram);
 
 // Converts the four 32-bit and two 16-bit numeric fields between network and host order, in place.
 // The two are the same swap; both names exist so that call sites say which way they go.
-void ToReceivedForm(ENET_PACKET& packet);
-void ToWireForm(ENET_PACKET& packet);
+void ToReceivedForm(EnetPacket& packet);
+void ToWireForm(EnetPacket& packet);
 
 // "ZAQENET   " (10 characters) for type 201, else "Unknown    " (11 characters).
 const char* DeviceTypeLabel(std::uint32_t deviceType);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ErrorText.h"
+#include "protocol/ErrorText.h"
 
 #include <cerrno>
 #include <cstring>

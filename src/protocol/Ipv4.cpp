@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Ipv4.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane {
 

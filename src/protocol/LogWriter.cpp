@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "LogWriter.h"
+#include "protocol/LogWriter.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -10,13 +10,13 @@
 namespace quorvane {
 
 void LogWriter::SetLevel(int level, bool autoSelect) {
-    m_nLevel = level > 10 ? 10 : level;
-    m_bAutoSelect = autoSelect;
+    m_level = level > 10 ? 10 : level;
+    m_autoSelect = autoSelect;
 }
 
 int LogWriter::LogPrintf(int level, const char* format, ...) {
     // Unsigned on purpose: a negative level passes every threshold.
-    if (static_cast<std::uint32_t>(level) < static_cast<std::uint32_t>(m_nLevel)) return 0;
+    if (static_cast<std::uint32_t>(level) < static_cast<std::uint32_t>(m_level)) return 0;
     char buffer[BUFFER_SIZE];
     va_list args;
     va_start(args, format);
@@ -27,7 +27,7 @@ int LogWriter::LogPrintf(int level, const char* format, ...) {
 }
 
 int LogWriter::LogDevice(int level, int deviceTag, std::string_view text) {
-    if (static_cast<std::uint32_t>(level) < static_cast<std::uint32_t>(m_nLevel)) return 0;
+    if (static_cast<std::uint32_t>(level) < static_cast<std::uint32_t>(m_level)) return 0;
     char buffer[BUFFER_SIZE];
     const std::size_t length = std::min<std::size_t>(text.size(), BUFFER_SIZE - 1);
     std::memcpy(buffer, text.data(), length);
@@ -37,7 +37,7 @@ int LogWriter::LogDevice(int level, int deviceTag, std::string_view text) {
 
 int LogWriter::Write(int level, int deviceTag, char* buffer, int length) {
     const int index = AddText(buffer, deviceTag);
-    if (m_bAutoSelect) m_target.SetCurSel(index);
+    if (m_autoSelect) m_target.SetCurSel(index);
     if (level < 0) m_target.Terminate(level);
     return length;
 }

@@ -34,8 +34,8 @@ public:
 
     // Threshold = level, or 10 when level is greater than 10 (negative values stay as they are).
     void SetLevel(int level, bool autoSelect);
-    int GetLevel() const { return m_nLevel; }
-    bool GetAutoSelect() const { return m_bAutoSelect; }
+    int GetLevel() const { return m_level; }
+    bool GetAutoSelect() const { return m_autoSelect; }
 
     // Formats and adds the text when level, compared unsigned, is not below the threshold;
     // output beyond 255 characters is cut. Returns the formatted length, or 0 when dropped.
@@ -56,8 +56,8 @@ private:
     int Write(int level, int deviceTag, char* buffer, int length);
 
     LogTarget& m_target;
-    int m_nLevel = 1;
-    bool m_bAutoSelect = false;
+    int m_level = 1;
+    bool m_autoSelect = false;
 };
 
 }  // namespace quorvane

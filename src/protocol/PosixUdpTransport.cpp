@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PosixUdpTransport.h"
+#include "protocol/PosixUdpTransport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "UdpTransport.h"
+#include "protocol/UdpTransport.h"
 
 namespace quorvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TextField.h"
+#include "protocol/TextField.h"
 
 #include <cstdio>
 #include <cstring>

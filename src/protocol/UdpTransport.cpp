@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "UdpTransport.h"
+#include "protocol/UdpTransport.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "ErrorText.h"
+#include "protocol/ErrorText.h"
 
 namespace quorvane {
 

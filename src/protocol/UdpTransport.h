@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "Clock.h"
-#include "Ipv4.h"
+#include "protocol/Clock.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane {
 

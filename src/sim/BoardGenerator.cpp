@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BoardGenerator.h"
+#include "sim/BoardGenerator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +18,7 @@ void SetText(char* field, std::size_t width, const char* text) {
 std::vector<SimBoard> GenerateBoards(std::size_t count, std::size_t unknownEvery) {
     std::vector<SimBoard> boards(count);
     for (std::size_t i = 0; i < count; ++i) {
-        ENET_PACKET& r = boards[i].record;
+        EnetPacket& r = boards[i].record;
         std::memset(&r, 0, sizeof r);
         const std::size_t n = i + 1;
         const std::uint8_t mac[6] = {0x02,

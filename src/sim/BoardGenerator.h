@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "SimBoard.h"
+#include "sim/SimBoard.h"
 
 namespace quorvane::sim {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "BoardSet.h"
+#include "sim/BoardSet.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "TextField.h"
+#include "protocol/TextField.h"
 
 namespace quorvane::sim {
 
@@ -21,8 +21,8 @@ std::vector<std::size_t> BoardSet::FindByMac(const std::uint8_t (&mac)[6]) const
     return found;
 }
 
-void BoardSet::Apply(std::size_t index, const ENET_PACKET& command) {
-    ENET_PACKET& r = m_boards[index].record;
+void BoardSet::Apply(std::size_t index, const EnetPacket& command) {
+    EnetPacket& r = m_boards[index].record;
     r.ipAddress = command.ipAddress;
     r.subnetMask = command.subnetMask;
     r.gateway = command.gateway;
@@ -36,8 +36,8 @@ void BoardSet::Apply(std::size_t index, const ENET_PACKET& command) {
 }
 
 void BoardSet::Encode(std::size_t index) {
-    ENET_PACKET reply = m_boards[index].record;
-    const ENET_PACKET header = MakeCommandPacket(ENET_OP_REPLY);
+    EnetPacket reply = m_boards[index].record;
+    const EnetPacket header = MakeCommandPacket(ENET_OP_REPLY);
     std::memcpy(reply.magic, header.magic, sizeof reply.magic);
     reply.command = header.command;  // already big-endian; ToWireForm leaves it alone
     reply.operation = header.operation;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BoardSource.h"
+#include "sim/BoardSource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "BoardGenerator.h"
-#include "DeviceJson.h"
-#include "ErrorText.h"
+#include "protocol/DeviceJson.h"
+#include "protocol/ErrorText.h"
+#include "sim/BoardGenerator.h"
 
 namespace quorvane::sim {
 
@@ -18,7 +18,7 @@ std::vector<SimBoard> BoardsFromJsonText(const std::string& text) {
     if (document.is_discarded()) throw std::invalid_argument("not valid JSON");
     std::vector<SimBoard> boards;
     try {
-        for (const ENET_PACKET& r : DevicesFromJson(document)) boards.push_back({r, false});
+        for (const EnetPacket& r : DevicesFromJson(document)) boards.push_back({r, false});
     } catch (const nlohmann::json::exception& e) {
         throw std::invalid_argument(e.what());
     }

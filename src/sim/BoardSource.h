@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "SimBoard.h"
-#include "SimConfig.h"
+#include "sim/SimBoard.h"
+#include "sim/SimConfig.h"
 
 namespace quorvane::sim {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "LabCheck.h"
+#include "sim/LabCheck.h"
 
 #include <net/if.h>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Clock.h"
-#include "Ipv4.h"
+#include "protocol/Clock.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane::sim {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "BoardSet.h"
-#include "Clock.h"
-#include "Ipv4.h"
-#include "Outgoing.h"
-#include "SimConfig.h"
+#include "protocol/Clock.h"
+#include "protocol/Ipv4.h"
+#include "sim/BoardSet.h"
+#include "sim/Outgoing.h"
+#include "sim/SimConfig.h"
 
 namespace quorvane::sim {
 
@@ -59,12 +59,12 @@ public:
 private:
     struct PendingConfig {
         TimePoint due;
-        ENET_PACKET command;  // received form
+        EnetPacket command;  // received form
         std::vector<std::size_t> boards;
     };
 
     Response Discover(Ipv4Endpoint from, TimePoint now);
-    Response Configure(const ENET_PACKET& command, Ipv4Endpoint from, TimePoint now);
+    Response Configure(const EnetPacket& command, Ipv4Endpoint from, TimePoint now);
     TimePoint SendTime(TimePoint now);
 
     BoardSet m_boards;

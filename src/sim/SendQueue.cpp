@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SendQueue.h"
+#include "sim/SendQueue.h"
 
 #include <algorithm>
 

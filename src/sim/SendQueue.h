@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Outgoing.h"
+#include "sim/Outgoing.h"
 
 namespace quorvane::sim {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SimArguments.h"
+#include "sim/SimArguments.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "BoardGenerator.h"
+#include "sim/BoardGenerator.h"
 
 namespace quorvane::sim {
 

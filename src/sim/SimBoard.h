@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "EnetPacket.h"
+#include "protocol/EnetPacket.h"
 
 namespace quorvane::sim {
 
 // One emulated board: what it reports (received form) and how it treats configuration commands.
 struct SimBoard {
-    ENET_PACKET record;
+    EnetPacket record;
     bool ignoresConfig = false;
 };
 

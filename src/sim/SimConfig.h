@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "EnetPacket.h"
-#include "Ipv4.h"
+#include "protocol/Clock.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane::sim {
 

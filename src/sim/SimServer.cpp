@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SimServer.h"
+#include "sim/SimServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-#include "ErrorText.h"
+#include "protocol/ErrorText.h"
 
 namespace quorvane::sim {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "Clock.h"
-#include "Ipv4.h"
-#include "Responder.h"
-#include "SendQueue.h"
+#include "protocol/Clock.h"
+#include "protocol/Ipv4.h"
+#include "sim/Responder.h"
+#include "sim/SendQueue.h"
 
 namespace quorvane::sim {
 

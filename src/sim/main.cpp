@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // quorvane-sim: emulated boards for demos, tests and scripts.
-#include "LabCheck.h"
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -11,11 +10,12 @@
 #include <random>
 #include <stdexcept>
 
-#include "BoardSet.h"
-#include "BoardSource.h"
-#include "Responder.h"
-#include "SimArguments.h"
-#include "SimServer.h"
+#include "sim/BoardSet.h"
+#include "sim/BoardSource.h"
+#include "sim/LabCheck.h"
+#include "sim/Responder.h"
+#include "sim/SimArguments.h"
+#include "sim/SimServer.h"
 
 using namespace quorvane;
 using namespace quorvane::sim;

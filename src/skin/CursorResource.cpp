@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "CursorResource.h"
+#include "skin/CursorResource.h"
 
-#include "CAppResources.h"
+#include "skin/AppResources.h"
 
 namespace quorvane {
 
 std::optional<QCursor> LoadCursorResource(int resourceId) {
     switch (resourceId) {
         case IDC_POINTING_HAND:
-            return CAppResources::PointingHand();
+            return AppResources::PointingHand();
         default:
             return std::nullopt;
     }

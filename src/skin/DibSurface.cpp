@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "DibSurface.h"
+#include "skin/DibSurface.h"
 
 #include <QColor>
 #include <QPainter>
@@ -55,11 +55,11 @@ int Expand5(int v) { return (v << 3) | (v >> 2); }
 
 }  // namespace
 
-CDibSurface::CDibSurface() { Free(); }
+DibSurface::DibSurface() { Free(); }
 
-CDibSurface::~CDibSurface() { Free(); }
+DibSurface::~DibSurface() { Free(); }
 
-std::uint8_t* CDibSurface::Allocate(int width, int height, std::uint16_t bitCount) {
+std::uint8_t* DibSurface::Allocate(int width, int height, std::uint16_t bitCount) {
     Free();
     if (width < 0 || height < 0) {
         return nullptr;
@@ -89,50 +89,50 @@ std::uint8_t* CDibSurface::Allocate(int width, int height, std::uint16_t bitCoun
     header.biSizeImage = static_cast<std::uint32_t>(image);
     WriteHeader(block.get(), header);
 
-    m_pBuffer = std::move(block);
+    m_buffer = std::move(block);
     m_header = header;
-    m_nStride = static_cast<int>(stride);
-    m_nPaletteEntries = entries;
-    return m_pBuffer.get();
+    m_stride = static_cast<int>(stride);
+    m_paletteEntries = entries;
+    return m_buffer.get();
 }
 
-void CDibSurface::Free() {
+void DibSurface::Free() {
     m_section = QImage();
-    m_pBuffer.reset();
+    m_buffer.reset();
     m_header = BITMAPINFOHEADER{};
-    m_nStride = 0;
-    m_nPaletteEntries = 0;
+    m_stride = 0;
+    m_paletteEntries = 0;
 }
 
 // The header size is taken from the member rather than from the block, so that a caller who
 // writes over the block's header cannot move the pixel area outside the block.
-std::uint8_t* CDibSurface::Pixels() {
-    return m_pBuffer ? m_pBuffer.get() + m_header.biSize + PaletteBytes() : nullptr;
+std::uint8_t* DibSurface::Pixels() {
+    return m_buffer ? m_buffer.get() + m_header.biSize + PaletteBytes() : nullptr;
 }
 
-const std::uint8_t* CDibSurface::Pixels() const {
-    return m_pBuffer ? m_pBuffer.get() + m_header.biSize + PaletteBytes() : nullptr;
+const std::uint8_t* DibSurface::Pixels() const {
+    return m_buffer ? m_buffer.get() + m_header.biSize + PaletteBytes() : nullptr;
 }
 
-int CDibSurface::TotalBytes() const {
+int DibSurface::TotalBytes() const {
     return PaletteBytes() + static_cast<int>(m_header.biSizeImage) +
            static_cast<int>(m_header.biSize);
 }
 
-void CDibSurface::SetPaletteEntry(int index, int red, int green, int blue) {
+void DibSurface::SetPaletteEntry(int index, int red, int green, int blue) {
     const int slot = index & 0xFF;
-    if (!m_pBuffer || slot >= m_nPaletteEntries) {
+    if (!m_buffer || slot >= m_paletteEntries) {
         return;
     }
-    std::uint8_t* entry = m_pBuffer.get() + m_header.biSize + slot * 4;
+    std::uint8_t* entry = m_buffer.get() + m_header.biSize + slot * 4;
     entry[0] = static_cast<std::uint8_t>(blue);
     entry[1] = static_cast<std::uint8_t>(green);
     entry[2] = static_cast<std::uint8_t>(red);
     entry[3] = 0;
 }
 
-void CDibSurface::TintPalette(const QColor& color, unsigned percent) {
-    if (!m_pBuffer || m_nPaletteEntries == 0) {
+void DibSurface::TintPalette(const QColor& color, unsigned percent) {
+    if (!m_buffer || m_paletteEntries == 0) {
         return;
     }
     const unsigned p = std::min(percent, 100u);
@@ -140,37 +140,37 @@ void CDibSurface::TintPalette(const QColor& color, unsigned percent) {
     const unsigned target[3] = {static_cast<unsigned>(color.blue()),
                                 static_cast<unsigned>(color.green()),
                                 static_cast<unsigned>(color.red())};
-    std::uint8_t* entry = m_pBuffer.get() + m_header.biSize;
-    for (int i = 0; i < m_nPaletteEntries; ++i, entry += 4) {
+    std::uint8_t* entry = m_buffer.get() + m_header.biSize;
+    for (int i = 0; i < m_paletteEntries; ++i, entry += 4) {
         for (int c = 0; c < 3; ++c) {
             entry[c] = static_cast<std::uint8_t>((entry[c] * (100 - p) + target[c] * p) / 100);
         }
     }
 }
 
-void CDibSurface::FillPixels(int value) {
-    if (!m_pBuffer) {
+void DibSurface::FillPixels(int value) {
+    if (!m_buffer) {
         return;
     }
     std::memset(Pixels(), value & 0xFF, m_header.biSizeImage);
 }
 
-void CDibSurface::PutPixel(int x, int y, int value) {
-    if (!m_pBuffer || m_nPaletteEntries == 0) {
+void DibSurface::PutPixel(int x, int y, int value) {
+    if (!m_buffer || m_paletteEntries == 0) {
         return;
     }
     if (x < 0 || x >= Width() || y < 0 || y >= Height()) {
         return;
     }
-    Pixels()[static_cast<std::size_t>(Height() - y - 1) * m_nStride + x] =
+    Pixels()[static_cast<std::size_t>(Height() - y - 1) * m_stride + x] =
         static_cast<std::uint8_t>(value);
 }
 
-int CDibSurface::CopyFrom(const CDibSurface& source) {
+int DibSurface::CopyFrom(const DibSurface& source) {
     if (&source == this) {
         // The block stays as it is; only the drawing copy goes, as with any other copy.
         m_section = QImage();
-        return m_pBuffer ? TotalBytes() : 0;
+        return m_buffer ? TotalBytes() : 0;
     }
     if (source.IsEmpty()) {
         Free();
@@ -180,11 +180,11 @@ int CDibSurface::CopyFrom(const CDibSurface& source) {
         return 0;
     }
     const int bytes = source.TotalBytes();
-    std::memcpy(m_pBuffer.get(), source.m_pBuffer.get(), static_cast<std::size_t>(bytes));
+    std::memcpy(m_buffer.get(), source.m_buffer.get(), static_cast<std::size_t>(bytes));
     return bytes;
 }
 
-bool CDibSurface::CreateSection() {
+bool DibSurface::CreateSection() {
     QImage::Format format = QImage::Format_Invalid;
     switch (BitCount()) {
         case 1:
@@ -206,10 +206,10 @@ bool CDibSurface::CreateSection() {
     if (section.isNull()) {
         return false;
     }
-    if (m_nPaletteEntries > 0) {
-        QList<QRgb> table(m_nPaletteEntries);
-        const std::uint8_t* entry = m_pBuffer.get() + m_header.biSize;
-        for (int i = 0; i < m_nPaletteEntries; ++i, entry += 4) {
+    if (m_paletteEntries > 0) {
+        QList<QRgb> table(m_paletteEntries);
+        const std::uint8_t* entry = m_buffer.get() + m_header.biSize;
+        for (int i = 0; i < m_paletteEntries; ++i, entry += 4) {
             table[i] = qRgb(entry[2], entry[1], entry[0]);
         }
         section.setColorTable(table);
@@ -219,12 +219,12 @@ bool CDibSurface::CreateSection() {
 }
 
 // Turns the bottom-up rows into the drawing copy's top-down rows.
-void CDibSurface::CopyPixelsToSection() {
+void DibSurface::CopyPixelsToSection() {
     const int width = Width();
     const int height = Height();
     const std::uint8_t* pixels = Pixels();
     for (int row = 0; row < height; ++row) {
-        const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * m_nStride;
+        const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * m_stride;
         uchar* dst = m_section.scanLine(height - 1 - row);
         switch (BitCount()) {
             case 1:
@@ -266,8 +266,8 @@ void CDibSurface::CopyPixelsToSection() {
     }
 }
 
-void CDibSurface::BlitTo(QPainter& painter, int x, int y) {
-    if (!m_pBuffer) {
+void DibSurface::BlitTo(QPainter& painter, int x, int y) {
+    if (!m_buffer) {
         return;
     }
     if (m_section.isNull() && !CreateSection()) {

@@ -32,12 +32,12 @@ inline constexpr std::uint32_t DIB_BI_RGB = 0;
 // table of four-byte blue, green, red, 0 entries, then the pixel rows, bottom row first, each
 // padded to four bytes. Every operation on an empty surface does nothing and yields null or 0.
 // One thread at a time.
-class CDibSurface {
+class DibSurface {
 public:
-    CDibSurface();
-    virtual ~CDibSurface();
-    CDibSurface(const CDibSurface&) = delete;
-    CDibSurface& operator=(const CDibSurface&) = delete;
+    DibSurface();
+    virtual ~DibSurface();
+    DibSurface(const DibSurface&) = delete;
+    DibSurface& operator=(const DibSurface&) = delete;
 
     // Replaces the image by a new one whose colour table and pixels are all zero. Returns the
     // block, or null (and an empty surface) when the sizes are negative, the block would not fit
@@ -45,8 +45,8 @@ public:
     std::uint8_t* Allocate(int width, int height, std::uint16_t bitCount);
     void Free();
 
-    bool IsEmpty() const { return m_pBuffer == nullptr; }
-    const std::uint8_t* Block() const { return m_pBuffer.get(); }
+    bool IsEmpty() const { return m_buffer == nullptr; }
+    const std::uint8_t* Block() const { return m_buffer.get(); }
     // The first (bottom) pixel row.
     std::uint8_t* Pixels();
     const std::uint8_t* Pixels() const;
@@ -54,8 +54,8 @@ public:
     int Width() const { return m_header.biWidth; }
     int Height() const { return m_header.biHeight; }
     std::uint16_t BitCount() const { return m_header.biBitCount; }
-    int RowStride() const { return m_nStride; }
-    int PaletteBytes() const { return m_nPaletteEntries * 4; }
+    int RowStride() const { return m_stride; }
+    int PaletteBytes() const { return m_paletteEntries * 4; }
     int TotalBytes() const;
 
     // Each argument counts by its low 8 bits; an index beyond the table is ignored.
@@ -68,7 +68,7 @@ public:
     void PutPixel(int x, int y, int value);
     // Makes this surface an independent copy of the source; the bytes copied, or 0 when the
     // source is empty or storage is short (this surface is then empty).
-    int CopyFrom(const CDibSurface& source);
+    int CopyFrom(const DibSurface& source);
 
     // Draws the whole picture unscaled with its top-left pixel at (x, y). The colour table is
     // taken at the first draw after Allocate or CopyFrom; pixels are copied on every draw.
@@ -78,10 +78,10 @@ private:
     bool CreateSection();
     void CopyPixelsToSection();
 
-    std::unique_ptr<std::uint8_t[]> m_pBuffer;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
     BITMAPINFOHEADER m_header;
-    int m_nStride = 0;
-    std::uint16_t m_nPaletteEntries = 0;
+    int m_stride = 0;
+    std::uint16_t m_paletteEntries = 0;
     QImage m_section;  // the drawing copy, top-down; null until the first draw
 };
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "FaceShader.h"
+#include "skin/FaceShader.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "DibSurface.h"
+#include "skin/DibSurface.h"
 
 namespace quorvane {
 
@@ -14,21 +14,21 @@ int Cube(int t) { return t * t * t / 16384; }
 
 }  // namespace
 
-CFaceShader::CFaceShader(CDibSurface& face, int noise, RandomSource random)
+FaceShader::FaceShader(DibSurface& face, int noise, RandomSource random)
     : m_face(face), m_random(std::move(random)), m_w(face.Width()), m_h(face.Height()) {
     m_n = noise & 0xFF;
     m_q = 32767 / std::max(2 * m_n, 1);
     m_t = 255 - m_n;
 }
 
-std::uint8_t& CFaceShader::At(int x, int r) {
+std::uint8_t& FaceShader::At(int x, int r) {
     return m_face.Pixels()[static_cast<std::size_t>(r) * m_face.RowStride() + x];
 }
 
-int CFaceShader::Grain() { return m_random() / m_q - m_n; }
+int FaceShader::Grain() { return m_random() / m_q - m_n; }
 
 template <typename Value>
-void CFaceShader::Rows(Value value) {
+void FaceShader::Rows(Value value) {
     for (int r = 0; r < m_h; ++r) {
         for (int x = 0; x < m_w; ++x) {
             const int p = value(x, r);
@@ -38,7 +38,7 @@ void CFaceShader::Rows(Value value) {
 }
 
 template <typename Value>
-void CFaceShader::Columns(Value value) {
+void FaceShader::Columns(Value value) {
     for (int x = 0; x < m_w; ++x) {
         for (int r = 0; r < m_h; ++r) {
             const int p = value(x, r);
@@ -47,7 +47,7 @@ void CFaceShader::Columns(Value value) {
     }
 }
 
-void CFaceShader::Shade(int effect) {
+void FaceShader::Shade(int effect) {
     if (m_face.IsEmpty() || m_face.BitCount() != 8 || m_w > MAX_SIDE || m_h > MAX_SIDE) {
         return;
     }
@@ -82,7 +82,7 @@ void CFaceShader::Shade(int effect) {
     }
 }
 
-void CFaceShader::Noise() {
+void FaceShader::Noise() {
     for (int r = 0; r < m_h; ++r) {
         for (int x = 0; x < m_w; ++x) {
             At(x, r) = static_cast<std::uint8_t>(128 + Grain());
@@ -90,32 +90,32 @@ void CFaceShader::Noise() {
     }
 }
 
-void CFaceShader::Diagonal() {
+void FaceShader::Diagonal() {
     const int c = (255 - 2 * m_n) / 2;
     Rows([&](int x, int r) { return c * (m_w - x) / m_w + r * c / m_h + m_n; });
 }
 
-void CFaceShader::Vertical() {
+void FaceShader::Vertical() {
     const int c = 255 - 2 * m_n;
     Rows([&](int, int r) { return r * c / m_h + m_n; });
 }
 
-void CFaceShader::Horizontal() {
+void FaceShader::Horizontal() {
     const int c = 255 - 2 * m_n;
     Columns([&](int x, int) { return c * (m_w - x) / m_w + m_n; });
 }
 
-void CFaceShader::VCurve() {
+void FaceShader::VCurve() {
     const int m = 128 - m_n;
     Rows([&](int, int r) { return Cube(255 * r / m_h - 127) * m / 128 + 128; });
 }
 
-void CFaceShader::HCurve() {
+void FaceShader::HCurve() {
     const int m = 128 - m_n;
     Columns([&](int x, int) { return Cube(255 * (m_w - x) / m_w - 127) * m / 128 + 128; });
 }
 
-void CFaceShader::Corner() {
+void FaceShader::Corner() {
     const int m = 128 - m_n;
     Rows([&](int x, int r) {
         const int ty = 255 * r / m_h - 127;
@@ -125,7 +125,7 @@ void CFaceShader::Corner() {
     });
 }
 
-void CFaceShader::Barrel() {
+void FaceShader::Barrel() {
     const int m = 64 - m_n;
     Rows([&](int, int r) { return Cube(255 * r / m_h - 127) * m * 2 / 128 + 128; });
 
@@ -153,7 +153,7 @@ void CFaceShader::Barrel() {
     }
 }
 
-void CFaceShader::Brushed() {
+void FaceShader::Brushed() {
     m_face.FillPixels(0);
     // The stroke divisors need at least one row and one column.
     if (m_w == 0 || m_h == 0) {

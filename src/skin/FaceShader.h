@@ -6,7 +6,7 @@
 
 namespace quorvane {
 
-class CDibSurface;
+class DibSurface;
 
 // Effect kinds of a generated face; any value outside 1-8 means SHADE_NOISE.
 inline constexpr int SHADE_NOISE = 0;
@@ -23,7 +23,7 @@ inline constexpr int SHADE_BRUSHED = 8;
 // with truncating divisions, each pixel keeping the low 8 bits of its value. The random source
 // yields 0 to 32767; the order in which pixels draw from it is part of the look, so two faces
 // built from equal sources are byte-identical.
-class CFaceShader {
+class FaceShader {
 public:
     using RandomSource = std::function<int()>;
 
@@ -31,7 +31,7 @@ public:
     static constexpr int MAX_SIDE = 16384;
 
     // noise counts by its low 8 bits.
-    CFaceShader(CDibSurface& face, int noise, RandomSource random);
+    FaceShader(DibSurface& face, int noise, RandomSource random);
 
     // Does nothing unless the face is 8-bit with both sides at most MAX_SIDE.
     void Shade(int effect);
@@ -55,7 +55,7 @@ private:
     void Barrel();
     void Brushed();
 
-    CDibSurface& m_face;
+    DibSurface& m_face;
     RandomSource m_random;
     int m_w = 0;
     int m_h = 0;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "ImageButton.h"
+#include "skin/ImageButton.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 
-#include "CursorResource.h"
+#include "skin/CursorResource.h"
 
 namespace quorvane {
 
@@ -34,17 +34,17 @@ constexpr int CAPTION_FLAGS =
 
 }  // namespace
 
-CImageButton::CImageButton(QWidget* parent) : CImageButton(QString(), parent) {}
+ImageButton::ImageButton(QWidget* parent) : ImageButton(QString(), parent) {}
 
-CImageButton::CImageButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+ImageButton::ImageButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     // Hover tracking needs moves without a pressed button.
     setMouseTracking(true);
     ResetColors(false);
 }
 
-CImageButton::~CImageButton() = default;
+ImageButton::~ImageButton() = default;
 
-std::uint32_t CImageButton::SetStateColor(std::uint8_t slot, const QColor& color, bool repaint) {
+std::uint32_t ImageButton::SetStateColor(std::uint8_t slot, const QColor& color, bool repaint) {
     if (slot >= BTNCOLOR_COUNT) {
         return BTNRESULT_BAD_INDEX;
     }
@@ -55,7 +55,7 @@ std::uint32_t CImageButton::SetStateColor(std::uint8_t slot, const QColor& color
     return BTNRESULT_OK;
 }
 
-std::uint32_t CImageButton::SetHoverCursor(int resourceId, bool repaint) {
+std::uint32_t ImageButton::SetHoverCursor(int resourceId, bool repaint) {
     unsetCursor();
     if (resourceId == 0) {
         return BTNRESULT_OK;
@@ -71,7 +71,7 @@ std::uint32_t CImageButton::SetHoverCursor(int resourceId, bool repaint) {
     return BTNRESULT_OK;
 }
 
-std::uint32_t CImageButton::ResetColors(bool repaint) {
+std::uint32_t ImageButton::ResetColors(bool repaint) {
     const QColor face = DesktopColor(QPalette::Button);
     const QColor text = DesktopColor(QPalette::ButtonText);
     m_colors[BTNCOLOR_FACE_HOT] = face;
@@ -86,57 +86,57 @@ std::uint32_t CImageButton::ResetColors(bool repaint) {
     return BTNRESULT_OK;
 }
 
-QColor CImageButton::StateColor(std::uint8_t slot) const {
+QColor ImageButton::StateColor(std::uint8_t slot) const {
     return slot < BTNCOLOR_COUNT ? m_colors[slot] : QColor();
 }
 
-QRect CImageButton::CenteredCaptionRect(const QRect& area, const QSize& block) {
+QRect ImageButton::CenteredCaptionRect(const QRect& area, const QSize& block) {
     const int dx = (area.width() - block.width()) / 2;
     const int dy = (area.height() - block.height()) / 2;
     return QRect(area.topLeft() + QPoint(dx, dy), block);
 }
 
-void CImageButton::DrawFace(QPainter& painter, const QRect& rect) {
+void ImageButton::DrawFace(QPainter& painter, const QRect& rect) {
     std::uint8_t slot = BTNCOLOR_FACE_NORMAL;
-    if (m_bHover || m_bPressed) {
+    if (m_hover || m_pressed) {
         slot = BTNCOLOR_FACE_HOT;
-    } else if (m_bFocused) {
+    } else if (m_focused) {
         slot = BTNCOLOR_FACE_FOCUS;
     }
     painter.fillRect(rect, m_colors[slot]);
 }
 
-void CImageButton::DrawFrame(QPainter& painter, const QRect& rect) {
+void ImageButton::DrawFrame(QPainter& painter, const QRect& rect) {
     const QColor light = DesktopColor(QPalette::Light);
     const QColor dark = DesktopColor(QPalette::Dark);
-    if (m_bPressed) {
+    if (m_pressed) {
         Draw3dRect(painter, rect, dark, light);
     } else {
         Draw3dRect(painter, rect, light, dark);
     }
 }
 
-void CImageButton::paintEvent(QPaintEvent*) {
+void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_bPressed = isDown();
-    m_bFocused = hasFocus();
-    m_bDisabled = !isEnabled();
+    m_pressed = isDown();
+    m_focused = hasFocus();
+    m_disabled = !isEnabled();
 
     const QRect item = rect();
     DrawFace(painter, item);
-    if (m_bPressed || m_bHover) {
+    if (m_pressed || m_hover) {
         DrawFrame(painter, item);
     }
     DrawCaption(painter, item);
 }
 
-void CImageButton::DrawCaption(QPainter& painter, const QRect& item) {
+void ImageButton::DrawCaption(QPainter& painter, const QRect& item) {
     const QString caption = text();
     if (caption.isEmpty()) {
         return;
     }
     QRect area = item;
-    if (m_bPressed) {
+    if (m_pressed) {
         area.translate(1, 1);
     }
     // The block is measured as wrapped to the area's width, then centred in the area.
@@ -145,7 +145,7 @@ void CImageButton::DrawCaption(QPainter& painter, const QRect& item) {
         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, caption);
     QRect block = CenteredCaptionRect(area, measured.size());
 
-    if (m_bDisabled) {
+    if (m_disabled) {
         block.translate(1, 1);
         painter.setPen(DesktopColor(QPalette::Light));
         painter.drawText(block, CAPTION_FLAGS, caption);
@@ -154,24 +154,24 @@ void CImageButton::DrawCaption(QPainter& painter, const QRect& item) {
         painter.drawText(block, CAPTION_FLAGS, caption);
         return;
     }
-    const bool hot = m_bHover || m_bPressed;
+    const bool hot = m_hover || m_pressed;
     painter.setPen(m_colors[hot ? BTNCOLOR_TEXT_HOT : BTNCOLOR_TEXT_NORMAL]);
     painter.drawText(block, CAPTION_FLAGS, caption);
 }
 
-void CImageButton::mouseMoveEvent(QMouseEvent* event) {
+void ImageButton::mouseMoveEvent(QMouseEvent* event) {
     QPushButton::mouseMoveEvent(event);
     // The move is this button's alone; the dialog behind it must not see it.
     event->accept();
 
-    if ((event->buttons() & Qt::LeftButton) && !m_bHover) {
+    if ((event->buttons() & Qt::LeftButton) && !m_hover) {
         return;
     }
     // While pressed the button keeps receiving moves with the pointer elsewhere.
     const bool over = QApplication::widgetAt(event->globalPosition().toPoint()) == this;
     if (over && QApplication::activeWindow() != nullptr) {
-        if (!m_bHover) {
-            m_bHover = true;
+        if (!m_hover) {
+            m_hover = true;
             update();
         }
         return;
@@ -180,19 +180,19 @@ void CImageButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 // The second press of a double-click presses the button again, so it clicks again.
-void CImageButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void ImageButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
-void CImageButton::leaveEvent(QEvent* event) {
+void ImageButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
     EndHover();
 }
 
-void CImageButton::focusOutEvent(QFocusEvent* event) {
+void ImageButton::focusOutEvent(QFocusEvent* event) {
     QPushButton::focusOutEvent(event);
     EndHover();
 }
 
-void CImageButton::changeEvent(QEvent* event) {
+void ImageButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         // Only a button disabled itself hands the focus on, not one whose parent was.
@@ -204,7 +204,7 @@ void CImageButton::changeEvent(QEvent* event) {
 }
 
 // Deactivation reaches the children of a window as WindowDeactivate.
-bool CImageButton::event(QEvent* event) {
+bool ImageButton::event(QEvent* event) {
     const bool handled = QPushButton::event(event);
     if (event->type() == QEvent::WindowDeactivate) {
         EndHover();
@@ -212,16 +212,16 @@ bool CImageButton::event(QEvent* event) {
     return handled;
 }
 
-void CImageButton::EndHover() {
-    if (m_bHover) {
-        m_bHover = false;
+void ImageButton::EndHover() {
+    if (m_hover) {
+        m_hover = false;
         update();
     }
 }
 
 // The focus goes to the next tab stop after this button whether or not the button had it, so a
 // scan that disables several buttons in turn leaves it on the next one still usable.
-void CImageButton::HandOffFocus() {
+void ImageButton::HandOffFocus() {
     QWidget* scope = window();
     for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
         if (w->isWindow() || w->window() != scope || w->focusProxy() != nullptr) {

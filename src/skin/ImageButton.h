@@ -27,13 +27,13 @@ inline constexpr std::uint32_t BTNRESULT_BAD_INDEX = 3;
 // centred caption. Derived buttons change the face and frame through DrawFace and DrawFrame; the
 // paint decides when they run. Towards its dialog it stays an ordinary push button (default
 // button, click signal, mnemonic).
-class CImageButton : public QPushButton {
+class ImageButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit CImageButton(QWidget* parent = nullptr);
-    explicit CImageButton(const QString& text, QWidget* parent = nullptr);
-    ~CImageButton() override;
+    explicit ImageButton(QWidget* parent = nullptr);
+    explicit ImageButton(const QString& text, QWidget* parent = nullptr);
+    ~ImageButton() override;
 
     // BTNRESULT_BAD_INDEX, and no change, for a slot of BTNCOLOR_COUNT or more.
     std::uint32_t SetStateColor(std::uint8_t slot, const QColor& color, bool repaint);
@@ -44,7 +44,7 @@ public:
     std::uint32_t ResetColors(bool repaint);
 
     QColor StateColor(std::uint8_t slot) const;
-    bool IsLit() const { return m_bHover; }
+    bool IsLit() const { return m_hover; }
 
     // The caption block of the given size centred in the area, offsets truncated toward zero, so
     // a block taller than the area starts above it.
@@ -62,10 +62,10 @@ protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
-    bool m_bHover = false;     // lit
-    bool m_bPressed = false;   // refreshed at every paint
-    bool m_bFocused = false;   // refreshed at every paint
-    bool m_bDisabled = false;  // refreshed at every paint
+    bool m_hover = false;     // lit
+    bool m_pressed = false;   // refreshed at every paint
+    bool m_focused = false;   // refreshed at every paint
+    bool m_disabled = false;  // refreshed at every paint
 
 private:
     void EndHover();

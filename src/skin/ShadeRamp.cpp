@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ShadeRamp.h"
+#include "skin/ShadeRamp.h"
 
 #include <QColor>
 
-#include "DibSurface.h"
+#include "skin/DibSurface.h"
 
 namespace quorvane {
 
@@ -15,7 +15,7 @@ unsigned Mix(unsigned s, unsigned f, unsigned l, unsigned k) {
 
 }  // namespace
 
-void WriteShadeRamp(CDibSurface& surface, const QColor& shadow, const QColor& face,
+void WriteShadeRamp(DibSurface& surface, const QColor& shadow, const QColor& face,
                     const QColor& highlight) {
     for (unsigned k = 0; k < 256; ++k) {
         surface.SetPaletteEntry(

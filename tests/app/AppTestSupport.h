@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "CScanWorker.h"
-#include "CUserNotice.h"
-#include "EnetPacket.h"
-#include "FakeClock.h"
-#include "FakeTransport.h"
+#include "app/ScanWorker.h"
+#include "app/UserNotice.h"
+#include "protocol/EnetPacket.h"
+#include "support/FakeClock.h"
+#include "support/FakeTransport.h"
 
 namespace quorvane::testing {
 
@@ -37,7 +37,7 @@ public:
 };
 
 // What the window would have told the user.
-class RecordingNotice final : public CUserNotice {
+class RecordingNotice final : public UserNotice {
 public:
     void Warn(QWidget*, const QString& text) override { warnings << text; }
     void Tell(QWidget*, const QString& text) override { tells << text; }
@@ -46,9 +46,9 @@ public:
 };
 
 // A board's reply in wire form.
-inline ENET_PACKET Board(const char* serial, MacAddress mac, const char* name,
-                         std::uint32_t type = ENET_DEVICE_TYPE) {
-    ENET_PACKET p = MakeCommandPacket(ENET_OP_REPLY);
+inline EnetPacket Board(const char* serial, MacAddress mac, const char* name,
+                        std::uint32_t type = ENET_DEVICE_TYPE) {
+    EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
     std::memcpy(p.mac, mac.data(), mac.size());
     // Fixed-width fields: a text as long as its field has no NUL.
     std::memcpy(p.serialNumber, serial, std::min(std::strlen(serial), ENET_SERIAL_LEN));
@@ -62,7 +62,7 @@ inline ENET_PACKET Board(const char* serial, MacAddress mac, const char* name,
     return p;
 }
 
-inline std::string SerialOf(const ENET_PACKET& record) {
+inline std::string SerialOf(const EnetPacket& record) {
     return std::string(record.serialNumber, strnlen(record.serialNumber, ENET_SERIAL_LEN));
 }
 

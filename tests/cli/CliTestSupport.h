@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "CliApp.h"
-#include "EnetPacket.h"
-#include "FakeTransport.h"
+#include "cli/CliApp.h"
+#include "protocol/EnetPacket.h"
+#include "support/FakeTransport.h"
 
 namespace quorvane::testing {
 
 // A board's reply in wire form.
-inline ENET_PACKET Board(std::uint8_t macLast, const char* serial, const char* name,
-                         std::uint32_t type = ENET_DEVICE_TYPE) {
-    ENET_PACKET p = MakeCommandPacket(ENET_OP_REPLY);
+inline EnetPacket Board(std::uint8_t macLast, const char* serial, const char* name,
+                        std::uint32_t type = ENET_DEVICE_TYPE) {
+    EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
     const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, macLast};
     std::memcpy(p.mac, mac, 6);
     std::memcpy(p.serialNumber, serial, std::min(std::strlen(serial), ENET_SERIAL_LEN));
@@ -37,7 +37,7 @@ inline ENET_PACKET Board(std::uint8_t macLast, const char* serial, const char* n
 // Runs the CLI with arguments on a fake network.
 struct CliRun {
     FakeClock clock;
-    std::vector<ENET_PACKET> replies;
+    std::vector<EnetPacket> replies;
     std::optional<SetupFailure> openFailure;
     bool terminal = false;
     std::ostringstream out, err;

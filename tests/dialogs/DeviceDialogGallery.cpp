@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <cstring>
 
-#include "CConfigureDlg.h"
-#include "CDialogMessageBox.h"
-#include "CInformationDlg.h"
-#include "CSelectedDevice.h"
 #include "DialogTestSupport.h"
+#include "dialogs/ConfigureDialog.h"
+#include "dialogs/DialogMessageBox.h"
+#include "dialogs/InformationDialog.h"
+#include "dialogs/SelectedDevice.h"
 
 using namespace quorvane;
 
@@ -15,16 +15,16 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString which =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("information");
-    ENET_PACKET record = testing::SampleRecord();
+    EnetPacket record = testing::SampleRecord();
     std::strncpy(record.deviceName, "Packaging line 3", ENET_NAME_LEN);
     record.dhcp = 1;
-    CSelectedDevice device;
+    SelectedDevice device;
     device.FillFrom(record);
 
-    CDialogMessageBox notice;
-    CInformationDlg information;
-    CConfigureDlg configure(notice);
-    CSkinDialog* dialog = &information;
+    DialogMessageBox notice;
+    InformationDialog information;
+    ConfigureDialog configure(notice);
+    SkinDialog* dialog = &information;
     if (which == "configure") {
         configure.InitDialog(device);
         dialog = &configure;

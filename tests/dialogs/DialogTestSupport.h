@@ -5,13 +5,13 @@
 #include <QString>
 #include <cstring>
 
-#include "CDialogNotice.h"
-#include "EnetPacket.h"
+#include "dialogs/DialogNotice.h"
+#include "protocol/EnetPacket.h"
 
 namespace quorvane::testing {
 
 // What the dialogs would have shown in message boxes.
-class RecordingDialogNotice final : public CDialogNotice {
+class RecordingDialogNotice final : public DialogNotice {
 public:
     struct Shown {
         QWidget* owner;
@@ -31,8 +31,8 @@ public:
 };
 
 // A board's reply in received form, every text field full or nearly so.
-inline ENET_PACKET SampleRecord() {
-    ENET_PACKET p = MakeCommandPacket(ENET_OP_REPLY);
+inline EnetPacket SampleRecord() {
+    EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
     const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
     std::memcpy(p.mac, mac, sizeof mac);
     std::memcpy(p.serialNumber, "ZQ00012345", ENET_SERIAL_LEN);  // no NUL: fills the field

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include "LabCheck.h"
 
+#include "sim/LabCheck.h"
 
 // These tests broadcast and run simulators on the any-address: only inside the lab's private
 // network namespace may they do that.

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "E2eSupport.h"
-#include "EnetPacket.h"
+#include "protocol/EnetPacket.h"
 
 namespace quorvane::e2e {
 namespace {
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimulatorStop, ::testing::Values(SIGINT, SIGTE
 // A configuration command as a configuring program broadcasts it.
 void SendConfigure(const char* macText, const char* ip, const char* name, std::uint16_t port,
                    std::uint16_t baud, bool dhcp) {
-    ENET_PACKET c = MakeCommandPacket(ENET_OP_CONFIGURE);
+    EnetPacket c = MakeCommandPacket(ENET_OP_CONFIGURE);
     const MacAddress mac = *ParseMac(macText);
     std::memcpy(c.mac, mac.data(), 6);
     c.ipAddress = ntohl(inet_addr(ip));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfigurationCommand.h"
-#include "FakeTransport.h"
+#include "protocol/ConfigurationCommand.h"
+#include "support/FakeTransport.h"
 
 namespace quorvane {
 namespace {
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ConfigurationCommand, BytesTheLayoutDoesNotSetAreZeroWhateverTheRecordHeld) {
-    ENET_PACKET record;
+    EnetPacket record;
     std::memset(&record, 0xAA, sizeof record);  // a reply with every byte set
     record.baudCode = 3;
     const std::vector<std::uint8_t> b = Bytes(SettingsOf(record));
@@ -91,7 +91,7 @@ TEST(ConfigurationCommand, BytesTheLayoutDoesNotSetAreZeroWhateverTheRecordHeld)
 }
 
 TEST(ConfigurationCommand, SettingsOfARecordRoundTripIntoTheCommand) {
-    ENET_PACKET record = MakeCommandPacket(ENET_OP_REPLY);
+    EnetPacket record = MakeCommandPacket(ENET_OP_REPLY);
     record.ipAddress = 0x0A000001;
     record.subnetMask = 0xFF000000;
     record.gateway = 0x0A0000FE;
@@ -126,7 +126,7 @@ TEST(ConfigurationCommand, SendLogsEachFailureWithThePartsTexts) {
     const auto log = [&lines](int level, const std::string& text) {
         if (level > 0) lines.push_back(text);
     };
-    const ENET_PACKET wire = BuildConfigurationCommand(kMac, Static());
+    const EnetPacket wire = BuildConfigurationCommand(kMac, Static());
     const Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
 
     testing::FakeTransport ok(clock);

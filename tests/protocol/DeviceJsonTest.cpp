@@ -5,16 +5,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "DeviceJson.h"
-#include "TextField.h"
+#include "protocol/DeviceJson.h"
+#include "protocol/TextField.h"
 
 namespace quorvane {
 namespace {
 
 using nlohmann::json;
 
-ENET_PACKET FullRecord() {
-    ENET_PACKET r;
+EnetPacket FullRecord() {
+    EnetPacket r;
     std::memset(&r, 0, sizeof r);
     const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
     std::memcpy(r.mac, mac, 6);
@@ -56,28 +56,28 @@ TEST(DeviceJson, RecordAsJson) {
 }
 
 TEST(DeviceJson, RoundTripThroughTextKeepsEveryField) {
-    const ENET_PACKET original = FullRecord();
+    const EnetPacket original = FullRecord();
     const std::string text = DevicesToJson({original, original}).dump();
-    const std::vector<ENET_PACKET> back = DevicesFromJson(json::parse(text));
+    const std::vector<EnetPacket> back = DevicesFromJson(json::parse(text));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(std::memcmp(&back[0], &original, sizeof original), 0);
     EXPECT_EQ(std::memcmp(&back[1], &original, sizeof original), 0);
 }
 
 TEST(DeviceJson, EveryLatin1ByteSurvivesTheRoundTrip) {
-    ENET_PACKET r = FullRecord();
+    EnetPacket r = FullRecord();
     for (int start = 1; start < 256; start += ENET_NAME_LEN) {
         for (std::size_t i = 0; i < ENET_NAME_LEN; ++i) {
             r.deviceName[i] = static_cast<char>(1 + (start - 1 + static_cast<int>(i)) % 255);
         }
-        const ENET_PACKET back = DeviceFromJson(json::parse(DeviceToJson(r).dump()));
+        const EnetPacket back = DeviceFromJson(json::parse(DeviceToJson(r).dump()));
         EXPECT_EQ(FieldBytes(back.deviceName, ENET_NAME_LEN),
                   FieldBytes(r.deviceName, ENET_NAME_LEN));
     }
 }
 
 TEST(DeviceJson, OnlyTheMacIsRequired) {
-    const ENET_PACKET r = DeviceFromJson(json{{"mac", "00:0a:1b:2c:3d:4e"}});
+    const EnetPacket r = DeviceFromJson(json{{"mac", "00:0a:1b:2c:3d:4e"}});
     EXPECT_EQ(FormatMac(6, r.mac), "00-0A-1B-2C-3D-4E");
     EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE);
     EXPECT_EQ(+r.baudCode, 7);
@@ -90,7 +90,7 @@ TEST(DeviceJson, DerivedKeysAreIgnored) {
     json j = DeviceToJson(FullRecord());
     j["label"] = "Unknown    ";
     j["baud"] = "1200";
-    const ENET_PACKET r = DeviceFromJson(j);
+    const EnetPacket r = DeviceFromJson(j);
     EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE);
     EXPECT_EQ(+r.baudCode, 6);
 }
@@ -98,7 +98,7 @@ TEST(DeviceJson, DerivedKeysAreIgnored) {
 TEST(DeviceJson, NameOf26Latin1CharactersFitsAlthoughItsUtf8IsLonger) {
     std::string name;
     for (int i = 0; i < 26; ++i) name += "\xC3\xA9";  // e acute, one byte in the field
-    const ENET_PACKET r = DeviceFromJson(json{{"mac", "00-00-00-00-00-01"}, {"device_name", name}});
+    const EnetPacket r = DeviceFromJson(json{{"mac", "00-00-00-00-00-01"}, {"device_name", name}});
     EXPECT_EQ(FieldBytes(r.deviceName, ENET_NAME_LEN), std::string(26, '\xE9'));
 }
 

@@ -3,49 +3,49 @@
 
 #include <cstring>
 
-#include "DeviceList.h"
+#include "protocol/DeviceList.h"
 
 namespace quorvane {
 namespace {
 
-ENET_PACKET Record(std::uint8_t n) {
-    ENET_PACKET p;
+EnetPacket Record(std::uint8_t n) {
+    EnetPacket p;
     std::memset(&p, 0, sizeof p);
     p.mac[5] = n;
     p.deviceType = ENET_DEVICE_TYPE;
     return p;
 }
 
-ENET_PACKET Marker() {
-    ENET_PACKET p;
+EnetPacket Marker() {
+    EnetPacket p;
     std::memset(&p, 0xAB, sizeof p);
     return p;
 }
 
-bool Same(const ENET_PACKET& a, const ENET_PACKET& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const EnetPacket& a, const EnetPacket& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(CDeviceList, EmptyListGivesNothingAndTouchesNothing) {
-    CDeviceList list;
-    ENET_PACKET out = Marker();
+TEST(DeviceList, EmptyListGivesNothingAndTouchesNothing) {
+    DeviceList list;
+    EnetPacket out = Marker();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_FALSE(list.GetFirst(out));
     EXPECT_FALSE(list.GetNext(out));
     EXPECT_TRUE(Same(out, Marker()));
 }
 
-TEST(CDeviceList, GetNextRightAfterAppendFails) {
-    CDeviceList list;
+TEST(DeviceList, GetNextRightAfterAppendFails) {
+    DeviceList list;
     ASSERT_TRUE(list.Append(Record(1)));
     ASSERT_TRUE(list.Append(Record(2)));
-    ENET_PACKET out = Marker();
+    EnetPacket out = Marker();
     EXPECT_FALSE(list.GetNext(out));  // the cursor is on the new, last node
     EXPECT_TRUE(Same(out, Marker()));
 }
 
-TEST(CDeviceList, WalksInArrivalOrderAndStopsAtTheEnd) {
-    CDeviceList list;
+TEST(DeviceList, WalksInArrivalOrderAndStopsAtTheEnd) {
+    DeviceList list;
     for (std::uint8_t n = 1; n <= 3; ++n) ASSERT_TRUE(list.Append(Record(n)));
-    ENET_PACKET out;
+    EnetPacket out;
     ASSERT_TRUE(list.GetFirst(out));
     EXPECT_EQ(out.mac[5], 1);
     ASSERT_TRUE(list.GetNext(out));
@@ -59,12 +59,12 @@ TEST(CDeviceList, WalksInArrivalOrderAndStopsAtTheEnd) {
     EXPECT_EQ(out.mac[5], 1);
 }
 
-TEST(CDeviceList, RecordsAreCopiesNotLent) {
-    CDeviceList list;
-    ENET_PACKET original = Record(7);
+TEST(DeviceList, RecordsAreCopiesNotLent) {
+    DeviceList list;
+    EnetPacket original = Record(7);
     ASSERT_TRUE(list.Append(original));
     original.mac[5] = 99;
-    ENET_PACKET out;
+    EnetPacket out;
     ASSERT_TRUE(list.GetFirst(out));
     EXPECT_EQ(out.mac[5], 7);
     out.mac[5] = 55;
@@ -72,11 +72,11 @@ TEST(CDeviceList, RecordsAreCopiesNotLent) {
     EXPECT_EQ(out.mac[5], 7);
 }
 
-TEST(CDeviceList, ClearEmptiesAndTheListIsUsableAgain) {
-    CDeviceList list;
+TEST(DeviceList, ClearEmptiesAndTheListIsUsableAgain) {
+    DeviceList list;
     for (std::uint8_t n = 1; n <= 3; ++n) ASSERT_TRUE(list.Append(Record(n)));
     list.Clear();
-    ENET_PACKET out = Marker();
+    EnetPacket out = Marker();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_FALSE(list.GetFirst(out));
     EXPECT_FALSE(list.GetNext(out));
@@ -91,10 +91,10 @@ TEST(CDeviceList, ClearEmptiesAndTheListIsUsableAgain) {
 }
 
 // As many replies as a scan keeps; freeing them must not recurse node by node.
-TEST(CDeviceList, HoldsAndFreesAFullScan) {
-    CDeviceList list;
+TEST(DeviceList, HoldsAndFreesAFullScan) {
+    DeviceList list;
     for (int i = 0; i < 65536; ++i) ASSERT_TRUE(list.Append(Record(static_cast<std::uint8_t>(i))));
-    const std::optional<ENET_PACKET> last = LookUpDevice(list, 65535);
+    const std::optional<EnetPacket> last = LookUpDevice(list, 65535);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->mac[5], 0xFF);
     list.Clear();
@@ -102,7 +102,7 @@ TEST(CDeviceList, HoldsAndFreesAFullScan) {
 }
 
 TEST(LookUpDevice, LineIndexGivesThePositionClampedToTheList) {
-    CDeviceList list;
+    DeviceList list;
     for (std::uint8_t n = 1; n <= 3; ++n) ASSERT_TRUE(list.Append(Record(n)));
     struct Row {
         int selection;
@@ -110,14 +110,14 @@ TEST(LookUpDevice, LineIndexGivesThePositionClampedToTheList) {
     };
     const Row rows[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {3, 3}, {5, 3}};
     for (const Row& row : rows) {
-        const std::optional<ENET_PACKET> found = LookUpDevice(list, row.selection);
+        const std::optional<EnetPacket> found = LookUpDevice(list, row.selection);
         ASSERT_TRUE(found) << "selection " << row.selection;
         EXPECT_EQ(found->mac[5], row.device) << "selection " << row.selection;
     }
 }
 
 TEST(LookUpDevice, EmptyListYieldsNoRecord) {
-    CDeviceList list;
+    DeviceList list;
     EXPECT_FALSE(LookUpDevice(list, 0));
     EXPECT_FALSE(LookUpDevice(list, -1));
 }

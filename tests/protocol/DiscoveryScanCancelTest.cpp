@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "DiscoveryScan.h"
-#include "FakeClock.h"
-#include "FakeTransport.h"
 #include "LoopbackPeer.h"
-#include "PosixUdpTransport.h"
 #include "Recorders.h"
-#include "TextField.h"
+#include "protocol/DiscoveryScan.h"
+#include "protocol/PosixUdpTransport.h"
+#include "protocol/TextField.h"
+#include "support/FakeClock.h"
+#include "support/FakeTransport.h"
 
 namespace quorvane {
 namespace {
@@ -63,7 +63,7 @@ TEST(DiscoveryScanCancel, CancelRacingTheStartStillEndsTheScan) {
 class SignallingEvents final : public ScanEvents {
 public:
     void OnLog(int, const std::string&) override {}
-    void OnDevice(const ENET_PACKET& record, const std::string&) override {
+    void OnDevice(const EnetPacket& record, const std::string&) override {
         {
             std::lock_guard lock(m_mutex);
             m_devices.push_back(record);
@@ -74,7 +74,7 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [this] { return !m_devices.empty(); });
     }
-    std::vector<ENET_PACKET> Devices() {
+    std::vector<EnetPacket> Devices() {
         std::lock_guard lock(m_mutex);
         return m_devices;
     }
@@ -82,7 +82,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<ENET_PACKET> m_devices;
+    std::vector<EnetPacket> m_devices;
 };
 
 // The real pieces together, on loopback: a scan with a long window hears its one board and stops
@@ -119,7 +119,7 @@ TEST(DiscoveryScanCancel, RealScanOnLoopbackStopsWhenCancelled) {
     EXPECT_TRUE(answered);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.status, 0);
-    const std::vector<ENET_PACKET> devices = events.Devices();
+    const std::vector<EnetPacket> devices = events.Devices();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(FieldBytes(devices[0].serialNumber, ENET_SERIAL_LEN), "LOOP1");
 }

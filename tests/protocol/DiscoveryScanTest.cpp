@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "DiscoveryScan.h"
-#include "FakeClock.h"
-#include "FakeTransport.h"
 #include "Recorders.h"
-#include "TextField.h"
+#include "protocol/DiscoveryScan.h"
+#include "protocol/TextField.h"
+#include "support/FakeClock.h"
+#include "support/FakeTransport.h"
 
 namespace quorvane {
 namespace {
@@ -31,7 +31,7 @@ std::string Serial(int n) {
     return text;
 }
 
-std::vector<std::uint8_t> Bytes(const ENET_PACKET& wire) {
+std::vector<std::uint8_t> Bytes(const EnetPacket& wire) {
     const PacketBytes b = ToBytes(wire);
     return {b.begin(), b.end()};
 }
@@ -119,7 +119,7 @@ TEST_F(DiscoveryScanTest, ReplyIsKeptInReceivedFormWithItsLine) {
     transport.AddReply(100ms, MakeReply("SN00042", "Lab board"));
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
-    const ENET_PACKET& r = events.devices[0];
+    const EnetPacket& r = events.devices[0];
     EXPECT_EQ(+r.deviceType, 201u);
     EXPECT_EQ(+r.ipAddress, 0xC0A80114u);
     EXPECT_EQ(+r.subnetMask, 0xFFFFFF00u);
@@ -131,7 +131,7 @@ TEST_F(DiscoveryScanTest, ReplyIsKeptInReceivedFormWithItsLine) {
 }
 
 TEST_F(DiscoveryScanTest, BoardThatAnswersTwiceIsListedTwice) {
-    const ENET_PACKET reply = MakeReply("TWICE", "Echo");
+    const EnetPacket reply = MakeReply("TWICE", "Echo");
     transport.AddReply(100ms, reply);
     transport.AddReply(200ms, reply);
     Run();
@@ -364,7 +364,7 @@ TEST_F(DiscoveryScanTest, ProgressCountsDownWithTheDevicesKept) {
 }
 
 TEST(OnDeviceReply, ConvertsInPlaceAndMakesTheLine) {
-    ENET_PACKET packet = testing::MakeReply("SN1", "Name");
+    EnetPacket packet = testing::MakeReply("SN1", "Name");
     const std::string line = DiscoveryScan::OnDeviceReply(packet);
     EXPECT_EQ(line, "ZAQENET   \t\tSN1\t00-0A-1B-2C-3D-4E\tName");
     EXPECT_EQ(+packet.ipAddress, 0xC0A80114u);

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "EnetPacket.h"
+#include "protocol/EnetPacket.h"
 
 namespace quorvane {
 namespace {
 
 TEST(EnetPacket, ConstantsAreTheWireValues) {
-    EXPECT_EQ(sizeof(ENET_PACKET), 117u);
+    EXPECT_EQ(sizeof(EnetPacket), 117u);
     EXPECT_EQ(ENET_PACKET_SIZE, 117u);
     EXPECT_EQ(ENET_UDP_PORT, 10004);
     EXPECT_EQ(ENET_COMMAND, 4);
@@ -25,7 +25,7 @@ TEST(EnetPacket, FieldsSitAtTheirWireOffsets) {
         std::size_t offset, width, expectedOffset, expectedWidth;
     };
 #define FIELD(f, at, width) \
-    Row { #f, offsetof(ENET_PACKET, f), sizeof(ENET_PACKET::f), at, width }
+    Row { #f, offsetof(EnetPacket, f), sizeof(EnetPacket::f), at, width }
     const Row rows[] = {
         FIELD(magic, 0, 4),
         FIELD(command, 4, 2),
@@ -121,7 +121,7 @@ TEST(EnetPacket, ReceivedFormSwapsExactlyTheSixNumbers) {
 
     const DecodeResult r = DecodeReply(wire);
     ASSERT_TRUE(r.packet);
-    const ENET_PACKET& p = *r.packet;
+    const EnetPacket& p = *r.packet;
     EXPECT_EQ(+p.ipAddress, 0xC0A80114u);
     EXPECT_EQ(+p.subnetMask, 0xFFFFFF00u);
     EXPECT_EQ(+p.gateway, 0xC0A80101u);
@@ -139,7 +139,7 @@ TEST(EnetPacket, ReceivedFormSwapsExactlyTheSixNumbers) {
         }
     }
 
-    ENET_PACKET back = p;
+    EnetPacket back = p;
     ToWireForm(back);
     EXPECT_EQ(ToBytes(back), wire);
 }

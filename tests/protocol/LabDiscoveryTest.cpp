@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "DiscoveryScan.h"
-#include "LabCheck.h"
-#include "PosixUdpTransport.h"
 #include "Recorders.h"
-#include "TextField.h"
+#include "protocol/DiscoveryScan.h"
+#include "protocol/PosixUdpTransport.h"
+#include "protocol/TextField.h"
+#include "sim/LabCheck.h"
 
 namespace quorvane {
 namespace {
@@ -76,7 +76,7 @@ private:
         everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
         if (Send(testing::MakeReply("BCAST", "Answered by broadcast"), everyone)) ++sent;
     }
-    bool Send(const ENET_PACKET& reply, const sockaddr_in& to) {
+    bool Send(const EnetPacket& reply, const sockaddr_in& to) {
         const PacketBytes b = ToBytes(reply);
         return ::sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                         sizeof to) == static_cast<long>(b.size());
@@ -109,7 +109,7 @@ TEST(LabDiscovery, BroadcastScanKeepsEveryReplyOfABurst) {
 
     std::map<std::string, int> seen;
     std::vector<std::string> unicastOrder;
-    for (const ENET_PACKET& r : events.devices) {
+    for (const EnetPacket& r : events.devices) {
         const std::string serial = FieldBytes(r.serialNumber, ENET_SERIAL_LEN);
         if (++seen[serial] == 1 && serial != "BCAST") unicastOrder.push_back(serial);
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "LogWriter.h"
 #include "Recorders.h"
+#include "protocol/LogWriter.h"
 
 namespace quorvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "Ipv4.h"
+#include "protocol/Ipv4.h"
 
 namespace quorvane::testing {
 

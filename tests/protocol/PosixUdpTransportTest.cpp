@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "EnetPacket.h"
 #include "LoopbackPeer.h"
-#include "PosixUdpTransport.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/PosixUdpTransport.h"
 
 namespace quorvane {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "DiscoveryScan.h"
-#include "EnetPacket.h"
-#include "LogWriter.h"
+#include "protocol/DiscoveryScan.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/LogWriter.h"
 
 namespace quorvane::testing {
 
@@ -53,7 +53,7 @@ public:
         logs.push_back({level, text});
         writer.LogPrintf(level, "%s", text.c_str());
     }
-    void OnDevice(const ENET_PACKET& record, const std::string& line) override {
+    void OnDevice(const EnetPacket& record, const std::string& line) override {
         devices.push_back(record);
         writer.LogDevice(1, static_cast<int>(devices.size()) - 1, line);
     }
@@ -81,15 +81,15 @@ public:
     RecordingLogTarget target;
     LogWriter writer{target};
     std::vector<Log> logs;
-    std::vector<ENET_PACKET> devices;
+    std::vector<EnetPacket> devices;
     std::vector<Progress> progress;
 };
 
 // A board's reply in wire form; the text fields are copied without their NUL when they fill it.
-inline ENET_PACKET MakeReply(std::string_view serial, std::string_view name,
-                             std::uint32_t deviceType = ENET_DEVICE_TYPE,
-                             MacAddress mac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}) {
-    ENET_PACKET p = MakeCommandPacket(ENET_OP_REPLY);
+inline EnetPacket MakeReply(std::string_view serial, std::string_view name,
+                            std::uint32_t deviceType = ENET_DEVICE_TYPE,
+                            MacAddress mac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}) {
+    EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
     std::memcpy(p.mac, mac.data(), mac.size());
     std::memcpy(p.serialNumber, serial.data(), std::min(serial.size(), ENET_SERIAL_LEN));
     std::memcpy(p.deviceName, name.data(), std::min(name.size(), ENET_NAME_LEN));

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <string>
 
-#include "ErrorText.h"
-#include "Ipv4.h"
-#include "TextField.h"
+#include "protocol/ErrorText.h"
+#include "protocol/Ipv4.h"
+#include "protocol/TextField.h"
 
 namespace quorvane {
 namespace {

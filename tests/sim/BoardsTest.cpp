@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "BoardGenerator.h"
-#include "BoardSource.h"
-#include "DeviceJson.h"
 #include "SimTestSupport.h"
-#include "TextField.h"
+#include "protocol/DeviceJson.h"
+#include "protocol/TextField.h"
+#include "sim/BoardGenerator.h"
+#include "sim/BoardSource.h"
 
 namespace quorvane::sim {
 namespace {
@@ -44,7 +44,7 @@ TEST(GenerateBoards, EveryKthBoardIsOfAnotherType) {
 
 // What the simulator generates survives the CLI's JSON form, so a scan of it can be replayed.
 TEST(GenerateBoards, SurviveTheJsonRoundTrip) {
-    std::vector<ENET_PACKET> records;
+    std::vector<EnetPacket> records;
     for (const SimBoard& b : GenerateBoards(20, 4)) records.push_back(b.record);
     const std::vector<SimBoard> back = BoardsFromJsonText(DevicesToJson(records).dump());
     ASSERT_EQ(back.size(), records.size());
@@ -89,7 +89,7 @@ TEST_F(BoardsFile, ReadsTheCliJsonFormIncludingLatin1Names) {
         {"mac": "00:0a:1b:2c:3d:4f", "device_type": 7}]})");
     const std::vector<SimBoard> boards = LoadBoards(config);
     ASSERT_EQ(boards.size(), 2u);
-    const ENET_PACKET& a = boards[0].record;
+    const EnetPacket& a = boards[0].record;
     EXPECT_EQ(FieldBytes(a.deviceName, ENET_NAME_LEN), "Caf\xE9\x01");
     EXPECT_EQ(Copy(a.ipAddress), 0xC0A80132u);
     EXPECT_EQ(Copy(a.dhcp), 1);

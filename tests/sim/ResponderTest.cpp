@@ -6,10 +6,10 @@
 #include <ostream>
 #include <set>
 
-#include "BoardGenerator.h"
-#include "Responder.h"
 #include "SimTestSupport.h"
-#include "TextField.h"
+#include "protocol/TextField.h"
+#include "sim/BoardGenerator.h"
+#include "sim/Responder.h"
 
 namespace quorvane::sim {
 namespace {
@@ -45,7 +45,7 @@ TEST(Responder, AnswersADiscoveryWithOneReplyPerBoardToTheSender) {
         EXPECT_TRUE(std::equal(std::begin(head), std::end(head), d.bytes.begin())) << i;
     }
     // Each reply carries its board's record, in board order.
-    const std::vector<ENET_PACKET> replies = Replies(r.datagrams);
+    const std::vector<EnetPacket> replies = Replies(r.datagrams);
     ASSERT_EQ(replies.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(SameBoard(replies[i], responder.Boards().Board(i).record)) << i;
@@ -156,7 +156,7 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     ResponderSettings settings;
     settings.applyDelay = 1000ms;
     Responder responder = MakeResponder(3, settings);
-    const ENET_PACKET before = responder.Boards().Board(1).record;
+    const EnetPacket before = responder.Boards().Board(1).record;
     const std::string name(26, 'N');  // fills the field: no NUL
     const Response r = responder.HandleDatagram(
         ConfigureCommand(before.mac, 0xC0A80132u, 0xFFFFFF00u, 0xC0A80101u, true, name, 515, 6),
@@ -167,13 +167,13 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     EXPECT_TRUE(responder.ApplyDue(T0 + 999ms).empty());
     EXPECT_TRUE(SameBoard(responder.Boards().Board(1).record, before));
     // A scan before the delay still sees the old settings.
-    const ENET_PACKET early =
+    const EnetPacket early =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 999ms).datagrams)[1];
     EXPECT_EQ(Copy(early.ipAddress), Copy(before.ipAddress));
 
     EXPECT_EQ(responder.ApplyDue(T0 + 1000ms).size(), 1u);
     EXPECT_FALSE(responder.NextApply().has_value());
-    const ENET_PACKET after =
+    const EnetPacket after =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1001ms).datagrams)[1];
     EXPECT_EQ(Copy(after.ipAddress), 0xC0A80132u);
     EXPECT_EQ(Copy(after.subnetMask), 0xFFFFFF00u);
@@ -228,9 +228,9 @@ TEST(Responder, IgnoresACommandForABoardItDoesNotEmulate) {
         responder.HandleDatagram(ConfigureCommand(stranger, 1, 2, 3, true, "x", 1, 1), SCANNER, T0);
     EXPECT_NE(r.note.find("no such board"), std::string::npos) << r.note;
     EXPECT_FALSE(responder.NextApply().has_value());
-    const std::vector<ENET_PACKET> expected =
+    const std::vector<EnetPacket> expected =
         Replies(MakeResponder(3).HandleDatagram(DiscoveryRequest(), SCANNER, T0).datagrams);
-    const std::vector<ENET_PACKET> now =
+    const std::vector<EnetPacket> now =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1h).datagrams);
     ASSERT_EQ(now.size(), expected.size());
     for (std::size_t i = 0; i < now.size(); ++i) EXPECT_TRUE(SameBoard(now[i], expected[i]));
@@ -273,7 +273,7 @@ TEST(Responder, DropAndDuplicateAtTheirExtremes) {
     const Response r = MakeResponder(50, Faulty(m)).HandleDatagram(DiscoveryRequest(), SCANNER, T0);
     ASSERT_EQ(r.datagrams.size(), 100u);
     std::multiset<std::string> macs;
-    for (const ENET_PACKET& p : Replies(r.datagrams)) macs.insert(FormatMac(6, p.mac));
+    for (const EnetPacket& p : Replies(r.datagrams)) macs.insert(FormatMac(6, p.mac));
     for (const std::string& mac : macs) EXPECT_EQ(macs.count(mac), 2u) << mac;
 }
 
@@ -284,7 +284,7 @@ TEST(Responder, DropsAndDuplicatesInProportion) {
     const Response r =
         MakeResponder(4000, Faulty(m)).HandleDatagram(DiscoveryRequest(), SCANNER, T0);
     std::set<std::string> distinct;
-    for (const ENET_PACKET& p : Replies(r.datagrams)) distinct.insert(FormatMac(6, p.mac));
+    for (const EnetPacket& p : Replies(r.datagrams)) distinct.insert(FormatMac(6, p.mac));
     const double kept = static_cast<double>(distinct.size()) / 4000;
     const double copies = static_cast<double>(r.datagrams.size()) / distinct.size();
     EXPECT_NEAR(kept, 0.75, 0.05);

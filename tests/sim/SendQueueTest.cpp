@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "SendQueue.h"
+#include "sim/SendQueue.h"
 
 namespace quorvane::sim {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "SimArguments.h"
+#include "sim/SimArguments.h"
 
 namespace quorvane::sim {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "EnetPacket.h"
-#include "Outgoing.h"
-#include "SimBoard.h"
+#include "protocol/EnetPacket.h"
+#include "sim/Outgoing.h"
+#include "sim/SimBoard.h"
 
 namespace quorvane::sim::testing {
 
-inline std::vector<std::uint8_t> Bytes(const ENET_PACKET& wireForm) {
+inline std::vector<std::uint8_t> Bytes(const EnetPacket& wireForm) {
     const PacketBytes b = ToBytes(wireForm);
     return {b.begin(), b.end()};
 }
@@ -25,7 +25,7 @@ inline std::vector<std::uint8_t> ConfigureCommand(const std::uint8_t (&mac)[6], 
                                                   Ipv4Address mask, Ipv4Address gateway, bool dhcp,
                                                   const std::string& name, std::uint16_t port,
                                                   std::uint16_t baud) {
-    ENET_PACKET c = MakeCommandPacket(ENET_OP_CONFIGURE);
+    EnetPacket c = MakeCommandPacket(ENET_OP_CONFIGURE);
     std::memcpy(c.mac, mac, 6);
     c.ipAddress = ip;
     c.subnetMask = mask;
@@ -39,8 +39,8 @@ inline std::vector<std::uint8_t> ConfigureCommand(const std::uint8_t (&mac)[6], 
 }
 
 // The replies among the datagrams, decoded to received form.
-inline std::vector<ENET_PACKET> Replies(const std::vector<Outgoing>& datagrams) {
-    std::vector<ENET_PACKET> replies;
+inline std::vector<EnetPacket> Replies(const std::vector<Outgoing>& datagrams) {
+    std::vector<EnetPacket> replies;
     for (const Outgoing& d : datagrams) {
         const DecodeResult r = DecodeReply(d.bytes);
         if (r.packet) replies.push_back(*r.packet);
@@ -56,8 +56,8 @@ constexpr T Copy(T value) {
 }
 
 // Same board: every byte from the MAC on (the header differs between a reply and a record).
-inline bool SameBoard(const ENET_PACKET& a, const ENET_PACKET& b) {
-    return std::memcmp(a.mac, b.mac, sizeof a - offsetof(ENET_PACKET, mac)) == 0;
+inline bool SameBoard(const EnetPacket& a, const EnetPacket& b) {
+    return std::memcmp(a.mac, b.mac, sizeof a - offsetof(EnetPacket, mac)) == 0;
 }
 
 }  // namespace quorvane::sim::testing

@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "ButtonDressing.h"
-#include "ShadeButton.h"
+#include "skin/ButtonDressing.h"
+#include "skin/ShadeButton.h"
 
 using namespace quorvane;
 
@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
     window.setGeometry(0, 0, 470, 70);
     window.setStyleSheet(QStringLiteral("QDialog { background: rgb(72, 177, 190); }"));
 
-    auto* scan = new CShadeButton(QStringLiteral("Scan"), &window);
-    auto* information = new CShadeButton(QStringLiteral("Information"), &window);
-    auto* configure = new CShadeButton(QStringLiteral("Configure"), &window);
-    auto* exit = new CShadeButton(QStringLiteral("Exit"), &window);
+    auto* scan = new ShadeButton(QStringLiteral("Scan"), &window);
+    auto* information = new ShadeButton(QStringLiteral("Information"), &window);
+    auto* configure = new ShadeButton(QStringLiteral("Configure"), &window);
+    auto* exit = new ShadeButton(QStringLiteral("Exit"), &window);
     int x = 15;
-    for (CShadeButton* b : {scan, information, configure, exit}) {
+    for (ShadeButton* b : {scan, information, configure, exit}) {
         b->setGeometry(x, 22, 100, 26);
         x += 112;
     }

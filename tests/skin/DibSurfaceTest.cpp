@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "DibSurface.h"
+#include "skin/DibSurface.h"
 
-using quorvane::CDibSurface;
+using quorvane::DibSurface;
 
 namespace {
 
@@ -17,12 +17,12 @@ std::uint32_t ReadLe32(const std::uint8_t* p) {
 }
 
 // Colour-table entry as stored: blue, green, red, reserved.
-std::array<int, 4> Entry(const CDibSurface& s, int index) {
+std::array<int, 4> Entry(const DibSurface& s, int index) {
     const std::uint8_t* e = s.Block() + 40 + 4 * index;
     return {e[0], e[1], e[2], e[3]};
 }
 
-std::vector<std::uint8_t> Bytes(const CDibSurface& s) {
+std::vector<std::uint8_t> Bytes(const DibSurface& s) {
     return std::vector<std::uint8_t>(s.Block(), s.Block() + s.TotalBytes());
 }
 
@@ -32,7 +32,7 @@ QImage Canvas(int w = 8, int h = 8) {
     return image;
 }
 
-void Blit(CDibSurface& s, QImage& target, int x, int y) {
+void Blit(DibSurface& s, QImage& target, int x, int y) {
     QPainter painter(&target);
     s.BlitTo(painter, x, y);
 }
@@ -84,7 +84,7 @@ void DibSurfaceTest::layoutSizes() {
     QFETCH(int, stride);
     QFETCH(int, paletteBytes);
     QFETCH(int, totalBytes);
-    CDibSurface s;
+    DibSurface s;
     QVERIFY(s.Allocate(width, height, static_cast<std::uint16_t>(bits)) != nullptr);
     QCOMPARE(s.RowStride(), stride);
     QCOMPARE(s.PaletteBytes(), paletteBytes);
@@ -93,7 +93,7 @@ void DibSurfaceTest::layoutSizes() {
 }
 
 void DibSurfaceTest::headerBytes() {
-    CDibSurface s;
+    DibSurface s;
     std::uint8_t* block = s.Allocate(10, 3, 8);
     QCOMPARE(block, s.Block());
     // biSize, biWidth, biHeight, then planes and bit count as 16-bit, then the rest.
@@ -115,7 +115,7 @@ void DibSurfaceTest::headerBytes() {
 }
 
 void DibSurfaceTest::putPixelAddressing() {
-    CDibSurface s;
+    DibSurface s;
     s.Allocate(10, 3, 8);
     s.FillPixels(0);
     const std::uint8_t* pixels = s.Pixels();
@@ -136,7 +136,7 @@ void DibSurfaceTest::putPixelAddressing() {
 }
 
 void DibSurfaceTest::directColourSurfaceHasNoTable() {
-    CDibSurface s;
+    DibSurface s;
     s.Allocate(3, 2, 24);
     s.FillPixels(0x11);
     const std::vector<std::uint8_t> before = Bytes(s);
@@ -152,7 +152,7 @@ void DibSurfaceTest::directColourSurfaceHasNoTable() {
 }
 
 void DibSurfaceTest::setPaletteEntry() {
-    CDibSurface s;
+    DibSurface s;
     std::uint8_t* block = s.Allocate(2, 2, 8);
     std::memset(block + 40, 0x33, 1024);
     s.SetPaletteEntry(261, 256 + 10, 20, 30);  // index and channels by their low 8 bits
@@ -160,7 +160,7 @@ void DibSurfaceTest::setPaletteEntry() {
     QCOMPARE(Entry(s, 4), (std::array<int, 4>{0x33, 0x33, 0x33, 0x33}));
     QCOMPARE(Entry(s, 6), (std::array<int, 4>{0x33, 0x33, 0x33, 0x33}));
 
-    CDibSurface four;
+    DibSurface four;
     std::uint8_t* fourBlock = four.Allocate(2, 2, 4);
     std::memset(fourBlock + 40, 0x33, 64);
     const std::vector<std::uint8_t> before = Bytes(four);
@@ -185,7 +185,7 @@ void DibSurfaceTest::tintPalette() {
     QFETCH(QColor, target);
     QFETCH(unsigned, percent);
     QFETCH(QColor, expected);
-    CDibSurface s;
+    DibSurface s;
     std::uint8_t* block = s.Allocate(1, 1, 8);
     for (int i = 0; i < 256; ++i) {
         s.SetPaletteEntry(i, 200, 100, 50);
@@ -199,7 +199,7 @@ void DibSurfaceTest::tintPalette() {
 }
 
 void DibSurfaceTest::emptySurfaceDoesNothing() {
-    CDibSurface s;
+    DibSurface s;
     QVERIFY(s.IsEmpty());
     QVERIFY(s.Block() == nullptr);
     QVERIFY(s.Pixels() == nullptr);
@@ -210,7 +210,7 @@ void DibSurfaceTest::emptySurfaceDoesNothing() {
     s.TintPalette(Qt::white, 50);
     s.FillPixels(1);
     s.PutPixel(0, 0, 1);
-    CDibSurface other;
+    DibSurface other;
     QCOMPARE(s.CopyFrom(other), 0);
     QImage canvas = Canvas();
     const QImage before = canvas;
@@ -226,7 +226,7 @@ void DibSurfaceTest::emptySurfaceDoesNothing() {
 }
 
 void DibSurfaceTest::refusedSizesLeaveSurfaceEmpty() {
-    CDibSurface s;
+    DibSurface s;
     s.Allocate(4, 4, 8);
     QVERIFY(s.Allocate(-1, 4, 8) == nullptr);
     QVERIFY(s.IsEmpty());
@@ -240,7 +240,7 @@ void DibSurfaceTest::refusedSizesLeaveSurfaceEmpty() {
 }
 
 void DibSurfaceTest::copyFromIsIndependent() {
-    CDibSurface source;
+    DibSurface source;
     source.Allocate(4, 2, 8);
     for (int i = 0; i < 256; ++i) {
         source.SetPaletteEntry(i, i, 255 - i, i / 2);
@@ -249,7 +249,7 @@ void DibSurfaceTest::copyFromIsIndependent() {
     source.PutPixel(1, 1, 9);
     const std::vector<std::uint8_t> original = Bytes(source);
 
-    CDibSurface copy;
+    DibSurface copy;
     copy.Allocate(1, 1, 24);
     QCOMPARE(copy.CopyFrom(source), 40 + 1024 + 8);
     QCOMPARE(Bytes(copy), original);
@@ -265,13 +265,13 @@ void DibSurfaceTest::copyFromIsIndependent() {
     QCOMPARE(copy.CopyFrom(copy), copy.TotalBytes());  // a copy onto itself keeps the image
     QCOMPARE(copy.Pixels()[0], std::uint8_t{1});
 
-    CDibSurface empty;
+    DibSurface empty;
     QCOMPARE(copy.CopyFrom(empty), 0);
     QVERIFY(copy.IsEmpty());
 }
 
 void DibSurfaceTest::blitPlacesTopLeftPixel() {
-    CDibSurface s;
+    DibSurface s;
     s.Allocate(3, 2, 8);
     s.SetPaletteEntry(0, 0, 0, 255);
     s.SetPaletteEntry(1, 255, 0, 0);
@@ -291,7 +291,7 @@ void DibSurfaceTest::blitPlacesTopLeftPixel() {
 }
 
 void DibSurfaceTest::blitFixesColourTableAtFirstDraw() {
-    CDibSurface s;
+    DibSurface s;
     s.Allocate(1, 1, 8);
     s.SetPaletteEntry(0, 255, 0, 0);
     s.SetPaletteEntry(1, 0, 255, 0);
@@ -307,7 +307,7 @@ void DibSurfaceTest::blitFixesColourTableAtFirstDraw() {
     Blit(s, canvas, 0, 0);
     QCOMPARE(canvas.pixel(0, 0), qRgb(0, 255, 0));  // new pixels, old colours
 
-    CDibSurface copy;
+    DibSurface copy;
     copy.CopyFrom(s);
     Blit(copy, canvas, 0, 0);
     QCOMPARE(canvas.pixel(0, 0), qRgb(0, 0, 0));  // a copy draws with the current table
@@ -347,7 +347,7 @@ void DibSurfaceTest::blitOtherDepths() {
     QFETCH(QByteArray, row);
     QFETCH(QColor, left);
     QFETCH(QColor, right);
-    CDibSurface s;
+    DibSurface s;
     s.Allocate(2, 1, static_cast<std::uint16_t>(bits));
     for (int i = 0; i < 16; ++i) {
         s.SetPaletteEntry(i, i * 16, 255 - i * 16, 7);

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "DibSurface.h"
-#include "FaceShader.h"
-#include "ShadeRamp.h"
-#include "ShadeRandom.h"
+#include "skin/DibSurface.h"
+#include "skin/FaceShader.h"
+#include "skin/ShadeRamp.h"
+#include "skin/ShadeRandom.h"
 
 using namespace quorvane;
 
@@ -21,7 +21,7 @@ struct ScriptedSource {
     int otherwise = 0;
     int calls = 0;
 
-    CFaceShader::RandomSource Fn() {
+    FaceShader::RandomSource Fn() {
         return [this] {
             const int i = calls++;
             return i < static_cast<int>(script.size()) ? script[i] : otherwise;
@@ -32,15 +32,15 @@ struct ScriptedSource {
 // For N = 8 the divisor Q is 2047: a random value of 8 * 2047 adds no grain.
 constexpr int NO_GRAIN_N8 = 8 * 2047;
 
-int At(const CDibSurface& face, int x, int r) { return face.Pixels()[r * face.RowStride() + x]; }
+int At(const DibSurface& face, int x, int r) { return face.Pixels()[r * face.RowStride() + x]; }
 
-std::vector<std::uint8_t> Pixels(const CDibSurface& face) {
+std::vector<std::uint8_t> Pixels(const DibSurface& face) {
     return std::vector<std::uint8_t>(face.Pixels(),
                                      face.Pixels() + face.Height() * face.RowStride());
 }
 
-void Shade(CDibSurface& face, int effect, int noise, CFaceShader::RandomSource random) {
-    CFaceShader(face, noise, std::move(random)).Shade(effect);
+void Shade(DibSurface& face, int effect, int noise, FaceShader::RandomSource random) {
+    FaceShader(face, noise, std::move(random)).Shade(effect);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ private slots:
 };
 
 void FaceShaderTest::generatorSequence() {
-    CShadeRandom random;
+    ShadeRandom random;
     const std::array<int, 10> first = {41,    18467, 6334,  26500, 19169,
                                        15724, 11478, 29358, 26962, 24464};
     for (int expected : first) {
@@ -77,7 +77,7 @@ void FaceShaderTest::generatorSequence() {
     }
     for (int i = 10; i < 999; ++i) {
         const int v = random.Next();
-        QVERIFY(v >= 0 && v <= CShadeRandom::MAX_VALUE);
+        QVERIFY(v >= 0 && v <= ShadeRandom::MAX_VALUE);
     }
     QCOMPARE(random.Next(), 12249);  // the thousandth value
 }
@@ -98,7 +98,7 @@ void FaceShaderTest::ramp_data() {
 void FaceShaderTest::ramp() {
     QFETCH(int, index);
     QFETCH(QColor, expected);
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(1, 1, 8);
     WriteShadeRamp(face, QColor(128, 128, 128), QColor(212, 208, 200), QColor(255, 255, 255));
     const std::uint8_t* entry = face.Block() + 40 + 4 * index;
@@ -109,7 +109,7 @@ void FaceShaderTest::ramp() {
 void FaceShaderTest::verticalRowsOn23Rows() {
     const std::array<int, 23> rows = {8,   18,  28,  39,  49,  59,  70,  80,  91,  101, 111, 122,
                                       132, 143, 153, 163, 174, 184, 195, 205, 215, 226, 236};
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(3, 23, 8);
     ScriptedSource source{{}, NO_GRAIN_N8};
     Shade(face, SHADE_VERTICAL, 8, source.Fn());
@@ -122,7 +122,7 @@ void FaceShaderTest::verticalRowsOn23Rows() {
 }
 
 void FaceShaderTest::vcurveRowsOn23Rows() {
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(2, 23, 8);
     ScriptedSource source{{}, NO_GRAIN_N8};
     Shade(face, SHADE_VCURVE, 8, source.Fn());
@@ -161,7 +161,7 @@ void FaceShaderTest::effectFigures() {
     QFETCH(int, x);
     QFETCH(int, r);
     QFETCH(int, expected);
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(40, 20, 8);
     ScriptedSource source{{}, noise == 0 ? 0 : NO_GRAIN_N8};
     Shade(face, effect, noise, source.Fn());
@@ -185,7 +185,7 @@ void FaceShaderTest::grainStep() {
     QFETCH(int, noise);
     QFETCH(int, random);
     QFETCH(int, expected);
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(2, 2, 8);
     ScriptedSource source{{}, random};
     Shade(face, SHADE_NOISE, noise, source.Fn());
@@ -210,12 +210,12 @@ void FaceShaderTest::visitingOrder() {
     QFETCH(int, effect);
     QFETCH(int, x);
     QFETCH(int, r);
-    CDibSurface plain;
+    DibSurface plain;
     plain.Allocate(3, 3, 8);
     ScriptedSource flat{{}, NO_GRAIN_N8};
     Shade(plain, effect, 8, flat.Fn());
 
-    CDibSurface bumped;
+    DibSurface bumped;
     bumped.Allocate(3, 3, 8);
     ScriptedSource bump{{NO_GRAIN_N8, 16 * 2047}, NO_GRAIN_N8};
     Shade(bumped, effect, 8, bump.Fn());
@@ -229,14 +229,14 @@ void FaceShaderTest::visitingOrder() {
 }
 
 void FaceShaderTest::noiseCountsByLowByte() {
-    CDibSurface eight;
+    DibSurface eight;
     eight.Allocate(10, 10, 8);
-    CShadeRandom first;
+    ShadeRandom first;
     Shade(eight, SHADE_VERTICAL, 8, [&] { return first.Next(); });
 
-    CDibSurface masked;
+    DibSurface masked;
     masked.Allocate(10, 10, 8);
-    CShadeRandom second;
+    ShadeRandom second;
     Shade(masked, SHADE_VERTICAL, 264, [&] { return second.Next(); });
     QCOMPARE(Pixels(masked), Pixels(eight));
 }
@@ -244,9 +244,9 @@ void FaceShaderTest::noiseCountsByLowByte() {
 void FaceShaderTest::outOfRangeEffectsAreNoise() {
     std::vector<std::vector<std::uint8_t>> faces;
     for (int effect : {0, 9, -1}) {
-        CDibSurface face;
+        DibSurface face;
         face.Allocate(6, 2, 8);
-        CShadeRandom random;
+        ShadeRandom random;
         Shade(face, effect, 8, [&] { return random.Next(); });
         faces.push_back(Pixels(face));
     }
@@ -259,7 +259,7 @@ void FaceShaderTest::outOfRangeEffectsAreNoise() {
 
 void FaceShaderTest::barrelWithoutBandsGrainsTwice() {
     // Five pixels wide: no side bands, and each pixel gets the grain step of both passes.
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(5, 4, 8);
     ScriptedSource plusOne{{}, 9 * 2047};
     Shade(face, SHADE_BARREL, 8, plusOne.Fn());
@@ -273,7 +273,7 @@ void FaceShaderTest::barrelWithoutBandsGrainsTwice() {
 }
 
 void FaceShaderTest::barrelBands() {
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(60, 20, 8);
     ScriptedSource source{{}, NO_GRAIN_N8};
     Shade(face, SHADE_BARREL, 8, source.Fn());
@@ -293,13 +293,13 @@ void FaceShaderTest::barrelBands() {
 void FaceShaderTest::brushedStroke() {
     // One stroke from (10, 5) with length 8 and value 40, then 199 strokes of length 0.
     ScriptedSource stroke{{10 * 819, 5 * 1638, 8 * 1638, 40 * 819}, 0};
-    CDibSurface face;
+    DibSurface face;
     face.Allocate(40, 20, 8);
     Shade(face, SHADE_BRUSHED, 8, stroke.Fn());
     QCOMPARE(stroke.calls, 800 + 40 * 20);
 
     ScriptedSource none{{}, 0};
-    CDibSurface ramp;
+    DibSurface ramp;
     ramp.Allocate(40, 20, 8);
     Shade(ramp, SHADE_BRUSHED, 8, none.Fn());
     QCOMPARE(At(ramp, 0, 19), 193);  // E = 99: 99 + 19 * 99 / 20
@@ -321,15 +321,15 @@ void FaceShaderTest::brushedStroke() {
 void FaceShaderTest::degenerateFacesAreSafe() {
     for (int effect = 0; effect <= 8; ++effect) {
         for (QSize size : {QSize(12, 1), QSize(1, 1), QSize(0, 5), QSize(5, 0), QSize(0, 0)}) {
-            CDibSurface face;
+            DibSurface face;
             face.Allocate(size.width(), size.height(), 8);
-            CShadeRandom random;
+            ShadeRandom random;
             Shade(face, effect, 8, [&] { return random.Next(); });
             QCOMPARE(face.Width(), size.width());
         }
     }
     // A face that is not 8-bit is left alone.
-    CDibSurface wide;
+    DibSurface wide;
     wide.Allocate(4, 4, 24);
     wide.FillPixels(0x42);
     ScriptedSource source{{}, 0};

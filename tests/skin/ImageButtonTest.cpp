@@ -8,9 +8,9 @@
 #include <QTest>
 #include <memory>
 
-#include "CursorResource.h"
 #include "SkinTestSupport.h"
-#include "ImageButton.h"
+#include "skin/CursorResource.h"
+#include "skin/ImageButton.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -30,15 +30,15 @@ const QColor SLOT_COLORS[BTNCOLOR_COUNT] = {
 };
 
 // Counts the paints through the face hook.
-class ProbeButton : public CImageButton {
+class ProbeButton : public ImageButton {
 public:
-    using CImageButton::CImageButton;
+    using ImageButton::ImageButton;
     int paints = 0;
 
 protected:
     void DrawFace(QPainter& painter, const QRect& rect) override {
         ++paints;
-        CImageButton::DrawFace(painter, rect);
+        ImageButton::DrawFace(painter, rect);
     }
 };
 
@@ -141,7 +141,7 @@ void ImageButtonTest::setStateColor_data() {
 void ImageButtonTest::setStateColor() {
     QFETCH(int, slot);
     QFETCH(unsigned, result);
-    CImageButton button;
+    ImageButton button;
     const QColor color(1, 2, 3);
     QCOMPARE(button.SetStateColor(static_cast<std::uint8_t>(slot), color, false), result);
     for (std::uint8_t s = 0; s < BTNCOLOR_COUNT; ++s) {
@@ -165,7 +165,7 @@ void ImageButtonTest::setHoverCursor() {
     QFETCH(unsigned, result);
     QFETCH(bool, held);
     QWidget parent;
-    auto* button = new CImageButton(&parent);
+    auto* button = new ImageButton(&parent);
     button->setCursor(Qt::CrossCursor);  // a cursor held before the call
     QCOMPARE(button->SetHoverCursor(resource, false), result);
     QCOMPARE(button->testAttribute(Qt::WA_SetCursor), held);
@@ -174,7 +174,7 @@ void ImageButtonTest::setHoverCursor() {
 }
 
 void ImageButtonTest::resetColorsTakesDesktopColours() {
-    CImageButton button;
+    ImageButton button;
     for (std::uint8_t slot = 0; slot < BTNCOLOR_COUNT; ++slot) {
         button.SetStateColor(slot, Qt::red, false);
     }
@@ -307,7 +307,7 @@ void ImageButtonTest::centredCaptionRect() {
     QFETCH(QRect, area);
     QFETCH(QSize, block);
     QFETCH(QRect, expected);
-    QCOMPARE(CImageButton::CenteredCaptionRect(area, block), expected);
+    QCOMPARE(ImageButton::CenteredCaptionRect(area, block), expected);
 }
 
 void ImageButtonTest::emptyCaptionLeavesFaceAndFrame() {
@@ -434,8 +434,8 @@ void ImageButtonTest::doubleClickClicksTwice() {
 void ImageButtonTest::defaultButtonTakesEnter() {
     QDialog dialog;
     dialog.setGeometry(100, 100, 300, 100);
-    auto* first = new CImageButton(QStringLiteral("First"), &dialog);
-    auto* exit = new CImageButton(QStringLiteral("Exit"), &dialog);
+    auto* first = new ImageButton(QStringLiteral("First"), &dialog);
+    auto* exit = new ImageButton(QStringLiteral("Exit"), &dialog);
     first->setGeometry(10, 10, 80, 25);
     exit->setGeometry(100, 10, 80, 25);
     exit->setDefault(true);
@@ -457,9 +457,9 @@ void ImageButtonTest::disablingHandsFocusOn() {
     dialog.setGeometry(100, 100, 400, 100);
     auto* edit = new QLineEdit(&dialog);
     edit->setGeometry(0, 0, 60, 25);
-    CImageButton* buttons[4];
+    ImageButton* buttons[4];
     for (int i = 0; i < 4; ++i) {
-        buttons[i] = new CImageButton(QString::number(i), &dialog);
+        buttons[i] = new ImageButton(QString::number(i), &dialog);
         buttons[i]->setGeometry(70 + 80 * i, 0, 70, 25);
     }
     dialog.show();
@@ -487,7 +487,7 @@ void ImageButtonTest::disablingHandsFocusOn() {
 void ImageButtonTest::lastTabStopHandsFocusToParent() {
     QDialog dialog;
     dialog.setGeometry(100, 100, 200, 100);
-    auto* button = new CImageButton(QStringLiteral("Only"), &dialog);
+    auto* button = new ImageButton(QStringLiteral("Only"), &dialog);
     button->setGeometry(10, 10, 80, 25);
     auto* label = new QLineEdit(&dialog);
     label->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
@@ -508,7 +508,7 @@ void ImageButtonTest::disabledParentKeepsFocus() {
     edit->setGeometry(0, 0, 60, 25);
     auto* group = new QWidget(&dialog);
     group->setGeometry(70, 0, 200, 40);
-    auto* button = new CImageButton(QStringLiteral("In group"), group);
+    auto* button = new ImageButton(QStringLiteral("In group"), group);
     button->setGeometry(0, 0, 80, 25);
     auto* after = new QLineEdit(&dialog);
     after->setGeometry(0, 50, 60, 25);

@@ -6,50 +6,48 @@
 #include <array>
 #include <vector>
 
-#include "ButtonDressing.h"
-#include "CursorResource.h"
 #include "SkinTestSupport.h"
-#include "FaceShader.h"
-#include "ShadeButton.h"
-#include "ShadeRandom.h"
+#include "skin/ButtonDressing.h"
+#include "skin/CursorResource.h"
+#include "skin/FaceShader.h"
+#include "skin/ShadeButton.h"
+#include "skin/ShadeRandom.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
 
 namespace {
 
-
-std::vector<std::uint8_t> Bytes(const CDibSurface& s) {
+std::vector<std::uint8_t> Bytes(const DibSurface& s) {
     return std::vector<std::uint8_t>(s.Block(), s.Block() + s.TotalBytes());
 }
 
-std::vector<std::uint8_t> PixelBytes(const CDibSurface& s) {
+std::vector<std::uint8_t> PixelBytes(const DibSurface& s) {
     return std::vector<std::uint8_t>(s.Pixels(), s.Pixels() + s.RowStride() * s.Height());
 }
 
-QColor Entry(const CDibSurface& s, int index) {
+QColor Entry(const DibSurface& s, int index) {
     const std::uint8_t* e = s.Block() + 40 + 4 * index;
     return QColor(e[2], e[1], e[0]);
 }
 
 // The colour a face shows at picture point (x, y), y counted from the top.
-QRgb FaceColor(const CDibSurface& s, int x, int y) {
+QRgb FaceColor(const DibSurface& s, int x, int y) {
     const int index = s.Pixels()[(s.Height() - 1 - y) * s.RowStride() + x];
     return Entry(s, index).rgb();
 }
 
-int BottomPixel(const CDibSurface& s, int x) { return s.Pixels()[x]; }
-
+int BottomPixel(const DibSurface& s, int x) { return s.Pixels()[x]; }
 
 struct Stage {
     QDialog dialog;
-    std::array<CShadeButton*, 4> buttons{};
+    std::array<ShadeButton*, 4> buttons{};
 
     Stage() {
         dialog.setGeometry(100, 100, 460, 80);
         const char* captions[] = {"Scan", "Information", "Configure", "Exit"};
         for (int i = 0; i < 4; ++i) {
-            buttons[i] = new CShadeButton(QString::fromLatin1(captions[i]), &dialog);
+            buttons[i] = new ShadeButton(QString::fromLatin1(captions[i]), &dialog);
             buttons[i]->setGeometry(10 + 110 * i, 20, 96, 26);
         }
     }
@@ -96,12 +94,12 @@ void ShadeButtonTest::initTestCase() {
 }
 
 void ShadeButtonTest::facesFromButtonAndDesktop() {
-    CShadeButton button;
+    ShadeButton button;
     button.resize(40, 23);
-    CShadeRandom random;
+    ShadeRandom random;
     button.BuildFaces(SHADE_VERTICAL, 8, 10, 0, Qt::black, random);
 
-    const CDibSurface& normal = button.NormalFace();
+    const DibSurface& normal = button.NormalFace();
     QCOMPARE(normal.Width(), 40);
     QCOMPARE(normal.Height(), 23);
     QCOMPARE(normal.BitCount(), std::uint16_t{8});
@@ -116,7 +114,7 @@ void ShadeButtonTest::facesFromButtonAndDesktop() {
     }
 
     // The hover face: the same pixels, colours 10 percent toward the highlight.
-    const CDibSurface& hover = button.HoverFace();
+    const DibSurface& hover = button.HoverFace();
     QCOMPARE(PixelBytes(hover), PixelBytes(normal));
     QCOMPARE(Entry(hover, 0), QColor(140, 140, 140));
     QCOMPARE(Entry(hover, 128), QColor(216, 212, 205));
@@ -135,9 +133,9 @@ void ShadeButtonTest::hoverPercent_data() {
 void ShadeButtonTest::hoverPercent() {
     QFETCH(int, percent);
     QFETCH(QColor, entry0);
-    CShadeButton button;
+    ShadeButton button;
     button.resize(12, 6);
-    CShadeRandom random;
+    ShadeRandom random;
     button.BuildFaces(SHADE_NOISE, 8, percent, 0, Qt::black, random);
     QCOMPARE(Entry(button.HoverFace(), 0), entry0);
     if (percent == 0) {
@@ -164,9 +162,9 @@ void ShadeButtonTest::tintPercent() {
     QFETCH(QColor, normal0);
     QFETCH(QColor, normal255);
     QFETCH(QColor, hover0);
-    CShadeButton button;
+    ShadeButton button;
     button.resize(12, 6);
-    CShadeRandom random;
+    ShadeRandom random;
     button.BuildFaces(SHADE_VERTICAL, 8, 10, percent, QColor(10, 20, 30), random);
     QCOMPARE(Entry(button.NormalFace(), 0), normal0);
     QCOMPARE(Entry(button.NormalFace(), 255), normal255);
@@ -174,9 +172,9 @@ void ShadeButtonTest::tintPercent() {
 }
 
 void ShadeButtonTest::rebuildReplacesFaces() {
-    CShadeButton button;
+    ShadeButton button;
     button.resize(40, 23);
-    CShadeRandom random;
+    ShadeRandom random;
     button.BuildFaces(SHADE_VERTICAL, 8, 10, 0, Qt::black, random);
     // A new size alone does not rebuild.
     button.resize(60, 30);
@@ -191,11 +189,11 @@ void ShadeButtonTest::rebuildReplacesFaces() {
 void ShadeButtonTest::sameInputsGiveIdenticalFaces() {
     std::vector<std::uint8_t> runs[2];
     for (auto& run : runs) {
-        CShadeButton first;
-        CShadeButton second;
+        ShadeButton first;
+        ShadeButton second;
         first.resize(96, 26);
         second.resize(96, 26);
-        CShadeRandom random;
+        ShadeRandom random;
         first.BuildFaces(SHADE_VERTICAL, 8, 10, 0, Qt::black, random);
         second.BuildFaces(SHADE_VERTICAL, 8, 10, 0, Qt::black, random);
         // One generator for both: the second takes the next stretch, so only the grain differs.
@@ -232,9 +230,9 @@ void ShadeButtonTest::drawnFace() {
     QFETCH(int, shift);
     Stage stage;
     QVERIFY(stage.Show());
-    CShadeButton* button = stage.buttons[0];
+    ShadeButton* button = stage.buttons[0];
     button->setText(QString());
-    CShadeRandom random;
+    ShadeRandom random;
     button->BuildFaces(SHADE_VERTICAL, 8, 30, 0, Qt::black, random);
     if (lit) {
         Move(button, QPoint(5, 5));
@@ -243,7 +241,7 @@ void ShadeButtonTest::drawnFace() {
     button->setDown(pressed);
 
     const QImage image = Render(button);
-    const CDibSurface& face = hoverFace ? button->HoverFace() : button->NormalFace();
+    const DibSurface& face = hoverFace ? button->HoverFace() : button->NormalFace();
     // Inside the frame every pixel is the face's, moved by the shift.
     for (int y = 1; y < image.height() - 1; ++y) {
         for (int x = 1; x < image.width() - 1; ++x) {
@@ -258,7 +256,7 @@ void ShadeButtonTest::drawnFace() {
 void ShadeButtonTest::noFaceBeforeBuild() {
     Stage stage;
     QVERIFY(stage.Show());
-    CShadeButton* button = stage.buttons[0];
+    ShadeButton* button = stage.buttons[0];
     Move(button, QPoint(5, 5));
     const QImage image = Render(button);
     QCOMPARE(QColor(image.pixel(2, 2)), BACKDROP);
@@ -267,11 +265,11 @@ void ShadeButtonTest::noFaceBeforeBuild() {
 }
 
 void ShadeButtonTest::oversizedButtonGetsNoFaces() {
-    CShadeButton button;
+    ShadeButton button;
     button.resize(40, 23);
-    CShadeRandom random;
+    ShadeRandom random;
     button.BuildFaces(SHADE_VERTICAL, 8, 10, 0, Qt::black, random);
-    button.resize(CFaceShader::MAX_SIDE + 1, 2);
+    button.resize(FaceShader::MAX_SIDE + 1, 2);
     button.BuildFaces(SHADE_VERTICAL, 8, 10, 0, Qt::black, random);
     QVERIFY(button.NormalFace().IsEmpty());
     QVERIFY(button.HoverFace().IsEmpty());
@@ -285,13 +283,13 @@ void ShadeButtonTest::mainButtonDressing() {
         information->resize(120, 26);
         DressMainButtons(*scan, *information, *configure, *exit);
 
-        CShadeRandom sequence;
-        for (CShadeButton* button : {scan, information, configure, exit}) {
+        ShadeRandom sequence;
+        for (ShadeButton* button : {scan, information, configure, exit}) {
             QCOMPARE(button->StateColor(BTNCOLOR_TEXT_NORMAL), QColor(Qt::black));
             QCOMPARE(button->StateColor(BTNCOLOR_TEXT_HOT), QColor(64, 98, 102));
             QCOMPARE(button->cursor().shape(), Qt::BitmapCursor);  // the program's hand, 158
             QCOMPARE(button->cursor().hotSpot(), QPoint(5, 0));
-            const CDibSurface& face = button->NormalFace();
+            const DibSurface& face = button->NormalFace();
             QCOMPARE(face.Width(), button->width());
             QCOMPARE(face.Height(), 26);
             QCOMPARE(Entry(button->HoverFace(), 0), QColor(140, 140, 140));

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "Clock.h"
+#include "protocol/Clock.h"
 
 namespace quorvane::testing {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "EnetPacket.h"
 #include "FakeClock.h"
-#include "UdpTransport.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/UdpTransport.h"
 
 namespace quorvane::testing {
 
@@ -44,7 +44,7 @@ public:
     void AddDatagram(Duration at, std::vector<std::uint8_t> bytes) {
         m_events.push_back({at, ReceiveOutcome::Kind::Datagram, std::move(bytes), 0});
     }
-    void AddReply(Duration at, const ENET_PACKET& wireForm) {
+    void AddReply(Duration at, const EnetPacket& wireForm) {
         auto b = ToBytes(wireForm);
         AddDatagram(at, {b.begin(), b.end()});
     }

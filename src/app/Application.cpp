@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "app/Application.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "app/MessageBoxNotice.h"
+#include "app/PosixNetworkAdapters.h"
+#include "dialogs/DialogMessageBox.h"
+#include "protocol/PosixUdpTransport.h"
+#include "skin/AppResources.h"
+
+namespace quorvane {
+
+void Application::SetIdentity() {
+    QApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
+    QApplication::setApplicationVersion(QString::fromLatin1(VERSION));
+    QApplication::setWindowIcon(AppResources::ProgramIcon());
+}
+
+DiscoveryServices Application::RealServices(const AppOptions& options, UserNotice& notice,
+                                            DialogNotice& dialogNotice) {
+    DiscoveryServices services;
+    services.scanTools = [] {
+        return ScanTools{std::make_unique<SteadyClock>(), std::make_unique<PosixUdpTransport>()};
+    };
+    services.scanOptions.target = {options.broadcast, ENET_UDP_PORT};
+    const bool loopbackCounts = options.TargetIsLoopback();
+    services.adaptersUsable = [loopbackCounts] {
+        return PosixNetworkAdapters().HasUsableIpv4Adapter(loopbackCounts);
+    };
+    services.notice = &notice;
+    services.dialogNotice = &dialogNotice;
+    services.configTransport = [] { return std::make_unique<PosixUdpTransport>(); };
+    return services;
+}
+
+int Application::Run(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program = arguments.isEmpty() ? QStringLiteral("quorvane") : arguments.front();
+    QString error;
+    const std::optional<AppOptions> options = ParseAppOptions(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(program), qPrintable(error),
+                     qPrintable(AppUsage(program)));
+        return 2;
+    }
+    if (options->showHelp) {
+        std::fputs(qPrintable(AppUsage(program)), stdout);
+        return 0;
+    }
+    if (options->showVersion) {
+        std::printf("%s %s\n", APPLICATION_NAME, VERSION);
+        return 0;
+    }
+
+    QApplication application(argc, argv);
+    SetIdentity();
+    MessageBoxNotice notice;
+    DialogMessageBox dialogNotice;
+    MainWindow window(RealServices(*options, notice, dialogNotice));
+    if (!window.InitDialog()) return 1;
+    window.exec();
+    return 0;
+}
+
+}  // namespace quorvane

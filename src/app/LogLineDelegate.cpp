@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "app/LogLineDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+// One unwrapped line of text laid out with the given option.
+class SingleLine {
+public:
+    SingleLine(const QString& text, const QFont& font, const QTextOption& option)
+        : m_layout(text, font) {
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        if (m_line.isValid()) m_line.setLineWidth(1e6);  // no wrapping: one line, however long
+        m_layout.endLayout();
+    }
+    QTextLayout& Layout() { return m_layout; }
+    qreal Width() const { return m_line.isValid() ? m_line.naturalTextWidth() : 0; }
+    qreal Height() const { return m_line.isValid() ? m_line.height() : 0; }
+    qreal X(int position) const { return m_line.isValid() ? m_line.cursorToX(position) : 0; }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+}  // namespace
+
+LogLineDelegate::LogLineDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void LogLineDelegate::SetTabStops(const QList<int>& pixels) { m_tabStops = pixels; }
+
+QTextOption LogLineDelegate::LineOption() const {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    QList<qreal> stops;
+    for (int stop : m_tabStops) stops.append(stop);
+    option.setTabArray(stops);
+    return option;
+}
+
+int LogLineDelegate::LineWidth(const QString& text, const QFont& font) const {
+    SingleLine line(text, font, LineOption());
+    return static_cast<int>(std::ceil(line.Width()));
+}
+
+QList<int> LogLineDelegate::FieldStarts(const QString& text, const QFont& font) const {
+    SingleLine line(text, font, LineOption());
+    QList<int> starts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\t') continue;
+        // Runs of tabs make one separator; the field starts after the last of them.
+        if (i + 1 < text.size() && text[i + 1] == u'\t') continue;
+        starts.append(static_cast<int>(std::lround(line.X(static_cast<int>(i + 1)))));
+    }
+    return starts;
+}
+
+void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString text = item.text;
+    item.text.clear();
+    QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+    SingleLine line(text, item.font, LineOption());
+    const QPalette::ColorGroup group =
+        (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setPen(item.palette.color(
+        group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const qreal top = item.rect.top() + (item.rect.height() - line.Height()) / 2;
+    line.Layout().draw(painter, QPointF(item.rect.left() + TEXT_MARGIN, top));
+    painter->restore();
+}
+
+QSize LogLineDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    (void)index;
+    const QFontMetrics metrics(option.font);
+    return QSize(m_lineWidth + 2 * TEXT_MARGIN, metrics.height() + 2);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+
+namespace quorvane {
+
+// Draws a log line with its tabs expanded to the log's own tab stops (a plain list view expands
+// them to its default stops), and sizes it to what it draws, so that the list's horizontal
+// range covers its widest line.
+class LogLineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit LogLineDelegate(QObject* parent = nullptr);
+
+    // Tab stops in pixels from the start of the text, ascending.
+    void SetTabStops(const QList<int>& pixels);
+    const QList<int>& TabStops() const { return m_tabStops; }
+
+    // Space between the item's edge and its text.
+    static constexpr int TEXT_MARGIN = 3;
+
+    // Width of the line as drawn, tabs expanded.
+    int LineWidth(const QString& text, const QFont& font) const;
+    // Where each tab-separated field of the line starts, from the start of the text.
+    QList<int> FieldStarts(const QString& text, const QFont& font) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // Every line is as wide as the widest one, which the list measures once per line it adds:
+    // laying out each line's text again for every size the view asks would make a long scan's
+    // list quadratic.
+    void SetLineWidth(int pixels) { m_lineWidth = pixels; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QTextOption LineOption() const;
+
+    QList<int> m_tabStops;
+    int m_lineWidth = 0;
+};
+
+}  // namespace quorvane

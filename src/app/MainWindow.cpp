@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/LogListBox.h"
+#include "app/UserNotice.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/DialogUnits.h"
+#include "skin/AppResources.h"
+#include "skin/ButtonDressing.h"
+#include "skin/ShadeButton.h"
+
+namespace quorvane {
+
+namespace {
+
+const char* const ABOUT_ITEM = "&About ZAQ Ethernet Utility...";
+const char* const ADAPTER_ERROR = "Error obtaining network adapter information";
+const char* const NO_DEVICES = "No devices found";
+const char* const STATUS_SCANNING = "Scanning...";
+const char* const STATUS_QUITTING = "Quitting...";
+const char* const STATUS_EXITING = "Status: Exiting program";
+
+// The log's tab stops, in dialog units: device lines stand under the column headings.
+const QList<int> LOG_TAB_STOPS = {1, 45, 90, 140, 205, 230};
+
+QLabel* AddLabel(QWidget* parent, const char* name, const char* text, QRect rect) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(rect);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+ShadeButton* AddButton(QWidget* parent, const char* name, const char* text, int id, QRect rect) {
+    auto* button = new ShadeButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setProperty("controlId", id);
+    button->setGeometry(rect);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
+    : SkinDialog(parent, Qt::Window),
+      m_services(std::move(services)),
+      m_worker(m_services.scanTools, m_services.scanOptions) {
+    setWindowTitle(QGuiApplication::applicationName());
+    setWindowIcon(AppResources::ProgramIcon());
+    resize(DialogUnits::Size(435, 241));
+    CreateControls();
+    m_log = std::make_unique<LogWriter>(*m_logList);
+
+    DeviceActionServices actions;
+    actions.makeTransport = m_services.configTransport;
+    actions.target = m_services.scanOptions.target;
+    actions.log = [this](int level, const std::string& text) {
+        m_log->LogDevice(level, LOG_NO_DEVICE, text);
+    };
+    actions.notice = m_services.dialogNotice;
+    actions.runModal = m_services.runModal;
+    m_deviceActions = std::make_unique<DeviceActions>(std::move(actions), this);
+
+    // The board is given time to apply its new settings; the event loop runs on meanwhile.
+    m_rescanTimer.setSingleShot(true);
+    m_rescanTimer.setInterval(m_services.rescanDelayMs);
+    connect(&m_rescanTimer, &QTimer::timeout, this, &MainWindow::OnScan);
+
+    m_quitTimer.setSingleShot(true);
+    m_quitTimer.setInterval(m_services.quitWaitMs);
+    connect(&m_quitTimer, &QTimer::timeout, this, &MainWindow::FinishClosing);
+    connect(&m_worker, &ScanWorker::LogLine, this, &MainWindow::OnScanLog);
+    connect(&m_worker, &ScanWorker::DeviceFound, this, &MainWindow::OnScanDevice);
+    connect(&m_worker, &ScanWorker::Finished, this, &MainWindow::OnScanFinished);
+}
+
+MainWindow::~MainWindow() {
+    // Before the device list and the controls go.
+    m_worker.Stop();
+}
+
+void MainWindow::CreateControls() {
+    // Template 102, in tab order.
+    m_exitButton = AddButton(this, "btnExit", "Exit", 1, DialogUnits::Rect(269, 188, 92, 14));
+    m_exitButton->setDefault(true);
+
+    m_logList = new LogListBox(this);
+    m_logList->setObjectName("ctlLog");
+    m_logList->setProperty("controlId", 1000);
+    m_logList->setGeometry(DialogUnits::Rect(73, 44, 288, 85));
+
+    m_scanButton = AddButton(this, "btnScan", "Scan", 1002, DialogUnits::Rect(73, 162, 92, 14));
+    m_configureButton =
+        AddButton(this, "btnConfigure", "Configure", 1005, DialogUnits::Rect(73, 188, 92, 14));
+    m_statusLine = AddLabel(this, "ctlStatus", "Status: Idle", DialogUnits::Rect(73, 134, 289, 19));
+    AddLabel(this, "headingInterface", "Interface", DialogUnits::Rect(73, 30, 29, 8));
+    AddLabel(this, "headingSerial", "Serial Number", DialogUnits::Rect(166, 30, 45, 8));
+    AddLabel(this, "headingMac", "MAC Address", DialogUnits::Rect(217, 30, 44, 8));
+    AddLabel(this, "headingName", "Device Name", DialogUnits::Rect(282, 30, 44, 8));
+    m_informationButton =
+        AddButton(this, "btnInformation", "Information", 1006, DialogUnits::Rect(269, 162, 92, 14));
+
+    setTabOrder(m_exitButton, m_logList);
+    setTabOrder(m_logList, m_scanButton);
+    setTabOrder(m_scanButton, m_configureButton);
+    setTabOrder(m_configureButton, m_informationButton);
+
+    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::accept);
+    connect(m_scanButton, &QPushButton::clicked, this, &MainWindow::OnScan);
+    connect(m_informationButton, &QPushButton::clicked, this, &MainWindow::OnInformation);
+    connect(m_configureButton, &QPushButton::clicked, this, &MainWindow::OnConfigure);
+    connect(m_logList, &QListWidget::itemSelectionChanged, this, &MainWindow::OnSelChangeLog);
+
+    // A window without a caption has no system menu: its one item of ours stands in the
+    // background's context menu, and on F1.
+    m_aboutAction = new QAction(QString::fromLatin1(ABOUT_ITEM), this);
+    m_aboutAction->setObjectName("actionAbout");
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_aboutAction);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::OnAbout);
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->setObjectName("systemMenu");
+    m_systemMenu->addAction(m_aboutAction);
+}
+
+bool MainWindow::InitDialog() {
+    if (!m_services.adaptersUsable || !m_services.adaptersUsable()) {
+        m_services.notice->Warn(this, QString::fromLatin1(ADAPTER_ERROR));
+        accept();
+        return false;
+    }
+
+    SetEasyMove(true);
+    SetBitmap(IDB_MAIN_BACKGROUND);
+    SetStyle(SKINSTYLE_RESIZE);
+    SetTransparentColor(SKIN_TRANSPARENT_KEY, true);
+    DressMainButtons(*m_scanButton, *m_informationButton, *m_configureButton, *m_exitButton);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    m_log->SetLevel(LOG_LEVEL, true);
+    m_logList->SetTabStops(LOG_TAB_STOPS);
+
+    m_configureButton->setEnabled(false);
+    m_informationButton->setEnabled(false);
+    m_statusLine->hide();
+    m_statusLine->setText(QString::fromLatin1(STATUS_SCANNING));
+    m_exitButton->setFocus();
+    return true;
+}
+
+std::optional<EnetPacket> MainWindow::SelectedRecord() {
+    if (m_phase != Phase::Ready) return std::nullopt;
+    const int tag = m_logList->SelectedDeviceTag();
+    if (tag == LOG_NO_DEVICE || tag >= m_deviceCount) return std::nullopt;
+    return LookUpDevice(m_deviceList, tag);
+}
+
+void MainWindow::UpdateButtons() {
+    if (m_quit) return;  // closing: the buttons stay as they are, Exit disabled
+    const bool ready = m_phase == Phase::Ready;
+    m_scanButton->setEnabled(ready);
+    const bool onDevice = SelectedRecord().has_value();
+    m_informationButton->setEnabled(onDevice);
+    m_configureButton->setEnabled(onDevice);
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    m_statusLine->setText(text);
+    m_statusLine->show();
+}
+
+void MainWindow::OnScan() {
+    if (m_quit || m_worker.IsRunning()) return;
+    m_deviceList.Clear();
+    m_deviceCount = 0;
+    m_phase = Phase::Scanning;
+    ShowStatus(QString::fromLatin1(STATUS_SCANNING));
+    m_logList->Reset();
+    UpdateButtons();
+    m_worker.Start();
+}
+
+void MainWindow::OnInformation() {
+    if (const auto record = SelectedRecord()) m_deviceActions->ShowInformation(*record);
+}
+
+void MainWindow::OnConfigure() {
+    const auto record = SelectedRecord();
+    if (!record) return;
+    const ConfigureOutcome outcome = m_deviceActions->Configure(*record);
+    if (m_quit || !DeviceActions::DisablesButtons(outcome)) return;
+    // After a set-up failure only Exit is left, as after a scan's; the status line stays as is.
+    m_phase = DeviceActions::RescanFollows(outcome) ? Phase::Applying : Phase::SetupFailed;
+    UpdateButtons();
+    if (m_phase == Phase::Applying) m_rescanTimer.start();
+}
+
+void MainWindow::OnScanLog(int level, const QString& text) {
+    m_log->LogDevice(level, LOG_NO_DEVICE, text.toStdString());
+}
+
+void MainWindow::OnScanDevice(const EnetPacket& record, const QString& line) {
+    // A line shows a device only when the device is in the list.
+    const int tag = m_deviceList.Append(record) ? m_deviceCount++ : LOG_NO_DEVICE;
+    m_log->LogDevice(1, tag, line.toStdString());
+}
+
+void MainWindow::OnScanFinished(const ScanResult& result) {
+    if (m_quit) {
+        FinishClosing();
+        return;
+    }
+    if (result.status != 0) {
+        // The socket could not be set up: the error line says why, and only Exit is offered.
+        m_phase = Phase::SetupFailed;
+        ShowStatus(QString());
+        UpdateButtons();
+        return;
+    }
+    m_phase = Phase::Ready;
+    m_statusLine->hide();
+    UpdateButtons();
+    if (m_deviceCount == 0) m_services.notice->Tell(this, QString::fromLatin1(NO_DEVICES));
+}
+
+void MainWindow::OnSelChangeLog() { UpdateButtons(); }
+
+void MainWindow::OnAbout() {
+    AboutDialog box(this);
+    box.exec();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    m_systemMenu->exec(event->globalPos());
+}
+
+void MainWindow::accept() {
+    if (m_quit) return;
+    m_exitButton->setEnabled(false);
+    m_quit = true;
+    ShowStatus(QString::fromLatin1(STATUS_QUITTING));
+    BeginClosing(Accepted);
+}
+
+void MainWindow::reject() {
+    if (m_quit) return;
+    m_quit = true;
+    m_statusLine->setText(QString::fromLatin1(STATUS_EXITING));
+    BeginClosing(Rejected);
+}
+
+void MainWindow::BeginClosing(int result) {
+    m_closeResult = result;
+    m_rescanTimer.stop();
+    m_worker.Cancel();
+    if (!m_worker.IsRunning()) {
+        FinishClosing();
+        return;
+    }
+    // The worker's Finished ends the wait; the timer bounds it.
+    m_quitTimer.start();
+}
+
+void MainWindow::FinishClosing() {
+    if (m_closed) return;
+    m_closed = true;
+    m_quitTimer.stop();
+    m_worker.Stop();
+    m_deviceList.Clear();
+    m_deviceCount = 0;
+    QDialog::done(m_closeResult);
+}
+
+}  // namespace quorvane

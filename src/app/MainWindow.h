@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "app/ScanWorker.h"
+#include "dialogs/DeviceActions.h"
+#include "dialogs/SkinDialog.h"
+#include "protocol/DeviceList.h"
+#include "protocol/LogWriter.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QDialog;
+
+namespace quorvane {
+
+class DialogNotice;
+class LogListBox;
+class ShadeButton;
+class UserNotice;
+
+// What the main window works with, given by the program or by a test.
+struct DiscoveryServices {
+    ScanToolsFactory scanTools;
+    ScanOptions scanOptions;
+    // Whether the computer has an adapter a scan can go out on.
+    std::function<bool()> adaptersUsable;
+    UserNotice* notice = nullptr;  // outlives the window
+    // Closing waits for the worker to stop, but at most this long.
+    int quitWaitMs = 2000;
+    // The Information and Configure clicks: the boxes of the device dialogs, a fresh socket for
+    // each configuration command, the pause before the rescan and how dialogs run modally
+    // (QDialog::exec when not set).
+    DialogNotice* dialogNotice = nullptr;  // outlives the window
+    std::function<std::unique_ptr<UdpTransport>()> configTransport;
+    int rescanDelayMs = DeviceActions::RESCAN_DELAY_MS;
+    std::function<int(QDialog&)> runModal;
+};
+
+// The main window: the activity log, the status line and the Scan, Information, Configure and
+// Exit buttons. Scan runs the discovery on a worker thread; every way of closing the window
+// stops that worker and waits for it, without blocking the event loop, before the window goes.
+class MainWindow : public SkinDialog {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(DiscoveryServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up steps before the window is shown. False when the window cannot run: the
+    // user has been told and the window has closed through the Exit path.
+    bool InitDialog();
+
+    // The device the selected line shows, after a scan that found devices; nothing for an error
+    // line, no selection or during a scan.
+    std::optional<EnetPacket> SelectedRecord();
+    DeviceList& Devices() { return m_deviceList; }
+    bool IsQuitting() const { return m_quit; }
+    bool IsScanning() const { return m_worker.IsRunning(); }
+
+    static constexpr int LOG_LEVEL = 1;
+
+public slots:
+    void OnScan();
+    void OnInformation();
+    void OnConfigure();
+    void OnAbout();
+    // Exit, and the Enter key: the Exit button is the default button.
+    void accept() override;
+    // The Escape key and the window system's close.
+    void reject() override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private slots:
+    void OnSelChangeLog();
+    void OnScanLog(int level, const QString& text);
+    void OnScanDevice(const quorvane::EnetPacket& record, const QString& line);
+    void OnScanFinished(const quorvane::ScanResult& result);
+    void FinishClosing();
+
+private:
+    // Applying: a configuration was sent and the rescan waits for the board to take it.
+    enum class Phase { Ready, Scanning, Applying, SetupFailed };
+
+    void CreateControls();
+    void UpdateButtons();
+    void ShowStatus(const QString& text);
+    void BeginClosing(int result);
+
+    DiscoveryServices m_services;
+    DeviceList m_deviceList;
+    int m_deviceCount = 0;
+
+    QLabel* m_statusLine = nullptr;
+    LogListBox* m_logList = nullptr;
+    ShadeButton* m_scanButton = nullptr;
+    ShadeButton* m_exitButton = nullptr;
+    ShadeButton* m_configureButton = nullptr;
+    ShadeButton* m_informationButton = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QMenu* m_systemMenu = nullptr;
+    std::unique_ptr<LogWriter> m_log;
+    std::unique_ptr<DeviceActions> m_deviceActions;
+
+    Phase m_phase = Phase::Ready;
+    bool m_quit = false;
+    bool m_closed = false;
+    int m_closeResult = Accepted;
+    QTimer m_quitTimer;
+    QTimer m_rescanTimer;
+    // Last, so that it goes first: the worker is stopped before anything it reports to.
+    ScanWorker m_worker;
+};
+
+}  // namespace quorvane

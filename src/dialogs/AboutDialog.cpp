@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "dialogs/AboutDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "dialogs/DialogUnits.h"
+#include "skin/AppResources.h"
+
+namespace quorvane {
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromLatin1(CAPTION));
+    setFont(DialogUnits::Font());
+    setFixedSize(DialogUnits::Size(253, 60));
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName("aboutIcon");
+    // An icon control takes the icon's own size at the template's position.
+    const QSize iconSize(32, 32);
+    icon->setGeometry(QRect(DialogUnits::Rect(11, 17, 20, 20).topLeft(), iconSize));
+    icon->setPixmap(AppResources::ProgramIcon().pixmap(iconSize));
+
+    auto* product = new QLabel(QString::fromLatin1(PRODUCT_TEXT), this);
+    product->setObjectName("aboutProduct");
+    product->setGeometry(DialogUnits::Rect(40, 10, 119, 19));
+    product->setTextFormat(Qt::PlainText);
+    product->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    product->setWordWrap(true);
+
+    auto* notice = new QLabel(QString::fromLatin1(LEGAL_NOTICE), this);
+    notice->setObjectName("aboutNotice");
+    notice->setGeometry(DialogUnits::Rect(40, 29, 165, 24));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notice->setWordWrap(true);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName("aboutOk");
+    ok->setGeometry(DialogUnits::Rect(196, 7, 50, 14));
+    ok->setDefault(true);
+    ok->setFocus();
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "dialogs/SkinDialog.h"
+#include "protocol/ConfigurationCommand.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quorvane {
+
+class DialogNotice;
+class IpAddressEdit;
+struct SelectedDevice;
+
+// The settings a configuration command sends to one board, on background bitmap 162
+// (template 147): static address, mask and gateway, DHCP, device name, TCP port and baud rate,
+// with the board's serial number and MAC address for reference. OK takes the entries only when
+// each can be sent as shown: a port of 0-65535 and a name of at most 26 printable ISO-8859-1
+// characters; otherwise it says why and the dialog stays open.
+class ConfigureDialog : public SkinDialog {
+    Q_OBJECT
+
+public:
+    ConfigureDialog(DialogNotice& notice, QWidget* parent = nullptr);
+
+    // Prefills the controls from device; called before each showing.
+    void InitDialog(const SelectedDevice& device);
+
+    // The entries as taken by the last OK.
+    const ConfigSettings& Settings() const { return m_settings; }
+
+    static constexpr const char* NOT_AN_INTEGER = "Please enter an integer.";
+    static constexpr const char* PORT_OUT_OF_RANGE = "Please enter an integer between 0 and 65535.";
+
+public slots:
+    void accept() override;
+
+private:
+    void CreateControls();
+    bool TakePort(std::uint16_t& port);
+    bool TakeDeviceName(std::string& latin1);
+    void Refuse(QLineEdit* edit, const QString& text);
+
+    DialogNotice& m_notice;
+    ConfigSettings m_settings;
+
+    QLineEdit* m_serialNumberField = nullptr;
+    QLineEdit* m_macField = nullptr;
+    IpAddressEdit* m_ipAddressField = nullptr;
+    QCheckBox* m_dhcpField = nullptr;
+    IpAddressEdit* m_subnetMaskField = nullptr;
+    IpAddressEdit* m_gatewayField = nullptr;
+    QLineEdit* m_deviceNameField = nullptr;
+    QLineEdit* m_tcpPortField = nullptr;
+    QComboBox* m_baudField = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_okButton = nullptr;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "dialogs/DeviceActions.h"
+
+#include "dialogs/ConfigureDialog.h"
+#include "dialogs/DialogNotice.h"
+#include "dialogs/InformationDialog.h"
+#include "dialogs/SelectedDevice.h"
+#include "protocol/ConfigurationCommand.h"
+
+namespace quorvane {
+
+DeviceActions::DeviceActions(DeviceActionServices services, QWidget* owner)
+    : m_services(std::move(services)), m_owner(owner) {}
+
+int DeviceActions::RunModal(QDialog& dialog) {
+    return m_services.runModal ? m_services.runModal(dialog) : dialog.exec();
+}
+
+std::string DeviceActions::WrongTypeText() {
+    return std::string("The device you are trying to configure is of type ") + ENET_LABEL_UNKNOWN +
+           ".\nOnly devices of type " + ENET_LABEL_KNOWN + " may be configured.";
+}
+
+void DeviceActions::ShowInformation(const EnetPacket& record) {
+    SelectedDevice device;
+    device.FillFrom(record);
+    InformationDialog dialog(m_owner);
+    dialog.InitDialog(device);
+    RunModal(dialog);
+}
+
+ConfigureOutcome DeviceActions::Configure(const EnetPacket& record) {
+    if (record.deviceType != ENET_DEVICE_TYPE) {
+        m_services.notice->Show(m_owner, DialogNotice::Icon::Stop,
+                                QString::fromLatin1(UNKNOWN_DEVICE_CAPTION),
+                                QString::fromStdString(WrongTypeText()));
+        return ConfigureOutcome::WrongType;
+    }
+    SelectedDevice device;
+    device.FillFrom(record);
+    ConfigureDialog dialog(*m_services.notice, m_owner);
+    dialog.InitDialog(device);
+    if (RunModal(dialog) != QDialog::Accepted) return ConfigureOutcome::Cancelled;
+
+    const EnetPacket command = BuildConfigurationCommand(record.mac, dialog.Settings());
+    const std::unique_ptr<UdpTransport> transport = m_services.makeTransport();
+    const auto log = [this](int level, const std::string& text) {
+        if (m_services.log) m_services.log(level, text);
+    };
+    switch (SendConfiguration(*transport, m_services.target, command, log)) {
+        case SendStatus::SetupFailed:
+            return ConfigureOutcome::SetupFailed;
+        case SendStatus::SendFailed:
+            return ConfigureOutcome::SendFailed;
+        case SendStatus::Sent:
+            break;
+    }
+    return ConfigureOutcome::Sent;
+}
+
+bool DeviceActions::DisablesButtons(ConfigureOutcome outcome) {
+    return outcome != ConfigureOutcome::WrongType && outcome != ConfigureOutcome::Cancelled;
+}
+
+bool DeviceActions::RescanFollows(ConfigureOutcome outcome) {
+    return outcome == ConfigureOutcome::Sent || outcome == ConfigureOutcome::SendFailed;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "protocol/EnetPacket.h"
+#include "protocol/Ipv4.h"
+#include "protocol/UdpTransport.h"
+
+class QDialog;
+class QWidget;
+
+namespace quorvane {
+
+class DialogNotice;
+
+// What the device actions work with, given by the main window or a test. makeTransport and
+// notice are required.
+struct DeviceActionServices {
+    // A fresh socket for each configuration command.
+    std::function<std::unique_ptr<UdpTransport>()> makeTransport;
+    Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
+    // The activity log: socket failures at level 1, the sending note at level 0.
+    std::function<void(int level, const std::string& text)> log;
+    DialogNotice* notice = nullptr;  // outlives the actions
+    // Runs a dialog modally and gives its result; QDialog::exec when not set.
+    std::function<int(QDialog&)> runModal;
+};
+
+// How a Configure click ended, and so what the main window does next.
+enum class ConfigureOutcome {
+    WrongType,    // refused with the "Unknown Device" box; nothing else happens
+    Cancelled,    // nothing sent; the buttons stay as they were
+    SetupFailed,  // the socket could not be set up (logged): no rescan, only Exit is left
+    SendFailed,   // the send failed (logged): rescan after the pause all the same
+    Sent,         // rescan after the pause
+};
+
+// The Information and Configure clicks of the main window for the selected device's record
+// (received form): the type gate, the dialogs, the configuration command and its log lines.
+// The main window only looks the record up and acts on the outcome.
+class DeviceActions {
+public:
+    // How long a board takes to apply new settings before the rescan can show them.
+    static constexpr int RESCAN_DELAY_MS = 3000;
+
+    DeviceActions(DeviceActionServices services, QWidget* owner);
+
+    // Shows every setting of the device read-only. Any device can be shown.
+    void ShowInformation(const EnetPacket& record);
+
+    // Refuses a device whose type is not 201; otherwise runs the Configure dialog prefilled from
+    // the record and, on OK, broadcasts the command naming the board's MAC address.
+    ConfigureOutcome Configure(const EnetPacket& record);
+
+    // Whether the outcome leaves Scan, Configure and Information disabled.
+    static bool DisablesButtons(ConfigureOutcome outcome);
+    // Whether a rescan follows RESCAN_DELAY_MS after the outcome.
+    static bool RescanFollows(ConfigureOutcome outcome);
+
+    static constexpr const char* UNKNOWN_DEVICE_CAPTION = "Unknown Device";
+    // "The device you are trying to configure is of type Unknown    .\nOnly devices of type
+    // ZAQENET    may be configured."
+    static std::string WrongTypeText();
+
+private:
+    int RunModal(QDialog& dialog);
+
+    DeviceActionServices m_services;
+    QWidget* m_owner;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QRect>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QString;
+class QWidget;
+
+namespace quorvane {
+
+// Controls of the device dialogs' templates, placed at a template rectangle (dialog units) and
+// named so that tests can find them. Each carries its template control number as "controlId".
+class DialogControls {
+public:
+    // A label that wraps at word boundaries, as the templates' static texts do.
+    static QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+                         int h);
+    static QLineEdit* Edit(QWidget* parent, const char* name, int id, int x, int y, int w, int h);
+    // A read-only edit whose text stands on the window's background inside its border; it takes
+    // focus on a click only, so that its text can be selected and copied but Tab passes it by.
+    static QLineEdit* ShownField(QWidget* parent, const char* name, int id, int x, int y, int w,
+                                 int h);
+    static QPushButton* Button(QWidget* parent, const char* name, const char* text, int id, int x,
+                               int y, int w, int h);
+    // Gives a read-only control the see-through look of ShownField.
+    static void MakeSeeThrough(QWidget* control);
+};
+
+}  // namespace quorvane

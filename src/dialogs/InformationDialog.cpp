@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "dialogs/InformationDialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dialogs/DialogControls.h"
+#include "dialogs/DialogUnits.h"
+#include "dialogs/IpAddressEdit.h"
+#include "dialogs/SelectedDevice.h"
+#include "skin/AppResources.h"
+
+namespace quorvane {
+
+namespace {
+
+IpAddressEdit* ShownAddress(QWidget* parent, const char* name, int id, int x, int y) {
+    auto* edit = new IpAddressEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setProperty("controlId", id);
+    edit->setGeometry(DialogUnits::Rect(x, y, 122, 14));
+    edit->SetReadOnly(true);
+    return edit;
+}
+
+}  // namespace
+
+InformationDialog::InformationDialog(QWidget* parent) : SkinDialog(parent) {
+    setObjectName("informationDlg");
+    resize(DialogUnits::Size(254, 170));
+    CreateControls();
+    SetEasyMove(true);
+    SetBitmap(IDB_INFORMATION_BACKGROUND);
+    SetStyle(SKINSTYLE_RESIZE);
+    SetTransparentColor(SKIN_TRANSPARENT_KEY, true);
+}
+
+void InformationDialog::CreateControls() {
+    using C = DialogControls;
+    // Template 145: each field under its label; the left column the network, the right the board.
+    C::Label(this, "lblIpAddress", "Active IP Address:", 7, 7, 59, 8);
+    m_ipAddressField = ShownAddress(this, "ctlIpAddress", 1010, 7, 17);
+    C::Label(this, "lblGateway", "Default Gateway:", 7, 33, 56, 8);
+    m_gatewayField = ShownAddress(this, "ctlGateway", 1017, 7, 43);
+    C::Label(this, "lblSubnetMask", "Subnet Mask:", 7, 59, 45, 8);
+    m_subnetMaskField = ShownAddress(this, "ctlSubnetMask", 1018, 7, 69);
+    C::Label(this, "lblMac", "MAC Address:", 7, 85, 46, 8);
+    m_macField = C::ShownField(this, "ctlMac", 1019, 7, 95, 122, 14);
+    C::Label(this, "lblDeviceName", "Device Name:", 7, 111, 46, 8);
+    m_deviceNameField = C::ShownField(this, "ctlDeviceName", 1021, 7, 121, 122, 14);
+    C::Label(this, "lblTcpPort", "TCP Port:", 7, 137, 32, 8);
+    m_tcpPortField = C::ShownField(this, "ctlTcpPort", 1064, 7, 147, 40, 14);
+    C::Label(this, "lblBaud", "Baud Rate:", 80, 138, 37, 8);
+    m_baudField = C::ShownField(this, "ctlBaud", 1108, 80, 147, 40, 14);
+
+    C::Label(this, "lblSerialNumber", "Interface Serial Number:", 142, 7, 77, 8);
+    m_serialNumberField = C::ShownField(this, "ctlSerialNumber", 1032, 142, 17, 105, 14);
+    C::Label(this, "lblDhcp", "DHCP Status:", 142, 33, 45, 8);
+    m_dhcpField = C::ShownField(this, "ctlDhcp", 1026, 142, 43, 105, 14);
+    C::Label(this, "lblFirmware", "Firmware Version and Date:", 142, 59, 88, 8);
+    m_firmwareField = C::ShownField(this, "ctlFirmware", 1027, 142, 69, 105, 14);
+    C::Label(this, "lblDsw1", "DSW1:", 142, 85, 24, 8);
+    m_dswField[0] = C::ShownField(this, "ctlDsw1", 1033, 142, 95, 40, 14);
+    C::Label(this, "lblDsw2", "DSW2:", 189, 85, 24, 8);
+    m_dswField[1] = C::ShownField(this, "ctlDsw2", 1034, 189, 95, 40, 14);
+    C::Label(this, "lblDsw3", "DSW3:", 142, 111, 24, 8);
+    m_dswField[2] = C::ShownField(this, "ctlDsw3", 1035, 142, 121, 40, 14);
+    C::Label(this, "lblDsw4", "DSW4:", 189, 111, 24, 8);
+    m_dswField[3] = C::ShownField(this, "ctlDsw4", 1036, 189, 121, 40, 14);
+
+    m_okButton = C::Button(this, "btnOk", "OK", 1, 197, 147, 50, 14);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void InformationDialog::InitDialog(const SelectedDevice& device) {
+    m_ipAddressField->SetText(QString::fromStdString(device.m_ipAddress));
+    m_gatewayField->SetText(QString::fromStdString(device.m_gateway));
+    m_subnetMaskField->SetText(QString::fromStdString(device.m_subnetMask));
+    m_macField->setText(QString::fromStdString(device.m_mac));
+    m_deviceNameField->setText(QString::fromStdString(device.m_deviceNameShown));
+    m_serialNumberField->setText(QString::fromStdString(device.m_serialNumber));
+    m_dhcpField->setText(QString::fromStdString(device.m_dhcp));
+    m_firmwareField->setText(QString::fromStdString(device.m_firmware));
+    m_tcpPortField->setText(QString::number(device.m_tcpPort));
+    for (int i = 0; i < 4; ++i) m_dswField[i]->setText(QString::fromStdString(device.m_dsw[i]));
+    m_baudField->setText(QString::fromStdString(DecodeBaud(device.m_baudCode)));
+    // Long texts are shown from their start.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
+    m_okButton->setFocus();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// The program's window scanning simulated boards on the network lab's LAN: real sockets, the
+// real clock, a broadcast to 255.255.255.255. Runs inside tests/lab/lab-run only, beside
+// quorvane-sim --bind 0.0.0.0 --count 3 --unknown-every 3 (with-simulator.sh starts it).
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "AppTestSupport.h"
+#include "app/Application.h"
+#include "app/LogListBox.h"
+#include "app/MainWindow.h"
+#include "dialogs/DialogTestSupport.h"
+#include "protocol/TextField.h"
+#include "sim/LabCheck.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+class TestGuiLab : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void scansTheSimulatedBoardsAndExitsAtOnce();
+    void configuresABoardAndShowsItAfterTheRescan();
+};
+
+void TestGuiLab::initTestCase() {
+    if (!sim::InsidePrivateLab()) QSKIP("runs inside the network lab only");
+    Application::SetIdentity();
+}
+
+void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
+    RecordingNotice notice;
+    RecordingDialogNotice dialogNotice;
+    MainWindow window(Application::RealServices(AppOptions{}, notice, dialogNotice));
+    QVERIFY(window.InitDialog());  // the lab's LAN is a usable adapter
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* log = window.findChild<LogListBox*>("ctlLog");
+    auto* scan = window.findChild<QPushButton*>("btnScan");
+
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QVERIFY(window.IsScanning());
+    // The scan listens for five seconds of real time.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
+    QCOMPARE(log->count(), 3);
+    QCOMPARE(notice.tells, QStringList());
+    int known = 0;
+    for (int row = 0; row < log->count(); ++row) {
+        const QString line = log->item(row)->text();
+        QCOMPARE(line.count(u'\t'), 4);
+        if (line.startsWith("ZAQENET   \t\t")) ++known;
+        QCOMPARE(log->DeviceTagAt(row), row);
+        log->setCurrentRow(row);
+        QVERIFY(window.SelectedRecord().has_value());
+        QVERIFY(window.findChild<QPushButton*>("btnInformation")->isEnabled());
+    }
+    QCOMPARE(known, 2);  // every third generated board is of another type
+
+    // Exit during a scan: the worker's wait ends at once, and so does the window.
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QVERIFY(window.IsScanning());
+    QTest::mouseClick(window.findChild<QPushButton*>("btnExit"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1000);
+    QVERIFY(!window.IsScanning());
+    QVERIFY(window.Devices().IsEmpty());
+}
+
+void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
+    RecordingNotice notice;
+    RecordingDialogNotice dialogNotice;
+    DiscoveryServices services = Application::RealServices(AppOptions{}, notice, dialogNotice);
+    int dialogsRun = 0;
+    // The user: renames the board and gives it another port in the Configure dialog, and reads
+    // the Information dialog.
+    QString shownName;
+    services.runModal = [&](QDialog& dialog) {
+        ++dialogsRun;
+        dialog.show();
+        if (dialog.objectName() == "configureDlg") {
+            dialog.findChild<QLineEdit*>("ctlDeviceName")->setText("Renamed in the lab");
+            dialog.findChild<QLineEdit*>("ctlTcpPort")->setText("4001");
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+        } else {
+            shownName = dialog.findChild<QLineEdit*>("ctlDeviceName")->text();
+            dialog.accept();
+        }
+        return dialog.result();
+    };
+    services.rescanDelayMs = 1500;  // the simulator applies a command after 1000 ms
+    MainWindow window(std::move(services));
+    QVERIFY(window.InitDialog());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* log = window.findChild<LogListBox*>("ctlLog");
+
+    QTest::mouseClick(window.findChild<QPushButton*>("btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
+    QCOMPARE(log->count(), 3);
+    log->setCurrentRow(0);  // the first generated board is of type 201
+    const EnetPacket before = *window.SelectedRecord();
+
+    QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
+    QCOMPARE(dialogsRun, 1);
+    QVERIFY(dialogNotice.shown.isEmpty());
+    // The pause before the rescan: buttons disabled, the window still responsive.
+    QVERIFY(!window.findChild<QPushButton*>("btnScan")->isEnabled());
+    QVERIFY(!window.findChild<QPushButton*>("btnConfigure")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(window.IsScanning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
+
+    int row = -1;
+    for (int i = 0; i < log->count(); ++i) {
+        if (log->item(i)->text().contains(FormatMac(6, before.mac).c_str())) row = i;
+    }
+    QVERIFY(row >= 0);
+    log->setCurrentRow(row);
+    const EnetPacket after = *window.SelectedRecord();
+    QCOMPARE(FieldBytes(after.deviceName, ENET_NAME_LEN), std::string("Renamed in the lab"));
+    QCOMPARE(int(after.tcpPort), 4001);
+    QCOMPARE(after.ipAddress, before.ipAddress);  // what was not edited stays
+
+    QTest::mouseClick(window.findChild<QPushButton*>("btnInformation"), Qt::LeftButton);
+    QCOMPARE(shownName, QString("Renamed in the lab"));
+    window.accept();
+}
+
+QTEST_MAIN(TestGuiLab)
+#include "GuiLabTest.moc"

@@ -1,0 +1,629 @@
+// SPDX-License-Identifier: MIT
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+#include <cerrno>
+
+#include "AppTestSupport.h"
+#include "app/LogListBox.h"
+#include "app/MainWindow.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/DialogTestSupport.h"
+#include "dialogs/TextFit.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+const MacAddress MAC_A{0x00, 0x50, 0xC2, 0x3A, 0x7F, 0x01};
+const MacAddress MAC_B{0x00, 0x50, 0xC2, 0x3A, 0x7F, 0x02};
+const MacAddress MAC_C{0x00, 0x50, 0xC2, 0x3A, 0x7F, 0x03};
+const MacAddress MAC_D{0x00, 0x50, 0xC2, 0x3A, 0x7F, 0x04};
+
+// How a state of the window is reached.
+enum class Reach {
+    Started,
+    Scanning,
+    DevicesFound,
+    ErrorLineLast,
+    NoReply,
+    OnlyErrorLines,
+    SetupFailed,
+    ExitDuringScan,
+    ExitAfterDevices,
+};
+
+// A main window on fake tools, started as the program starts it.
+class Harness {
+public:
+    FakeScanTools tools;
+    RecordingNotice notice;
+    bool adaptersUsable = true;
+    // Far beyond any QTRY: a window that closes did so because its worker stopped.
+    int quitWaitMs = 600000;
+    std::unique_ptr<MainWindow> window;
+    // The device dialogs: their boxes, the sockets of configuration commands, the user at them.
+    RecordingDialogNotice dialogNotice;
+    FakeClock configClock;
+    std::optional<SetupFailure> configOpenFailure;
+    std::optional<int> configSendError;
+    int configTransportsMade = 0;
+    QStringList dialogsRun;
+    bool userPressesOk = true;
+
+    MainWindow& Make() {
+        DiscoveryServices services;
+        services.scanTools = tools.Factory();
+        services.scanOptions.target = {0xC0A800FFu, ENET_UDP_PORT};
+        services.adaptersUsable = [this] { return adaptersUsable; };
+        services.notice = &notice;
+        services.quitWaitMs = quitWaitMs;
+        services.dialogNotice = &dialogNotice;
+        services.configTransport = [this] {
+            ++configTransportsMade;
+            auto t = std::make_unique<FakeTransport>(configClock);
+            t->openFailure = configOpenFailure;
+            t->sendError = configSendError;
+            return t;
+        };
+        services.rescanDelayMs = 50;
+        services.runModal = [this](QDialog& dialog) {
+            dialogsRun << dialog.objectName();
+            dialog.show();
+            const char* button = userPressesOk ? "btnOk" : "btnCancel";
+            if (auto* b = dialog.findChild<QPushButton*>(button)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            } else {
+                dialog.accept();
+            }
+            return dialog.result();
+        };
+        window = std::make_unique<MainWindow>(std::move(services));
+        return *window;
+    }
+    // Starts the window and shows it; false when the start-up refused to run.
+    bool Start() {
+        Make();
+        if (!window->InitDialog()) return false;
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    QLabel* Status() const { return window->findChild<QLabel*>("ctlStatus"); }
+    LogListBox* Log() const { return window->findChild<LogListBox*>("ctlLog"); }
+    QStringList Lines() const {
+        QStringList lines;
+        for (int i = 0; i < Log()->count(); ++i) lines << Log()->item(i)->text();
+        return lines;
+    }
+    void ClickScan() { QTest::mouseClick(Button("btnScan"), Qt::LeftButton); }
+    // Scans and waits until the scan has finished.
+    bool Scan() {
+        ClickScan();
+        return QTest::qWaitFor([this] { return !window->IsScanning(); }, 5000);
+    }
+    void ClickRow(int row) {
+        const QRect rect = Log()->visualItemRect(Log()->item(row));
+        QTest::mouseClick(Log()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Reach)
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stateTable_data();
+    void stateTable();
+    void startsSkinnedCentredWithExitFocused();
+    void scanListsBoardsUnderTheirHeadings();
+    void errorLinesMapToNoDevice();
+    void firstTwoDevicesCanBeSelected();
+    void newScanReplacesTheLastOne();
+    void closingDuringAScan_data();
+    void closingDuringAScan();
+    void exitWithoutAScanClosesAtOnce();
+    void noUsableAdapterTakesTheExitPath();
+    void aboutItemInContextMenuAndOnF1();
+    void everyTextFitsItsRectangle();
+    void informationShowsTheSelectedDevice();
+    void configureClick_data();
+    void configureClick();
+};
+
+void TestMainWindow::initTestCase() { QApplication::setApplicationName("Quorvane"); }
+
+void TestMainWindow::stateTable_data() {
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<bool>("information");
+    QTest::addColumn<bool>("configure");
+    QTest::addColumn<bool>("exit");
+    QTest::addColumn<bool>("statusShown");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QStringList>("told");
+
+    const QStringList none;
+    const QStringList noDevices{"No devices found"};
+    QTest::newRow("started, no scan yet")
+        << Reach::Started << true << false << false << true << false << "Scanning..." << none;
+    QTest::newRow("scanning") << Reach::Scanning << false << false << false << true << true
+                              << "Scanning..." << none;
+    QTest::newRow("scan complete, a device line selected")
+        << Reach::DevicesFound << true << true << true << true << false << "Scanning..." << none;
+    // Information and Configure act on a device only: an error line selected offers neither.
+    QTest::newRow("scan complete, an error line selected")
+        << Reach::ErrorLineLast << true << false << false << true << false << "Scanning..." << none;
+    QTest::newRow("scan complete, the log is empty")
+        << Reach::NoReply << true << false << false << true << false << "Scanning..." << noDevices;
+    // Error lines are no devices: the box still comes.
+    QTest::newRow("scan complete, error lines only")
+        << Reach::OnlyErrorLines << true << false << false << true << false << "Scanning..."
+        << noDevices;
+    QTest::newRow("scan failed to set up its socket")
+        << Reach::SetupFailed << false << false << false << true << true << "" << none;
+    QTest::newRow("exiting during a scan") << Reach::ExitDuringScan << false << false << false
+                                           << false << true << "Quitting..." << none;
+    QTest::newRow("exiting after a scan") << Reach::ExitAfterDevices << true << true << true
+                                          << false << true << "Quitting..." << none;
+}
+
+void TestMainWindow::stateTable() {
+    QFETCH(Reach, reach);
+    QFETCH(bool, scan);
+    QFETCH(bool, information);
+    QFETCH(bool, configure);
+    QFETCH(bool, exit);
+    QFETCH(bool, statusShown);
+    QFETCH(QString, statusText);
+    QFETCH(QStringList, told);
+
+    Harness h;
+    h.tools.script = [reach](FakeTransport& t) {
+        switch (reach) {
+            case Reach::Scanning:
+            case Reach::ExitDuringScan:
+                t.blockWhenIdle = true;
+                break;
+            case Reach::DevicesFound:
+            case Reach::ExitAfterDevices:
+                t.AddReply(Duration{100}, Board("ZQ24000017", MAC_A, "Boiler room"));
+                t.AddReply(Duration{300}, Board("ZQ24000018", MAC_B, "Gate"));
+                break;
+            case Reach::ErrorLineLast:
+                t.AddReply(Duration{100}, Board("ZQ24000017", MAC_A, "Boiler room"));
+                t.AddError(Duration{200}, EIO);
+                break;
+            case Reach::OnlyErrorLines:
+                t.AddError(Duration{200}, EIO);
+                t.AddDatagram(Duration{1500}, std::vector<std::uint8_t>(60, 0));
+                break;
+            case Reach::SetupFailed:
+                t.openFailure = SetupFailure{SetupFailure::Step::Socket, EMFILE};
+                break;
+            case Reach::Started:
+            case Reach::NoReply:
+                break;
+        }
+    };
+    QVERIFY(h.Start());
+    MainWindow& w = *h.window;
+    switch (reach) {
+        case Reach::Started:
+            break;
+        case Reach::Scanning:
+            h.ClickScan();
+            break;
+        case Reach::ExitDuringScan:
+            h.ClickScan();
+            QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
+            break;
+        case Reach::ExitAfterDevices:
+            QVERIFY(h.Scan());
+            QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
+            break;
+        default:
+            QVERIFY(h.Scan());
+            break;
+    }
+
+    QCOMPARE(h.Button("btnScan")->isEnabled(), scan);
+    QCOMPARE(h.Button("btnInformation")->isEnabled(), information);
+    QCOMPARE(h.Button("btnConfigure")->isEnabled(), configure);
+    QCOMPARE(h.Button("btnExit")->isEnabled(), exit);
+    QCOMPARE(h.Status()->isVisibleTo(&w), statusShown);
+    QCOMPARE(h.Status()->text(), statusText);
+    QCOMPARE(h.notice.tells, told);
+    QCOMPARE(h.notice.warnings, QStringList());
+    if (reach == Reach::SetupFailed) {
+        QCOMPARE(h.Lines(), QStringList{"socket() error = Too many open files"});
+    }
+}
+
+void TestMainWindow::startsSkinnedCentredWithExitFocused() {
+    Harness h;
+    QVERIFY(h.Start());
+    MainWindow& w = *h.window;
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(w.HasBitmap());
+    QCOMPARE(w.size(), QSize(627, 436));
+    QCOMPARE(w.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    QCOMPARE(QApplication::focusWidget(), h.Button("btnExit"));
+    QVERIFY(h.Button("btnExit")->isDefault());
+    // Tab order of the template: Exit, log, Scan, Configure, Information.
+    QStringList order;
+    const QStringList controls{"btnExit", "ctlLog", "btnScan", "btnConfigure", "btnInformation"};
+    QWidget* widget = h.Button("btnExit");
+    do {
+        if (controls.contains(widget->objectName())) order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != h.Button("btnExit"));
+    QCOMPARE(order, controls);
+    QCOMPARE(h.Log()->TabStopPixels(), (QList<int>{2, 68, 135, 210, 308, 345}));
+    QCOMPARE(h.tools.made, 0);  // no scan before the user asks
+}
+
+void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{100}, Board("ZQ24000017", MAC_A, "Boiler room"));
+        t.AddReply(Duration{200}, Board("XK00000001", MAC_B, "Spare", 77));
+        t.AddReply(Duration{900}, Board("ZQ24000019", MAC_C, "Pump house"));
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+
+    QCOMPARE(h.Lines(), (QStringList{
+                            "ZAQENET   \t\tZQ24000017\t00-50-C2-3A-7F-01\tBoiler room",
+                            "Unknown    \t\tXK00000001\t00-50-C2-3A-7F-02\tSpare",
+                            "ZAQENET   \t\tZQ24000019\t00-50-C2-3A-7F-03\tPump house",
+                        }));
+    QCOMPARE(h.tools.last->sentTo.size(), 1u);
+    QCOMPARE(h.tools.last->sentTo.front(), (Ipv4Endpoint{0xC0A800FFu, ENET_UDP_PORT}));
+    QCOMPARE(h.tools.last->closes, 1);
+    QCOMPARE(h.Log()->currentRow(), 2);  // each new line is selected
+    QCOMPARE(SerialOf(*h.window->SelectedRecord()), std::string("ZQ24000019"));
+
+    const char* headings[] = {"headingInterface", "headingSerial", "headingMac", "headingName"};
+    for (int row = 0; row < h.Log()->count(); ++row) {
+        const QList<int> starts = h.Log()->FieldStarts(row);
+        QCOMPARE(starts.size(), 4);
+        for (int field = 0; field < 4; ++field) {
+            const int x = h.Log()->viewport()->mapTo(h.window.get(), QPoint(starts[field], 0)).x();
+            const int headingX = h.window->findChild<QLabel*>(headings[field])->x();
+            QVERIFY2(std::abs(x - headingX) <= 8,
+                     qPrintable(QStringLiteral("row %1 field %2 at %3, heading at %4")
+                                    .arg(row)
+                                    .arg(field)
+                                    .arg(x)
+                                    .arg(headingX)));
+        }
+    }
+}
+
+// Regression: the device for a line was found by counting lines, so after an error line
+// Information and Configure acted on the next board.
+void TestMainWindow::errorLinesMapToNoDevice() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
+        t.AddError(Duration{200}, EIO);
+        t.AddReply(Duration{1300}, Board("ZQ00000002", MAC_B, "Two"));
+        t.AddDatagram(Duration{1400}, std::vector<std::uint8_t>(118, 0));  // too long
+        t.AddReply(Duration{1500}, Board("ZQ00000003", MAC_C, "Three"));
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.Log()->count(), 5);
+    QCOMPARE(h.Lines()[1], QStringLiteral("recvfrom(-1) error = Input/output error"));
+    QCOMPARE(h.Lines()[3], QStringLiteral("recvfrom(-1) error = Message too long"));
+
+    const struct {
+        int row;
+        const char* serial;  // nullptr: the line shows no device
+    } rows[] = {
+        {0, "ZQ00000001"}, {1, nullptr}, {2, "ZQ00000002"}, {3, nullptr}, {4, "ZQ00000003"}};
+    for (const auto& row : rows) {
+        h.ClickRow(row.row);
+        QCOMPARE(h.Log()->currentRow(), row.row);
+        const std::optional<EnetPacket> device = h.window->SelectedRecord();
+        QCOMPARE(device.has_value(), row.serial != nullptr);
+        if (device) QCOMPARE(SerialOf(*device), std::string(row.serial));
+        QCOMPARE(h.Button("btnInformation")->isEnabled(), row.serial != nullptr);
+        QCOMPARE(h.Button("btnConfigure")->isEnabled(), row.serial != nullptr);
+    }
+    QCOMPARE(h.notice.tells, QStringList());
+}
+
+// Regression: a selection of line 0 or 1 was moved to line 2, so the first two boards of a
+// scan with three or more could not be chosen.
+void TestMainWindow::firstTwoDevicesCanBeSelected() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
+        t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
+        t.AddReply(Duration{300}, Board("ZQ00000003", MAC_C, "Three"));
+        t.AddReply(Duration{400}, Board("ZQ00000004", MAC_D, "Four"));
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    for (int row : {0, 1}) {
+        h.ClickRow(row);
+        QCOMPARE(h.Log()->currentRow(), row);
+        QCOMPARE(SerialOf(*h.window->SelectedRecord()), "ZQ0000000" + std::to_string(row + 1));
+    }
+    QTest::keyClick(h.Log(), Qt::Key_Up);
+    QCOMPARE(h.Log()->currentRow(), 0);
+}
+
+void TestMainWindow::newScanReplacesTheLastOne() {
+    Harness h;
+    int scans = 0;
+    h.tools.script = [&scans](FakeTransport& t) {
+        if (++scans == 1) {
+            t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
+            t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
+        } else {
+            t.AddReply(Duration{100}, Board("ZQ00000009", MAC_C, "Nine"));
+        }
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.Lines(), QStringList{"ZAQENET   \t\tZQ00000009\t00-50-C2-3A-7F-03\tNine"});
+    EnetPacket record;
+    QVERIFY(h.window->Devices().GetFirst(record));
+    QCOMPARE(SerialOf(record), std::string("ZQ00000009"));
+    QVERIFY(!h.window->Devices().GetNext(record));
+    QCOMPARE(SerialOf(*h.window->SelectedRecord()), std::string("ZQ00000009"));
+}
+
+void TestMainWindow::closingDuringAScan_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<bool>("exitEnabled");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Exit") << "exit"
+                          << "Quitting..." << false << int(QDialog::Accepted);
+    QTest::newRow("Enter on the log") << "enter"
+                                      << "Quitting..." << false << int(QDialog::Accepted);
+    QTest::newRow("Escape") << "escape"
+                            << "Status: Exiting program" << true << int(QDialog::Rejected);
+    QTest::newRow("window closed") << "close"
+                                   << "Status: Exiting program" << true << int(QDialog::Rejected);
+}
+
+// The worker stops and is waited for without blocking the event loop; nothing reaches the log
+// or the device list after the window has gone.
+void TestMainWindow::closingDuringAScan() {
+    QFETCH(QString, how);
+    QFETCH(QString, statusText);
+    QFETCH(bool, exitEnabled);
+    QFETCH(int, result);
+
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.blockWhenIdle = true;  // a quiet network: the scan waits until it is cancelled
+        t.AddReply(Duration{0}, Board("ZQ00000001", MAC_A, "One"));
+        t.AddReply(Duration{4000}, Board("ZQ00000002", MAC_B, "Two"));
+    };
+    QVERIFY(h.Start());
+    MainWindow& w = *h.window;
+    h.ClickScan();
+    QTRY_COMPARE(h.Log()->count(), 1);
+    QVERIFY(w.IsScanning());
+
+    if (how == "exit") {
+        QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
+    } else if (how == "enter") {
+        h.Log()->setFocus();
+        QTest::keyClick(h.Log(), Qt::Key_Return);
+    } else if (how == "escape") {
+        QTest::keyClick(&w, Qt::Key_Escape);
+    } else {
+        w.close();
+    }
+    // The status comes first; the window waits for the worker in its event loop.
+    QVERIFY(w.IsQuitting());
+    QCOMPARE(h.Status()->text(), statusText);
+    QCOMPARE(h.Button("btnExit")->isEnabled(), exitEnabled);
+    QVERIFY(w.isVisible());
+
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(w.result(), result);
+    QVERIFY(!w.IsScanning());
+    QVERIFY(w.Devices().IsEmpty());
+    QCOMPARE(h.tools.last->closes, 1);
+    QCOMPARE(h.tools.last->Pending(), 1u);  // the late reply was never read
+
+    const int lines = h.Log()->count();
+    QTest::qWait(20);
+    QCOMPARE(h.Log()->count(), lines);
+    QVERIFY(w.Devices().IsEmpty());
+    QCOMPARE(h.notice.tells, QStringList());  // no "No devices found" while closing
+}
+
+void TestMainWindow::exitWithoutAScanClosesAtOnce() {
+    Harness h;
+    QVERIFY(h.Start());
+    QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
+    QVERIFY(!h.window->isVisible());
+    QCOMPARE(h.window->result(), int(QDialog::Accepted));
+    QCOMPARE(h.Status()->text(), QStringLiteral("Quitting..."));
+}
+
+void TestMainWindow::noUsableAdapterTakesTheExitPath() {
+    Harness h;
+    h.adaptersUsable = false;
+    QVERIFY(!h.Start());
+    QCOMPARE(h.notice.warnings, QStringList{"Error obtaining network adapter information"});
+    QVERIFY(!h.window->isVisible());
+    QVERIFY(h.window->IsQuitting());
+    QCOMPARE(h.window->result(), int(QDialog::Accepted));
+    QCOMPARE(h.tools.made, 0);
+}
+
+void TestMainWindow::aboutItemInContextMenuAndOnF1() {
+    Harness h;
+    QVERIFY(h.Start());
+    MainWindow& w = *h.window;
+    auto* about = w.findChild<QAction*>("actionAbout");
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("&About ZAQ Ethernet Utility..."));
+
+    // A right click on the background opens a menu holding the item.
+    QList<QAction*> offered;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            offered = menu->actions();
+            menu->close();
+        }
+    });
+    closer.start(10);
+    const QPoint onBackground(30, 300);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onBackground, w.mapToGlobal(onBackground));
+    QApplication::sendEvent(&w, &click);
+    closer.stop();
+    QCOMPARE(offered, QList<QAction*>{about});
+
+    // F1 opens the About box, modally over the window. The shortcut acts in the active window,
+    // which the closed menu hands back only through the event loop.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr &&
+                QApplication::focusWidget() != nullptr &&
+                w.isAncestorOf(QApplication::focusWidget()));
+    QString shownTitle;
+    bool mainBlocked = false;
+    QTimer dismisser;
+    connect(&dismisser, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+            shownTitle = box->windowTitle();
+            mainBlocked = box->isModal() && box->parentWidget() == &w;
+            box->reject();
+        }
+    });
+    dismisser.start(10);
+    QSignalSpy triggered(about, &QAction::triggered);
+    QTest::keyClick(&w, Qt::Key_F1);
+    dismisser.stop();
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(shownTitle, QStringLiteral("About ZAQ Ethernet Discovery Tool"));
+    QVERIFY(mainBlocked);
+    QVERIFY(w.isVisible());
+}
+
+void TestMainWindow::everyTextFitsItsRectangle() {
+    Harness h;
+    QVERIFY(h.Start());
+    QStringList misfits = TextsThatDoNotFit(*h.window);
+    // The status line takes several texts in turn.
+    QLabel* status = h.Status();
+    for (const char* text :
+         {"Status: Idle", "Scanning...", "Quitting...", "Status: Exiting program"}) {
+        const QString why = LabelTextMisfit(status->font(), status->contentsRect(),
+                                            LabelFlags(*status), QString::fromLatin1(text));
+        if (!why.isEmpty()) misfits << "ctlStatus: " + why;
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
+    QVERIFY(h.window->findChildren<QLabel*>().size() >= 5);
+    QCOMPARE(h.window->findChildren<QPushButton*>().size(), 4);
+}
+
+void TestMainWindow::informationShowsTheSelectedDevice() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
+        t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    h.ClickRow(0);
+    QTest::mouseClick(h.Button("btnInformation"), Qt::LeftButton);
+    QCOMPARE(h.dialogsRun, QStringList{"informationDlg"});
+    QCOMPARE(h.configTransportsMade, 0);
+    QVERIFY(h.Button("btnScan")->isEnabled());
+}
+
+// What a Configure click leads to, by how the command went.
+void TestMainWindow::configureClick_data() {
+    QTest::addColumn<bool>("knownType");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("openError");  // 0: the socket sets up
+    QTest::addColumn<int>("sendError");  // 0: the send goes out
+    QTest::addColumn<bool>("buttonsAfter");
+    QTest::addColumn<bool>("rescan");
+    QTest::addColumn<QStringList>("errorLines");
+
+    QTest::newRow("sent: buttons off, rescan after the pause")
+        << true << true << 0 << 0 << false << true << QStringList{};
+    QTest::newRow("cancelled: nothing sent, buttons as they were")
+        << true << false << 0 << 0 << true << false << QStringList{};
+    QTest::newRow("another type: refused before the dialog")
+        << false << true << 0 << 0 << true << false << QStringList{};
+    QTest::newRow("send failed: logged, rescan all the same")
+        << true << true << 0 << ENETUNREACH << false << true
+        << QStringList{"sendto(-1) error = Network is unreachable"};
+    QTest::newRow("socket set-up failed: logged, only Exit left")
+        << true << true << EMFILE << 0 << false << false
+        << QStringList{"socket() error = Too many open files"};
+}
+
+void TestMainWindow::configureClick() {
+    QFETCH(bool, knownType);
+    QFETCH(bool, ok);
+    QFETCH(int, openError);
+    QFETCH(int, sendError);
+    QFETCH(bool, buttonsAfter);
+    QFETCH(bool, rescan);
+    QFETCH(QStringList, errorLines);
+
+    Harness h;
+    h.tools.script = [knownType](FakeTransport& t) {
+        t.AddReply(Duration{100},
+                   Board("ZQ00000001", MAC_A, "One", knownType ? ENET_DEVICE_TYPE : 9));
+    };
+    h.userPressesOk = ok;
+    if (openError) h.configOpenFailure = SetupFailure{SetupFailure::Step::Socket, openError};
+    if (sendError) h.configSendError = sendError;
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.tools.made, 1);
+    h.ClickRow(0);
+
+    QTest::mouseClick(h.Button("btnConfigure"), Qt::LeftButton);
+    QCOMPARE(h.dialogsRun, knownType ? QStringList{"configureDlg"} : QStringList{});
+    QCOMPARE(h.dialogNotice.shown.size(), knownType ? 0 : 1);
+    QCOMPARE(h.configTransportsMade, knownType && ok ? 1 : 0);
+    QStringList lines = h.Lines();
+    lines.removeFirst();
+    QCOMPARE(lines, errorLines);
+    for (const char* name : {"btnScan", "btnInformation", "btnConfigure"}) {
+        QCOMPARE(h.Button(name)->isEnabled(), buttonsAfter);
+    }
+    QVERIFY(h.Button("btnExit")->isEnabled());
+
+    if (rescan) {
+        QTRY_COMPARE(h.tools.made, 2);
+        QVERIFY(QTest::qWaitFor([&h] { return !h.window->IsScanning(); }, 5000));
+        QVERIFY(h.Button("btnScan")->isEnabled());
+    } else {
+        QTest::qWait(200);  // four times the pause: no rescan comes
+        QCOMPARE(h.tools.made, 1);
+    }
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "MainWindowTest.moc"

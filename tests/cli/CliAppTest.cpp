@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CliTestSupport.h"
+#include "cli/StreamLogTarget.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+struct BadArgs {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
+
+class CliRefusesBadArguments : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(CliRefusesBadArguments, WithStatus2NamingTheArgumentAndWithoutScanning) {
+    CliRun run;
+    EXPECT_EQ(run(GetParam().args), 2);
+    EXPECT_NE(run.err.str().find(GetParam().mentions), std::string::npos) << run.err.str();
+    EXPECT_EQ(run.transport, nullptr) << "nothing may be sent for a refused command line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRefusesBadArguments,
+    ::testing::Values(BadArgs{"ShorthandAddress", {"scan", "--broadcast", "10.0.1"}, "--broadcast"},
+                      BadArgs{
+                          "OctetTooLarge", {"scan", "--broadcast", "10.0.0.256"}, "--broadcast"},
+                      BadArgs{"HostName", {"scan", "--broadcast", "localhost"}, "--broadcast"},
+                      BadArgs{"NegativeTimeout", {"scan", "--timeout", "-1"}, "--timeout"},
+                      BadArgs{"ZeroTimeout", {"scan", "--timeout", "0"}, "--timeout"},
+                      BadArgs{"TextTimeout", {"scan", "--timeout", "5s"}, "--timeout"},
+                      BadArgs{"UnknownFormat", {"scan", "--format", "xml"}, "--format"},
+                      BadArgs{"NoCommand", {}, "subcommand"},
+                      BadArgs{"UnknownOption", {"scan", "--bogus"}, "--bogus"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliScan, ListsEveryBoardInTheTable) {
+    CliRun run;
+    run.replies = {Board(0x4E, "SN00000001", "Line 1"), Board(0x4F, "SN00000002", "Press", 7)};
+    ASSERT_EQ(run({"scan", "--broadcast", "192.168.1.255"}), 0) << run.err.str();
+    ASSERT_EQ(run.transport->sentTo.size(), 1u);
+    EXPECT_EQ(run.transport->sentTo[0], (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}));
+
+    const std::string table = run.out.str();
+    for (const char* expected : {"ZAQENET", "Unknown", "SN00000001", "00-0A-1B-2C-3D-4E", "Line 1",
+                                 "192.168.1.50", "Enabled", "v1.42 2024-03-01", "515", "9600"}) {
+        EXPECT_NE(table.find(expected), std::string::npos) << expected << " missing in\n" << table;
+    }
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << "header and one line per board";
+    EXPECT_EQ(run.err.str(), "") << "errors only on stderr, and there were none";
+}
+
+TEST(CliScan, JsonHasExactlyTheDocumentedKeysAndValues) {
+    CliRun run;
+    run.replies = {Board(0x4E, "SN00000001", "Line 1")};
+    ASSERT_EQ(run({"scan", "--format", "json"}), 0);
+    const auto doc = nlohmann::json::parse(run.out.str());
+    ASSERT_EQ(doc.size(), 1u);
+    ASSERT_EQ(doc["devices"].size(), 1u);
+    const auto expected = nlohmann::json::parse(R"({
+        "mac": "00-0A-1B-2C-3D-4E", "device_type": 201, "label": "ZAQENET   ",
+        "serial_number": "SN00000001", "device_name": "Line 1", "ip_address": "192.168.1.50",
+        "subnet_mask": "255.255.255.0", "gateway": "192.168.1.1", "dhcp": true,
+        "firmware_version": "1.42", "firmware_date": "2024-03-01",
+        "dsw": [true, false, true, false], "tcp_port": 515, "baud_code": 3, "baud": "9600"})");
+    EXPECT_EQ(doc["devices"][0], expected);
+}
+
+TEST(CliScan, CsvHasAHeaderRowAndARowPerBoard) {
+    CliRun run;
+    run.replies = {Board(0x4E, "SN1", "Line, \"one\""), Board(0x4F, "SN2", "Two")};
+    ASSERT_EQ(run({"scan", "--format", "csv"}), 0);
+    std::istringstream lines(run.out.str());
+    std::string header, first, second;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(header,
+              "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
+              "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud\r");
+    EXPECT_EQ(first,
+              "00-0A-1B-2C-3D-4E,201,ZAQENET   ,SN1,\"Line, \"\"one\"\"\",192.168.1.50,"
+              "255.255.255.0,192.168.1.1,true,1.42,2024-03-01,On;Off;On;Off,515,3,9600\r");
+    EXPECT_EQ(second.substr(0, 22), "00-0A-1B-2C-3D-4F,201,");
+}
+
+TEST(CliScan, NoBoardSaysSoOnStderrWithStatus1) {
+    CliRun run;
+    EXPECT_EQ(run({"scan", "--timeout", "2"}), 1);
+    EXPECT_EQ(run.err.str(), "No devices found\n");
+    EXPECT_EQ(run.out.str(), "");
+    EXPECT_EQ(run.clock.Elapsed(), Duration{2000}) << "--timeout sets the listening window";
+}
+
+TEST(CliScan, SocketSetUpFailureIsStatus2WithTheLogLine) {
+    CliRun run;
+    run.openFailure = SetupFailure{SetupFailure::Step::Socket, EMFILE};
+    EXPECT_EQ(run({"scan"}), 2);
+    EXPECT_EQ(run.err.str(), "socket() error = Too many open files\n");
+}
+
+TEST(CliScan, VerbosePrintsEveryLevelAndQuietPrintsErrorsOnly) {
+    CliRun quiet;
+    quiet.replies = {Board(0x4E, "SN1", "One")};
+    ASSERT_EQ(quiet({"scan"}), 0);
+    EXPECT_EQ(quiet.err.str(), "");
+
+    CliRun verbose;
+    verbose.replies = {Board(0x4E, "SN1", "One")};
+    ASSERT_EQ(verbose({"scan", "-v"}), 0);
+    const std::string log = verbose.err.str();
+    EXPECT_NE(log.find(": Sending discovery request!"), std::string::npos) << log;
+    EXPECT_NE(log.find("ZAQENET   \t\tSN1\t00-0A-1B-2C-3D-4E\tOne\n"), std::string::npos) << log;
+}
+
+TEST(CliScan, HostileNameIsEscapedInTheTableAndExactInJson) {
+    CliRun table;
+    table.replies = {Board(0x4E, "SN1", "evil\nZAQENET  fake\t\xE9")};
+    ASSERT_EQ(table({"scan"}), 0);
+    const std::string text = table.out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_NE(text.find("evil\\x0AZAQENET  fake\\x09\xC3\xA9"), std::string::npos) << text;
+
+    CliRun json;
+    json.replies = table.replies;
+    ASSERT_EQ(json({"scan", "--format", "json"}), 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out.str())["devices"][0]["device_name"],
+              "evil\nZAQENET  fake\t\xC3\xA9");
+}
+
+TEST(CliScan, ProgressOnATerminalIsClearedBeforeTheResult) {
+    CliRun run;
+    run.terminal = true;
+    run.replies = {Board(0x4E, "SN1", "One")};
+    ASSERT_EQ(run({"scan", "--timeout", "2"}), 0);
+    const std::string err = run.err.str();
+    EXPECT_NE(err.find("Scanning: 2 s left, 1 board found"), std::string::npos) << err;
+    EXPECT_EQ(err.substr(err.size() - 4), "\r\033[K") << "the line is wiped at the end";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StreamLogTargetDeathTest, ANegativeLevelAddsTheLineAndEndsTheProgramWithThatLevel) {
+    EXPECT_EXIT(
+        {
+            cli::StreamLogTarget target(std::cerr);
+            LogWriter log(target);
+            log.SetLevel(1, false);
+            log.LogPrintf(-1, "fatal %d", 7);
+        },
+        ::testing::ExitedWithCode(255), "fatal 7\nLog:: Terminating at caller's request...");
+}
+
+}  // namespace

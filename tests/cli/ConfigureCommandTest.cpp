@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include "CliTestSupport.h"
+#include "protocol/ConfigurationCommand.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+const char* const kMac = "00:0a:1b:2c:3d:4e";  // board 0x4E, given in the other notation
+
+// What a board that obeys does with a configuration command: takes the settings it carries.
+void Obey(const std::vector<std::uint8_t>& sent, EnetPacket& board) {
+    ASSERT_EQ(sent.size(), ENET_PACKET_SIZE);
+    EnetPacket command;
+    std::memcpy(&command, sent.data(), ENET_PACKET_SIZE);
+    ASSERT_EQ(command.operation, ENET_OP_CONFIGURE);
+    ASSERT_EQ(std::memcmp(command.mac, board.mac, 6), 0);
+    board.ipAddress = command.ipAddress;
+    board.subnetMask = command.subnetMask;
+    board.gateway = command.gateway;
+    board.dhcp = command.dhcp;
+    std::memcpy(board.deviceName, command.deviceName, ENET_NAME_LEN);
+    board.tcpPort = command.tcpPort;
+    board.baudCode = command.baudCode;
+}
+
+struct ConfigureRun : CliRun {
+    ConfigureRun() {
+        replies = {Board(0x4D, "SN0", "Other"), Board(0x4E, "SN1", "Line 1")};
+        replies[1].dhcp = 0;
+    }
+};
+
+struct BadValue {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions;
+};
+void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
+
+class ConfigureRefuses : public ::testing::TestWithParam<BadValue> {};
+
+TEST_P(ConfigureRefuses, BeforeScanningWithStatus2) {
+    ConfigureRun run;
+    std::vector<std::string> args = {"configure"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(run(args), 2);
+    EXPECT_NE(run.err.str().find(GetParam().mentions), std::string::npos) << run.err.str();
+    EXPECT_TRUE(run.made.empty()) << "nothing may be sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigureRefuses,
+    ::testing::Values(
+        BadValue{"PortAbove65535", {kMac, "--port", "70000"}, "--port"},
+        BadValue{"NegativePort", {kMac, "--port", "-1"}, "--port"},
+        BadValue{"PortNotAnInteger", {kMac, "--port", "12a"}, "--port"},
+        BadValue{"Name27Characters", {kMac, "--name", std::string(27, 'x')}, "at most 26"},
+        BadValue{"NameWithTab", {kMac, "--name", "a\tb"}, "not printable"},
+        BadValue{"NameOutsideLatin1", {kMac, "--name", "Euro \xE2\x82\xAC"}, "ISO-8859-1"},
+        BadValue{"ShorthandIp", {kMac, "--ip", "10.0.1"}, "--ip"},
+        BadValue{"BadGateway", {kMac, "--gateway", "1.2.3.4.5"}, "--gateway"},
+        BadValue{"BadMask", {kMac, "--mask", "255.255.255.256"}, "--mask"},
+        BadValue{"DhcpYes", {kMac, "--dhcp", "yes"}, "--dhcp"},
+        BadValue{"UnknownBaud", {kMac, "--baud", "9601"}, "--baud"},
+        BadValue{"BadMac", {"00-0A-1B-2C-3D", "--port", "1"}, "MAC"},
+        BadValue{"NothingToChange", {kMac}, "at least one setting"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliConfigure, ChangesTheBoardAndConfirmsWithARescan) {
+    ConfigureRun run;
+    run.beforeMake = [](std::size_t n, CliRun& r) {
+        if (n == 2) Obey(r.made[1]->sent.at(0), r.replies[1]);  // the board applied the command
+    };
+    ASSERT_EQ(run({"configure", kMac, "--port", "4001", "--baud", "57600", "--name", "Caf\xC3\xA9",
+                   "--broadcast", "192.168.1.255"}),
+              0)
+        << run.err.str();
+    ASSERT_EQ(run.made.size(), 3u) << "scan, send, rescan";
+    EXPECT_EQ(run.made[1]->sentTo.at(0), (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}))
+        << "the command goes where the scan went";
+    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 3000 + 5000}) << "3 s for the board to apply it";
+
+    const std::vector<std::uint8_t>& command = run.made[1]->sent.at(0);
+    EXPECT_EQ(command[6], ENET_OP_CONFIGURE);
+    EXPECT_EQ(std::vector<std::uint8_t>(command.begin() + 83, command.begin() + 87),
+              (std::vector<std::uint8_t>{0x0F, 0xA1, 0x00, 0x06}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&command[57]), 5),
+              std::string("Caf\xE9\0", 5))
+        << "the name goes out as ISO-8859-1";
+    EXPECT_EQ(std::vector<std::uint8_t>(command.begin() + 24, command.begin() + 28),
+              (std::vector<std::uint8_t>{192, 168, 1, 50}))
+        << "unchanged settings are kept";
+
+    const std::string out = run.out.str();
+    EXPECT_NE(out.find("TCP port: 515 -> 4001"), std::string::npos) << out;
+    EXPECT_NE(out.find("Baud rate: 9600 -> 57600"), std::string::npos) << out;
+    EXPECT_NE(out.find("Device name: \"Line 1\" -> \"Caf\xC3\xA9\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("IP address"), std::string::npos) << "only what changed is listed";
+}
+
+TEST(CliConfigure, ABoardThatIgnoresTheCommandIsStatus4WithTheDifference) {
+    ConfigureRun run;
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 4);
+    EXPECT_NE(run.err.str().find("TCP port: sent 4001, board reports 515"), std::string::npos)
+        << run.err.str();
+}
+
+TEST(CliConfigure, WithDhcpOnTheReportedAddressIsNotHeldAgainstTheBoard) {
+    ConfigureRun run;
+    run.beforeMake = [](std::size_t n, CliRun& r) {
+        if (n != 2) return;
+        Obey(r.made[1]->sent.at(0), r.replies[1]);
+        r.replies[1].ipAddress = htonl(0x0A000063);  // the address the DHCP server handed out
+    };
+    EXPECT_EQ(run({"configure", kMac, "--dhcp", "on"}), 0) << run.err.str();
+    EXPECT_EQ(run.made[1]->sent.at(0)[36], 1);
+}
+
+// Regression: with DHCP on, addresses were not compared at all, so a board that ignored a new
+// static address was reported as configured.
+TEST(CliConfigure, WithDhcpOnAnAddressTheUserAskedForMustStillShow) {
+    ConfigureRun run;
+    run.replies[1].dhcp = 1;  // the board runs on DHCP and ignores the command
+    EXPECT_EQ(run({"configure", kMac, "--ip", "10.9.9.9"}), 4);
+    EXPECT_NE(run.err.str().find("IP address: sent 10.9.9.9, board reports 192.168.1.50"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_NE(run.err.str().find("cannot be confirmed"), std::string::npos);
+}
+
+TEST(CliConfigure, RefusesABoardOfAnotherTypeWithStatus3AndSendsNothing) {
+    ConfigureRun run;
+    run.replies[1] = Board(0x4E, "SN1", "Press", 7);
+    EXPECT_EQ(run({"configure", kMac, "--port", "1"}), 3);
+    EXPECT_EQ(run.err.str(),
+              "The device you are trying to configure is of type Unknown    .\n"
+              "Only devices of type ZAQENET    may be configured.\n");
+    EXPECT_EQ(run.made.size(), 1u) << "only the scan";
+}
+
+TEST(CliConfigure, ABoardThatDoesNotAnswerIsStatus1) {
+    ConfigureRun run;
+    EXPECT_EQ(run({"configure", "00-0A-1B-2C-3D-99", "--port", "1"}), 1);
+    EXPECT_NE(run.err.str().find("No board with MAC 00-0A-1B-2C-3D-99 answered"),
+              std::string::npos);
+}
+
+TEST(CliConfigure, NoVerifySendsAndDoesNotRescan) {
+    ConfigureRun run;
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001", "--no-verify"}), 0);
+    EXPECT_EQ(run.made.size(), 2u);
+    EXPECT_NE(run.out.str().find("not verified"), std::string::npos);
+}
+
+TEST(CliConfigure, AFailedSendStillRescansAndIsNotConfirmed) {
+    ConfigureRun run;
+    run.afterMake = [](std::size_t n, FakeTransport& t) {
+        if (n == 1) t.sendError = ENETUNREACH;
+    };
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 4);
+    EXPECT_EQ(run.made.size(), 3u) << "the rescan still runs";
+    EXPECT_NE(run.err.str().find("sendto(-1) error = Network is unreachable"), std::string::npos)
+        << run.err.str();
+}
+
+TEST(CliConfigure, ASocketThatCannotBeSetUpForTheCommandIsStatus2) {
+    ConfigureRun run;
+    run.afterMake = [](std::size_t n, FakeTransport& t) {
+        if (n == 1) t.openFailure = SetupFailure{SetupFailure::Step::Broadcast, EACCES};
+    };
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 2);
+    EXPECT_EQ(run.made.size(), 2u) << "no rescan after a set-up failure";
+    EXPECT_NE(run.err.str().find("setsockopt() error = 'Permission denied'?"), std::string::npos);
+}
+
+TEST(CliInfo, ShowsEveryFieldOfTheBoard) {
+    ConfigureRun run;
+    ASSERT_EQ(run({"info", kMac}), 0) << run.err.str();
+    const std::string out = run.out.str();
+    for (const char* line :
+         {"Active IP Address:          192.168.1.50\n", "Default Gateway:            192.168.1.1\n",
+          "Subnet Mask:                255.255.255.0\n",
+          "MAC Address:                00-0A-1B-2C-3D-4E\n", "Device Name:                Line 1\n",
+          "TCP Port:                   515\n", "Baud Rate:                  9600\n",
+          "Interface Serial Number:    SN1\n", "DHCP Status:                Disabled\n",
+          "Firmware Version and Date:  v1.42 2024-03-01\n", "DSW1:                       On\n",
+          "DSW2:                       Off\n", "DSW3:                       On\n",
+          "DSW4:                       Off\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "missing in\n" << out;
+    }
+    EXPECT_EQ(run({"info", "00-0A-1B-2C-3D-99"}), 1);
+}
+
+}  // namespace

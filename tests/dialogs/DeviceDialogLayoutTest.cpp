@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+#include "DialogTestSupport.h"
+#include "TextFit.h"
+#include "dialogs/ConfigureDialog.h"
+#include "dialogs/InformationDialog.h"
+#include "dialogs/IpAddressEdit.h"
+#include "dialogs/SelectedDevice.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+// The widest values a board reports in each field that has to show them whole.
+EnetPacket WidestRecord() {
+    EnetPacket r = SampleRecord();
+    std::memcpy(r.firmwareVersion, "12.34", ENET_FW_VERSION_LEN);
+    r.ipAddress = r.subnetMask = r.gateway = 0xFFFFFFFF;
+    r.tcpPort = 65535;
+    r.baudCode = 7;
+    r.dhcp = 0;  // "Disabled" is the longer text
+    r.dsw = 0;   // "Off"
+    return r;
+}
+
+std::unique_ptr<SkinDialog> MakeDialog(const QString& which, DialogNotice& notice) {
+    SelectedDevice device;
+    device.FillFrom(WidestRecord());
+    if (which == "information") {
+        auto dialog = std::make_unique<InformationDialog>();
+        dialog->InitDialog(device);
+        return dialog;
+    }
+    auto dialog = std::make_unique<ConfigureDialog>(notice);
+    dialog->InitDialog(device);
+    return dialog;
+}
+
+// Room for text inside a line edit: less its frame and the edit's own margins.
+int TextRoom(const QLineEdit& edit) {
+    const int frame = edit.hasFrame()
+                          ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit)
+                          : 0;
+    const QMargins margins = edit.textMargins();
+    return edit.width() - 2 * frame - margins.left() - margins.right() - 4;
+}
+
+}  // namespace
+
+class TestDeviceDialogLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sizedToTheirBitmaps();
+    void sizedToTheirBitmaps_data() { AddDialogs(); }
+    void everyCaptionFitsItsRectangle();
+    void everyCaptionFitsItsRectangle_data() { AddDialogs(); }
+    void controlsStayInsideAndApart();
+    void controlsStayInsideAndApart_data() { AddDialogs(); }
+    void valuesShowWhole();
+    void valuesShowWhole_data() { AddDialogs(); }
+
+private:
+    static void AddDialogs();
+};
+
+void TestDeviceDialogLayout::AddDialogs() {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("information 145") << "information" << QSize(381, 276);
+    QTest::newRow("configure 147") << "configure" << QSize(348, 315);
+}
+
+void TestDeviceDialogLayout::sizedToTheirBitmaps() {
+    QFETCH(QString, which);
+    QFETCH(QSize, size);
+    RecordingDialogNotice notice;
+    const auto dialog = MakeDialog(which, notice);
+    QVERIFY(dialog->HasBitmap());
+    QCOMPARE(dialog->BitmapSize(), size);
+    QCOMPARE(dialog->size(), size);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(dialog->frameGeometry().size(), size);  // frameless: the bitmap is the window
+}
+
+void TestDeviceDialogLayout::everyCaptionFitsItsRectangle() {
+    QFETCH(QString, which);
+    RecordingDialogNotice notice;
+    const auto dialog = MakeDialog(which, notice);
+    QStringList misfits = TextsThatDoNotFit(*dialog);
+    // A check box needs room for its box as well as its caption.
+    for (const QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect contents =
+            box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const int needed = box->fontMetrics().horizontalAdvance(box->text());
+        if (contents.width() < needed) {
+            misfits << QStringLiteral("%1: '%2' needs %3 beside its box, has %4")
+                           .arg(box->objectName(), box->text())
+                           .arg(needed)
+                           .arg(contents.width());
+        }
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
+}
+
+void TestDeviceDialogLayout::controlsStayInsideAndApart() {
+    QFETCH(QString, which);
+    RecordingDialogNotice notice;
+    const auto dialog = MakeDialog(which, notice);
+    QStringList faults;
+    const QList<QWidget*> controls = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() > 10);
+    for (int i = 0; i < controls.size(); ++i) {
+        const QWidget* a = controls[i];
+        if (!dialog->rect().contains(a->geometry())) faults << a->objectName() + " sticks out";
+        for (int k = i + 1; k < controls.size(); ++k) {
+            if (a->geometry().intersects(controls[k]->geometry())) {
+                faults << a->objectName() + " overlaps " + controls[k]->objectName();
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+void TestDeviceDialogLayout::valuesShowWhole() {
+    QFETCH(QString, which);
+    RecordingDialogNotice notice;
+    const auto dialog = MakeDialog(which, notice);
+    QStringList misfits;
+    for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        // A board's name may be longer than its field; the edit scrolls.
+        if (edit->objectName() == "ctlDeviceName") continue;
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        if (needed > TextRoom(*edit)) {
+            misfits << QStringLiteral("%1 '%2' needs %3, has %4")
+                           .arg(edit->parentWidget()->objectName() + "/" + edit->objectName(),
+                                edit->text())
+                           .arg(needed)
+                           .arg(TextRoom(*edit));
+        }
+    }
+    for (const QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+            if (needed > field.width()) {
+                misfits << QStringLiteral("%1 '%2' needs %3, has %4")
+                               .arg(combo->objectName(), combo->itemText(i))
+                               .arg(needed)
+                               .arg(field.width());
+            }
+        }
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
+}
+
+QTEST_MAIN(TestDeviceDialogLayout)
+#include "DeviceDialogLayoutTest.moc"

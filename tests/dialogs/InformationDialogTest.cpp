@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <cstring>
+
+#include "DialogTestSupport.h"
+#include "dialogs/InformationDialog.h"
+#include "dialogs/IpAddressEdit.h"
+#include "dialogs/SelectedDevice.h"
+
+using namespace quorvane;
+using quorvane::testing::SampleRecord;
+
+namespace {
+
+QString TextOf(const QWidget& dialog, const char* name) {
+    if (auto* address = dialog.findChild<IpAddressEdit*>(name)) return address->Text();
+    if (auto* edit = dialog.findChild<QLineEdit*>(name)) return edit->text();
+    return QStringLiteral("<no control %1>").arg(name);
+}
+
+SelectedDevice DeviceOf(const EnetPacket& record) {
+    SelectedDevice device;
+    device.FillFrom(record);
+    return device;
+}
+
+}  // namespace
+
+class TestInformationDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsEveryReportedSetting();
+    void valuesAsTheyAreRead_data();
+    void valuesAsTheyAreRead();
+    void nothingCanBeEdited();
+    void refillsForEachShowing();
+    void closes_data();
+    void closes();
+};
+
+void TestInformationDlg::showsEveryReportedSetting() {
+    InformationDialog dialog;
+    dialog.InitDialog(DeviceOf(SampleRecord()));
+    const QList<QPair<const char*, QString>> expected = {
+        {"ctlIpAddress", "192.168.0.10"},
+        {"ctlGateway", "192.168.0.1"},
+        {"ctlSubnetMask", "255.255.255.0"},
+        {"ctlMac", "00-0A-1B-2C-3D-4E"},
+        {"ctlDeviceName", "Line 3 press"},
+        {"ctlTcpPort", "10001"},
+        {"ctlBaud", "9600"},
+        {"ctlSerialNumber", "ZQ00012345"},
+        {"ctlDhcp", "Disabled"},
+        {"ctlFirmware", "v1.23 2024-05-17"},
+        {"ctlDsw1", "On"},
+        {"ctlDsw2", "Off"},
+        {"ctlDsw3", "On"},
+        {"ctlDsw4", "Off"},
+    };
+    for (const auto& [name, text] : expected) QCOMPARE(TextOf(dialog, name), text);
+}
+
+void TestInformationDlg::valuesAsTheyAreRead_data() {
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("baud code 9") << QByteArray("ctlBaud") << 9 << "115200";
+    QTest::newRow("baud code 6") << QByteArray("ctlBaud") << 6 << "57600";
+    QTest::newRow("port 0xFFFF") << QByteArray("ctlTcpPort") << 0xFFFF << "65535";
+    QTest::newRow("address 0") << QByteArray("ctlIpAddress") << 0 << "0.0.0.0";
+    QTest::newRow("DHCP on") << QByteArray("ctlDhcp") << 1 << "Enabled";
+    QTest::newRow("unknown type shown") << QByteArray("ctlMac") << 7 << "00-0A-1B-2C-3D-4E";
+}
+
+void TestInformationDlg::valuesAsTheyAreRead() {
+    QFETCH(QByteArray, field);
+    QFETCH(int, value);
+    QFETCH(QString, shown);
+    EnetPacket r = SampleRecord();
+    if (field == "ctlBaud") r.baudCode = static_cast<std::uint16_t>(value);
+    if (field == "ctlTcpPort") r.tcpPort = static_cast<std::uint16_t>(value);
+    if (field == "ctlIpAddress") r.ipAddress = static_cast<std::uint32_t>(value);
+    if (field == "ctlDhcp") r.dhcp = static_cast<std::uint8_t>(value);
+    if (field == "ctlMac") r.deviceType = static_cast<std::uint32_t>(value);
+    InformationDialog dialog;
+    dialog.InitDialog(DeviceOf(r));
+    QCOMPARE(TextOf(dialog, field.constData()), shown);
+}
+
+void TestInformationDlg::nothingCanBeEdited() {
+    EnetPacket r = SampleRecord();
+    std::memcpy(r.deviceName, "Bad\x07name\r\n", 11);
+    InformationDialog dialog;
+    dialog.InitDialog(DeviceOf(r));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
+        // Tab goes straight to OK; a click still lets the text be selected and copied.
+        QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
+    }
+    auto* name = dialog.findChild<QLineEdit*>("ctlDeviceName");
+    QTest::keyClicks(name, "xyz");
+    // The bell and the line breaks show as escapes, not as nothing.
+    QCOMPARE(name->text(), QStringLiteral("Bad\\x07name\\x0D\\x0A"));
+    QVERIFY(dialog.findChild<QPushButton*>("btnOk")->hasFocus());
+}
+
+void TestInformationDlg::refillsForEachShowing() {
+    InformationDialog dialog;
+    dialog.InitDialog(DeviceOf(SampleRecord()));
+    EnetPacket other = SampleRecord();
+    other.ipAddress = 0x0A000001;
+    std::memset(other.deviceName, 0, ENET_NAME_LEN);
+    other.dsw = 0x0A;
+    dialog.InitDialog(DeviceOf(other));
+    QCOMPARE(TextOf(dialog, "ctlIpAddress"), QStringLiteral("10.0.0.1"));
+    QCOMPARE(TextOf(dialog, "ctlDeviceName"), QString());
+    QCOMPARE(TextOf(dialog, "ctlDsw1"), QStringLiteral("Off"));
+    QCOMPARE(TextOf(dialog, "ctlDsw2"), QStringLiteral("On"));
+}
+
+void TestInformationDlg::closes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK click") << 0 << int(QDialog::Accepted);
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+}
+
+void TestInformationDlg::closes() {
+    QFETCH(int, key);
+    QFETCH(int, result);
+    InformationDialog dialog;
+    dialog.InitDialog(DeviceOf(SampleRecord()));
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.setResult(-1);
+    if (key == 0) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    }
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), result);
+}
+
+QTEST_MAIN(TestInformationDlg)
+#include "InformationDialogTest.moc"
