@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/MessageBoxNotice.h"
-#include "app/PosixNetworkAdapters.h"
 #include "dialogs/DialogMessageBox.h"
+#include "protocol/PosixInterfaceSource.h"
 #include "protocol/PosixUdpTransport.h"
 #include "skin/AppResources.h"
 
@@ -27,7 +27,8 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
     services.scanOptions.target = {options.broadcast, ENET_UDP_PORT};
     const bool loopbackCounts = options.TargetIsLoopback();
     services.adaptersUsable = [loopbackCounts] {
-        return PosixNetworkAdapters().HasUsableIpv4Adapter(loopbackCounts);
+        const auto interfaces = PosixInterfaceSource().List();
+        return interfaces && HasUsableIpv4(*interfaces, loopbackCounts);
     };
     services.notice = &notice;
     services.dialogNotice = &dialogNotice;

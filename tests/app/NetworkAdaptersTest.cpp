@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/PosixNetworkAdapters.h"
+#include "protocol/PosixInterfaceSource.h"
 
-using quorvane::PosixNetworkAdapters;
+using quorvane::PosixInterfaceSource;
 
 namespace {
 
@@ -62,25 +62,43 @@ int InChild(int (*body)()) {
 
 int CheckEmptyNetwork() {
     if (!EnterEmptyNetwork()) return 77;
-    PosixNetworkAdapters adapters;
-    if (adapters.HasUsableIpv4Adapter(true)) return 1;  // lo is down: no address
-    if (adapters.HasUsableIpv4Adapter(false)) return 2;
+    PosixInterfaceSource source;
+    const auto usable = [&](bool loopbackCounts) {
+        const auto list = source.List();
+        return list && quorvane::HasUsableIpv4(*list, loopbackCounts);
+    };
+    if (usable(true)) return 1;  // lo is down: no address
+    if (usable(false)) return 2;
     if (!SetLoopbackUp()) return 3;
-    if (!adapters.HasUsableIpv4Adapter(true)) return 4;  // lo up: enough for a loopback scan
-    if (adapters.HasUsableIpv4Adapter(false)) return 5;  // but not for one on the LAN
+    if (!usable(true)) return 4;  // lo up: enough for a loopback scan
+    if (usable(false)) return 5;  // but not for one on the LAN
     return 0;
 }
 
-TEST(PosixNetworkAdapters, LoopbackCountsOnlyForALoopbackScan) {
+TEST(PosixInterfaceSource, LoopbackCountsOnlyForALoopbackScan) {
     const int result = InChild(CheckEmptyNetwork);
     if (result == 77) GTEST_SKIP() << "no user and network namespaces here";
     EXPECT_EQ(result, 0) << "failed at step " << result;
 }
 
 // Run inside the network lab, whose LAN interface is up with an address.
-TEST(PosixNetworkAdapters, InLabTheLanCounts) {
+TEST(PosixInterfaceSource, InLabTheLanCounts) {
     if (std::getenv("QUORVANE_IN_LAB") == nullptr) GTEST_SKIP() << "runs inside the lab only";
-    EXPECT_TRUE(PosixNetworkAdapters().HasUsableIpv4Adapter(false));
+    const auto list = PosixInterfaceSource().List();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_TRUE(quorvane::HasUsableIpv4(*list, false));
+    // The lab's LAN end as the system reports it: index, address, prefix, broadcast, flags.
+    const auto lan = quorvane::InterfacesNamed(*list, "lan0");
+    ASSERT_EQ(lan.size(), 1u);
+    EXPECT_NE(lan[0].index, 0u);
+    EXPECT_EQ(quorvane::AddressToText(lan[0].address), "192.0.2.1");
+    EXPECT_EQ(lan[0].prefixLength, 24);
+    EXPECT_EQ(quorvane::AddressToText(lan[0].broadcast), "192.0.2.255");
+    EXPECT_TRUE(lan[0].CarriesBroadcast());
+    const auto lo = quorvane::InterfacesNamed(*list, "lo");
+    ASSERT_EQ(lo.size(), 1u);
+    EXPECT_TRUE(lo[0].loopback);
+    EXPECT_FALSE(lo[0].CarriesBroadcast());
 }
 
 }  // namespace
