@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "protocol/BoardTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace quorvane {
+namespace {
+
+std::uint64_t MacKey(const std::uint8_t* mac) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
+    return key;
+}
+
+bool SameRecord(const EnetPacket& a, const EnetPacket& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+MacAddress BoardEntry::Mac() const {
+    MacAddress mac;
+    std::memcpy(mac.data(), record.mac, mac.size());
+    return mac;
+}
+
+std::string AmbiguousMacText(std::size_t variants, const MacAddress& mac) {
+    return std::to_string(variants) + " boards answered with MAC " + FormatMac(6, mac.data());
+}
+
+BoardTable::BoardTable(std::size_t keepAtMost, std::optional<MacAddress> onlyMac)
+    : m_keepAtMost(keepAtMost), m_onlyMac(onlyMac) {}
+
+BoardTable::Outcome BoardTable::Add(const EnetPacket& record, const ReplySource& source) {
+    if (m_onlyMac && std::memcmp(m_onlyMac->data(), record.mac, 6) != 0) {
+        ++m_notKept;
+        return {BoardChange::NotKept};
+    }
+    const std::uint64_t key = MacKey(record.mac);
+    auto found = m_byMac.find(key);
+    if (found != m_byMac.end()) {
+        for (const std::size_t index : found->second) {
+            BoardEntry& entry = m_entries[index];
+            if (entry.sender != source.sender || !SameRecord(entry.record, record)) continue;
+            const bool known = std::find(entry.interfaceIndexes.begin(),
+                                         entry.interfaceIndexes.end(),
+                                         source.interfaceIndex) != entry.interfaceIndexes.end();
+            if (known) return {BoardChange::Repeated, index};
+            entry.interfaceIndexes.push_back(source.interfaceIndex);
+            entry.interfaces.push_back(source.interfaceName);
+            return {BoardChange::NewInterface, index};
+        }
+    }
+    if (m_entries.size() >= m_keepAtMost) {
+        ++m_notKept;
+        return {BoardChange::NotKept};
+    }
+    BoardEntry entry;
+    entry.record = record;
+    entry.sender = source.sender;
+    entry.interfaces.push_back(source.interfaceName);
+    entry.interfaceIndexes.push_back(source.interfaceIndex);
+    const std::size_t index = m_entries.size();
+    m_entries.push_back(std::move(entry));
+    std::vector<std::size_t>& sameMac = m_byMac[key];
+    sameMac.push_back(index);
+    for (const std::size_t i : sameMac) m_entries[i].variants = sameMac.size();
+    return {BoardChange::Added, index};
+}
+
+std::vector<const BoardEntry*> BoardTable::Find(const MacAddress& mac) const {
+    std::vector<const BoardEntry*> found;
+    const auto it = m_byMac.find(MacKey(mac.data()));
+    if (it == m_byMac.end()) return found;
+    for (const std::size_t index : it->second) found.push_back(&m_entries[index]);
+    return found;
+}
+
+void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) {
+    // Which boards hold each address, so that a shared one is named once per holder.
+    std::map<Ipv4Address, std::vector<std::size_t>> holders;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].record.ipAddress != 0) holders[m_entries[i].record.ipAddress].push_back(i);
+    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        BoardEntry& entry = m_entries[i];
+        entry.warnings.clear();
+        const Ipv4Address address = entry.record.ipAddress;
+        if (entry.Ambiguous()) entry.warnings.push_back(AmbiguousMacText(entry.variants, entry.Mac()));
+        if (entry.record.dhcp != 0 && address == 0) {
+            entry.warnings.push_back("DHCP is on but the board has no address (0.0.0.0)");
+        }
+        if (address != 0) {
+            // Only the interfaces the board was heard on say whether TCP can reach it; a board
+            // heard on none known (a routed --broadcast target) gets no subnet hint.
+            bool anyKnown = false;
+            bool inSubnet = false;
+            for (const NetworkInterface& own : computer) {
+                const bool heardHere =
+                    std::find(entry.interfaceIndexes.begin(), entry.interfaceIndexes.end(),
+                              own.index) != entry.interfaceIndexes.end();
+                if (!heardHere || own.address == 0 || own.loopback) continue;
+                anyKnown = true;
+                inSubnet = inSubnet || own.InSubnet(address);
+            }
+            if (anyKnown && !inSubnet) {
+                entry.warnings.push_back("address " + AddressToText(address) +
+                                         " is outside the subnet of " +
+                                         (entry.interfaces.empty() ? std::string("its interface")
+                                                                   : entry.interfaces.front()) +
+                                         ": configurable from here, not reachable by TCP");
+            }
+            for (const NetworkInterface& own : computer) {
+                if (own.address == address && !own.loopback) {
+                    entry.warnings.push_back("address " + AddressToText(address) +
+                                             " is this computer's (" + own.name + ")");
+                }
+            }
+            // Factory-fresh boards often share one default address: past one other holder the
+            // warning counts them, so that thousands of such boards cost one text each.
+            const std::vector<std::size_t>& same = holders[address];
+            if (same.size() == 2) {
+                const std::size_t other = same[0] == i ? same[1] : same[0];
+                entry.warnings.push_back("address " + AddressToText(address) +
+                                         " is also held by the board with MAC " +
+                                         FormatMac(6, m_entries[other].record.mac));
+            } else if (same.size() > 2) {
+                entry.warnings.push_back("address " + AddressToText(address) +
+                                         " is also held by " + std::to_string(same.size() - 1) +
+                                         " other boards");
+            }
+        }
+    }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "protocol/BoardTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+namespace {
+
+EnetPacket Board(std::uint8_t macLast, const char* address, bool dhcp = false) {
+    EnetPacket record{};
+    std::memcpy(record.magic, "KWPT", 4);
+    const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, macLast};
+    std::memcpy(record.mac, mac, 6);
+    record.ipAddress = *ParseIpv4(address);
+    record.subnetMask = 0xFFFFFF00u;
+    record.dhcp = dhcp ? 1 : 0;
+    record.deviceType = ENET_DEVICE_TYPE;
+    return record;
+}
+
+ReplySource From(const char* sender, unsigned index, std::string name) {
+    return {*ParseIpv4(sender), index, std::move(name)};
+}
+
+NetworkInterface Own(std::string name, unsigned index, const char* address, int prefix) {
+    NetworkInterface entry;
+    entry.name = std::move(name);
+    entry.index = index;
+    entry.address = *ParseIpv4(address);
+    entry.prefixLength = prefix;
+    entry.up = entry.canBroadcast = true;
+    return entry;
+}
+
+MacAddress MacOf(const EnetPacket& record) {
+    MacAddress mac;
+    std::memcpy(mac.data(), record.mac, 6);
+    return mac;
+}
+
+TEST(BoardTable, ABoardHeardAgainIsOneEntryWithEveryInterface) {
+    BoardTable table;
+    const EnetPacket board = Board(1, "10.0.0.5");
+    EXPECT_EQ(table.Add(board, From("10.0.0.5", 3, "eth1")).change, BoardChange::Added);
+    EXPECT_EQ(table.Add(board, From("10.0.0.5", 3, "eth1")).change, BoardChange::Repeated);
+    EXPECT_EQ(table.Add(board, From("10.0.0.5", 2, "eth0")).change, BoardChange::NewInterface);
+    EXPECT_EQ(table.Add(board, From("10.0.0.5", 2, "eth0")).change, BoardChange::Repeated);
+    ASSERT_EQ(table.Size(), 1u);
+    EXPECT_EQ(table.Entries()[0].interfaces, (std::vector<std::string>{"eth1", "eth0"}));
+    EXPECT_FALSE(table.Entries()[0].Ambiguous());
+}
+
+// One MAC, replies that differ: each is its own entry and all of them are marked.
+TEST(BoardTable, OneMacWithDifferentRepliesIsAmbiguous) {
+    struct Row {
+        const char* name;
+        EnetPacket second;
+        const char* secondSender;
+    };
+    EnetPacket otherAddress = Board(1, "10.0.0.6");
+    EnetPacket otherName = Board(1, "10.0.0.5");
+    std::memcpy(otherName.deviceName, "clone", 5);
+    const Row rows[] = {
+        {"DifferentAddress", otherAddress, "10.0.0.6"},
+        {"DifferentBytesSameSender", otherName, "10.0.0.5"},
+        {"SameBytesOtherSender", Board(1, "10.0.0.5"), "10.0.0.99"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoardTable table;
+        table.Add(Board(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+        table.Add(Board(2, "10.0.0.7"), From("10.0.0.7", 2, "eth0"));
+        EXPECT_EQ(table.Add(row.second, From(row.secondSender, 2, "eth0")).change,
+                  BoardChange::Added);
+        ASSERT_EQ(table.Size(), 3u);
+        EXPECT_EQ(table.DistinctMacs(), 2u);
+        const auto variants = table.Find(MacOf(Board(1, "0.0.0.0")));
+        ASSERT_EQ(variants.size(), 2u);
+        EXPECT_TRUE(variants[0]->Ambiguous());
+        EXPECT_TRUE(variants[1]->Ambiguous());
+        EXPECT_FALSE(table.Entries()[1].Ambiguous());
+        table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
+        EXPECT_EQ(variants[0]->warnings.front(), "2 boards answered with MAC 00-0A-1B-2C-3D-01");
+        EXPECT_EQ(variants[1]->warnings.front(), "2 boards answered with MAC 00-0A-1B-2C-3D-01");
+    }
+}
+
+TEST(BoardTable, KeepLimitCountsTheRestAndOnlyMacIgnoresOthers) {
+    BoardTable full(2);
+    for (std::uint8_t i = 1; i <= 4; ++i) full.Add(Board(i, "10.0.0.9"), From("10.0.0.9", 2, "e"));
+    EXPECT_EQ(full.Size(), 2u);
+    EXPECT_EQ(full.NotKept(), 2u);
+    // A board already kept is still recognised when it answers again past the limit.
+    EXPECT_EQ(full.Add(Board(1, "10.0.0.9"), From("10.0.0.9", 3, "f")).change,
+              BoardChange::NewInterface);
+
+    const EnetPacket wanted = Board(200, "10.0.0.50");
+    BoardTable one(1, MacOf(wanted));
+    for (std::uint8_t i = 1; i <= 100; ++i) {
+        EXPECT_EQ(one.Add(Board(i, "10.0.0.9"), From("10.0.0.9", 2, "e")).change,
+                  BoardChange::NotKept);
+    }
+    EXPECT_EQ(one.Add(wanted, From("10.0.0.50", 2, "e")).change, BoardChange::Added);
+    ASSERT_EQ(one.Size(), 1u);
+}
+
+// The hints, one row each: what the board reports, where it was heard, what should be said.
+TEST(BoardTable, WarningsNameWhatTheTechnicianMustKnow) {
+    const std::vector<NetworkInterface> computer{Own("eth0", 2, "10.0.0.1", 24),
+                                                 Own("eth1", 3, "192.168.7.1", 24)};
+    struct Row {
+        const char* name;
+        EnetPacket record;
+        unsigned heardOn;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"InSubnet", Board(1, "10.0.0.5"), 2, {}},
+        {"ForeignSubnet",
+         Board(1, "172.16.0.9"),
+         2,
+         {"address 172.16.0.9 is outside the subnet of eth0: configurable from here, not "
+          "reachable by TCP"}},
+        {"InTheSubnetOfAnotherInterfaceOnly",
+         Board(1, "192.168.7.20"),
+         2,
+         {"address 192.168.7.20 is outside the subnet of eth0: configurable from here, not "
+          "reachable by TCP"}},
+        {"HeardThroughARoutedTarget", Board(1, "172.16.0.9"), 0, {}},
+        {"ThisComputersAddress", Board(1, "10.0.0.1"), 2, {"address 10.0.0.1 is this computer's (eth0)"}},
+        {"DhcpWithoutAddress",
+         Board(1, "0.0.0.0", true),
+         2,
+         {"DHCP is on but the board has no address (0.0.0.0)"}},
+        {"StaticZeroSaysNothingOfDhcp", Board(1, "0.0.0.0", false), 2, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoardTable table;
+        table.Add(row.record, {0x0A000063u, row.heardOn, row.heardOn == 2 ? "eth0" : ""});
+        table.ComputeWarnings(computer);
+        EXPECT_EQ(table.Entries()[0].warnings, row.expected);
+    }
+}
+
+TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
+    BoardTable table;
+    table.Add(Board(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.Add(Board(2, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.Add(Board(3, "10.0.0.6"), From("10.0.0.6", 2, "eth0"));
+    table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
+    EXPECT_EQ(table.Entries()[0].warnings,
+              (std::vector<std::string>{
+                  "address 10.0.0.5 is also held by the board with MAC 00-0A-1B-2C-3D-02"}));
+    EXPECT_EQ(table.Entries()[1].warnings,
+              (std::vector<std::string>{
+                  "address 10.0.0.5 is also held by the board with MAC 00-0A-1B-2C-3D-01"}));
+    EXPECT_TRUE(table.Entries()[2].warnings.empty());
+
+    table.Add(Board(4, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
+    EXPECT_EQ(table.Entries()[3].warnings,
+              (std::vector<std::string>{"address 10.0.0.5 is also held by 2 other boards"}));
+}
+
+}  // namespace
+}  // namespace quorvane
