@@ -9,8 +9,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "protocol/Version.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ QImage Panel(int width, int height, int bevel) {
     return image;
 }
 
-// Capitals, digits and the few signs the title needs, 5 x 7, one string per row.
+// Capitals, digits and the few signs the title and its version need, 5 x 7, one string per row.
 struct Glyph {
     char c;
     std::array<const char*, 7> rows;
@@ -72,6 +75,14 @@ constexpr Glyph GLYPHS[] = {
     {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
     {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
     {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
     {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
     {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
 };
@@ -115,7 +126,7 @@ void DrawText(QImage& image, std::string_view text, int left, int baseline, int 
 
 QImage MainBackground() {
     QImage image = Panel(627, 436, 10);
-    constexpr std::string_view title = "ZAQ ETHERNET INTERFACE UTILITY   V1.0";
+    const std::string title = std::string("ZAQ ETHERNET INTERFACE UTILITY   V") + quorvane::VERSION_SHORT;
     constexpr int scale = 2;
     DrawText(image, title, (image.width() - TextWidth(title, scale)) / 2, image.height() - 47,
              scale);

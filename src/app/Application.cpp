@@ -8,6 +8,7 @@
 #include "dialogs/DialogMessageBox.h"
 #include "protocol/PosixInterfaceSource.h"
 #include "protocol/PosixUdpTransport.h"
+#include "protocol/Version.h"
 #include "skin/AppResources.h"
 
 namespace quorvane {

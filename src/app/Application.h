@@ -20,7 +20,6 @@ public:
     int Run(int argc, char** argv);
 
     static constexpr const char* APPLICATION_NAME = "Quorvane";
-    static constexpr const char* VERSION = "1.0.0.1";
     // Names the program and its identity for the window system; call before any window.
     static void SetIdentity();
     // What the main window works with on the real network: POSIX sockets, the steady clock,

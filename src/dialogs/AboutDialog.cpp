@@ -5,9 +5,14 @@
 #include <QPushButton>
 
 #include "dialogs/DialogUnits.h"
+#include "protocol/Version.h"
 #include "skin/AppResources.h"
 
 namespace quorvane {
+
+QString AboutDialog::ProductText() {
+    return QStringLiteral("ZAQ Ethernet Interface Utility v") + QString::fromLatin1(VERSION_SHORT);
+}
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(CAPTION));
@@ -21,7 +26,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     icon->setGeometry(QRect(DialogUnits::Rect(11, 17, 20, 20).topLeft(), iconSize));
     icon->setPixmap(AppResources::ProgramIcon().pixmap(iconSize));
 
-    auto* product = new QLabel(QString::fromLatin1(PRODUCT_TEXT), this);
+    auto* product = new QLabel(ProductText(), this);
     product->setObjectName("aboutProduct");
     product->setGeometry(DialogUnits::Rect(40, 10, 119, 19));
     product->setTextFormat(Qt::PlainText);

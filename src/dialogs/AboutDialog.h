@@ -14,7 +14,8 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
     static constexpr const char* CAPTION = "About ZAQ Ethernet Discovery Tool";
-    static constexpr const char* PRODUCT_TEXT = "ZAQ Ethernet Interface Utility v1.0";
+    // The product's name and "v" with the version's major and minor numbers.
+    static QString ProductText();
     static constexpr const char* LEGAL_NOTICE =
         "Copyright (C) 2026 The Quorvane developers.\n"
         "MIT licence; provided without warranty.";
