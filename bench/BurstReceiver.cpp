@@ -59,7 +59,7 @@ long UdpCounter(const std::string& counter) {
 class Collector final : public ScanEvents {
 public:
     explicit Collector(Figures& figures) : m_figures(figures) {}
-    void OnLog(int, const std::string&) override {}
+    void OnLog(LogLevel, const std::string&) override {}
     void OnDevice(const EnetPacket& record, const std::string&) override {
         m_figures.lastReply = WallClock::now();
         ++m_figures.listed;

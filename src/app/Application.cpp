@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/MessageBoxNotice.h"
 #include "dialogs/DialogMessageBox.h"
@@ -34,6 +35,7 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
     services.notice = &notice;
     services.dialogNotice = &dialogNotice;
     services.configTransport = [] { return std::make_unique<PosixUdpTransport>(); };
+    services.endProgram = [](int exitCode) { std::exit(exitCode); };
     return services;
 }
 

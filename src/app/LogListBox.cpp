@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/LogListBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/LogLineDelegate.h"
 #include "dialogs/DialogUnits.h"
@@ -29,29 +26,16 @@ void LogListBox::SetMaxExtent(int pixels) {
     scheduleDelayedItemsLayout();
 }
 
-int LogListBox::AddString(std::string_view line, int deviceTag) {
+int LogListBox::AddLine(LogLevel /*level*/, std::string_view line, std::optional<int> board) {
     auto* item =
         new QListWidgetItem(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    item->setData(DEVICE_TAG_ROLE, deviceTag);
+    if (board) item->setData(DEVICE_TAG_ROLE, *board);
     addItem(item);
     const int width = m_delegate->LineWidth(item->text(), font());
     if (width > m_maxExtent) SetMaxExtent(width);
-    return row(item);
-}
-
-void LogListBox::SetCurSel(int index) {
-    if (index < 0 || index >= count()) {
-        clearSelection();
-        setCurrentRow(-1);
-        return;
-    }
-    setCurrentRow(index);
-}
-
-void LogListBox::Terminate(int level) {
-    QMessageBox::information(window(), QApplication::applicationName(),
-                             QString::fromLatin1(LOG_TERMINATE_TEXT));
-    std::exit(level);
+    const int added = row(item);
+    if (m_autoSelect) setCurrentRow(added);
+    return added;
 }
 
 void LogListBox::Reset() {
@@ -72,17 +56,18 @@ void LogListBox::SetTabStops(const QList<int>& dialogUnits) {
 
 QList<int> LogListBox::TabStopPixels() const { return m_delegate->TabStops(); }
 
-int LogListBox::DeviceTagAt(int row) const {
+std::optional<int> LogListBox::DeviceTagAt(int row) const {
     const QListWidgetItem* line = item(row);
-    if (line == nullptr) return LOG_NO_DEVICE;
+    if (line == nullptr) return std::nullopt;
     bool ok = false;
     const int tag = line->data(DEVICE_TAG_ROLE).toInt(&ok);
-    return ok ? tag : LOG_NO_DEVICE;
+    if (!ok) return std::nullopt;
+    return tag;
 }
 
-int LogListBox::SelectedDeviceTag() const {
+std::optional<int> LogListBox::SelectedDeviceTag() const {
     const QList<QListWidgetItem*> selected = selectedItems();
-    if (selected.size() != 1) return LOG_NO_DEVICE;
+    if (selected.size() != 1) return std::nullopt;
     return DeviceTagAt(row(selected.front()));
 }
 

@@ -3,26 +3,29 @@
 
 #include <QList>
 #include <QListWidget>
+#include <optional>
 
-#include "protocol/LogWriter.h"
+#include "protocol/LogSink.h"
 
 namespace quorvane {
 
 class LogLineDelegate;
 
 // The main window's list, which is both the list of devices found and the activity log. Each
-// line carries the tag of the device it shows, or LOG_NO_DEVICE; lines are drawn with the log's
-// own tab stops, and the horizontal range follows the widest line.
-class LogListBox : public QListWidget, public LogTarget {
+// line carries the tag of the device it shows, if any; lines are drawn with the log's own tab
+// stops, and the horizontal range follows the widest line.
+class LogListBox : public QListWidget, public LogSink {
     Q_OBJECT
 
 public:
     explicit LogListBox(QWidget* parent = nullptr);
 
-    int AddString(std::string_view line, int deviceTag) override;
-    // A negative index clears the selection.
-    void SetCurSel(int index) override;
-    void Terminate(int level) override;
+    // Adds the line at the end, widens the horizontal range when it is the widest and, with
+    // auto-select on, selects it. Returns its row.
+    int AddLine(LogLevel level, std::string_view line, std::optional<int> board) override;
+    // Whether each line added becomes the selected one; off at first.
+    void SetAutoSelect(bool on) { m_autoSelect = on; }
+    bool AutoSelect() const { return m_autoSelect; }
 
     // Empties the list.
     void Reset();
@@ -30,9 +33,9 @@ public:
     void SetTabStops(const QList<int>& dialogUnits);
     QList<int> TabStopPixels() const;
 
-    // The device tag of a line; LOG_NO_DEVICE for a line that shows none or a row out of range.
-    int DeviceTagAt(int row) const;
-    int SelectedDeviceTag() const;
+    // The device tag of a line; none for a line that shows no device or a row out of range.
+    std::optional<int> DeviceTagAt(int row) const;
+    std::optional<int> SelectedDeviceTag() const;
     // Where each tab-separated field of a line starts, in viewport coordinates.
     QList<int> FieldStarts(int row) const;
     // Width of a line as drawn, tabs expanded.
@@ -45,6 +48,7 @@ private:
 
     LogLineDelegate* m_delegate;
     int m_maxExtent = 0;  // the widest line since the last Reset, as drawn
+    bool m_autoSelect = false;
 };
 
 }  // namespace quorvane

@@ -60,14 +60,13 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     setWindowIcon(AppResources::ProgramIcon());
     resize(DialogUnits::Size(435, 241));
     CreateControls();
-    m_log = std::make_unique<LogWriter>(*m_logList);
+    m_log = std::make_unique<LogWriter>(*m_logList,
+                                        [this](int exitCode) { TerminateAtLogRequest(exitCode); });
 
     DeviceActionServices actions;
     actions.makeTransport = m_services.configTransport;
     actions.target = m_services.scanOptions.target;
-    actions.log = [this](int level, const std::string& text) {
-        m_log->LogDevice(level, LOG_NO_DEVICE, text);
-    };
+    actions.log = [this](LogLevel level, const std::string& text) { m_log->Log(level, text); };
     actions.notice = m_services.dialogNotice;
     actions.runModal = m_services.runModal;
     m_deviceActions = std::make_unique<DeviceActions>(std::move(actions), this);
@@ -151,7 +150,8 @@ bool MainWindow::InitDialog() {
         move(screen->availableGeometry().center() - rect().center());
     }
 
-    m_log->SetLevel(LOG_LEVEL, true);
+    m_log->SetLevel(LOG_LEVEL);
+    m_logList->SetAutoSelect(true);
     m_logList->SetTabStops(LOG_TAB_STOPS);
 
     m_configureButton->setEnabled(false);
@@ -164,9 +164,9 @@ bool MainWindow::InitDialog() {
 
 std::optional<EnetPacket> MainWindow::SelectedRecord() {
     if (m_phase != Phase::Ready) return std::nullopt;
-    const int tag = m_logList->SelectedDeviceTag();
-    if (tag == LOG_NO_DEVICE || tag >= m_deviceCount) return std::nullopt;
-    return LookUpDevice(m_deviceList, tag);
+    const std::optional<int> tag = m_logList->SelectedDeviceTag();
+    if (!tag || *tag >= m_deviceCount) return std::nullopt;
+    return LookUpDevice(m_deviceList, *tag);
 }
 
 void MainWindow::UpdateButtons() {
@@ -209,14 +209,15 @@ void MainWindow::OnConfigure() {
     if (m_phase == Phase::Applying) m_rescanTimer.start();
 }
 
-void MainWindow::OnScanLog(int level, const QString& text) {
-    m_log->LogDevice(level, LOG_NO_DEVICE, text.toStdString());
+void MainWindow::OnScanLog(LogLevel level, const QString& text) {
+    m_log->Log(level, text.toStdString());
 }
 
 void MainWindow::OnScanDevice(const EnetPacket& record, const QString& line) {
     // A line shows a device only when the device is in the list.
-    const int tag = m_deviceList.Append(record) ? m_deviceCount++ : LOG_NO_DEVICE;
-    m_log->LogDevice(1, tag, line.toStdString());
+    const std::optional<int> tag =
+        m_deviceList.Append(record) ? std::optional<int>(m_deviceCount++) : std::nullopt;
+    m_log->Log(LogLevel::Shown, line.toStdString(), tag);
 }
 
 void MainWindow::OnScanFinished(const ScanResult& result) {
@@ -238,6 +239,12 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
 }
 
 void MainWindow::OnSelChangeLog() { UpdateButtons(); }
+
+void MainWindow::TerminateAtLogRequest(int exitCode) {
+    // The line that asks for it is already listed and selected.
+    m_services.notice->Tell(this, QString::fromLatin1(LOG_TERMINATE_TEXT));
+    if (m_services.endProgram) m_services.endProgram(exitCode);
+}
 
 void MainWindow::OnAbout() {
     AboutDialog box(this);

@@ -39,6 +39,9 @@ struct DiscoveryServices {
     std::function<std::unique_ptr<UdpTransport>()> configTransport;
     int rescanDelayMs = DeviceActions::RESCAN_DELAY_MS;
     std::function<int(QDialog&)> runModal;
+    // Ends the process with exitCode once the user has been told that a log line of negative
+    // level asks for it; the application object installs std::exit.
+    std::function<void(int exitCode)> endProgram;
 };
 
 // The main window: the activity log, the status line and the Scan, Information, Configure and
@@ -62,7 +65,7 @@ public:
     bool IsQuitting() const { return m_quit; }
     bool IsScanning() const { return m_worker.IsRunning(); }
 
-    static constexpr int LOG_LEVEL = 1;
+    static constexpr LogLevel LOG_LEVEL = LogLevel::Shown;
 
 public slots:
     void OnScan();
@@ -79,7 +82,7 @@ protected:
 
 private slots:
     void OnSelChangeLog();
-    void OnScanLog(int level, const QString& text);
+    void OnScanLog(quorvane::LogLevel level, const QString& text);
     void OnScanDevice(const quorvane::EnetPacket& record, const QString& line);
     void OnScanFinished(const quorvane::ScanResult& result);
     void FinishClosing();
@@ -92,6 +95,7 @@ private:
     void UpdateButtons();
     void ShowStatus(const QString& text);
     void BeginClosing(int result);
+    void TerminateAtLogRequest(int exitCode);
 
     DiscoveryServices m_services;
     DeviceList m_deviceList;

@@ -9,11 +9,11 @@ namespace quorvane {
 class ScanWorker::Relay final : public ScanEvents {
 public:
     explicit Relay(ScanWorker& owner) : m_owner(owner) {}
-    void OnLog(int level, const std::string& text) override {
+    void OnLog(LogLevel level, const std::string& text) override {
         m_owner.Post({Report::Kind::Log, level, text});
     }
     void OnDevice(const EnetPacket& record, const std::string& line) override {
-        m_owner.Post({Report::Kind::Device, 1, line, record});
+        m_owner.Post({Report::Kind::Device, LogLevel::Shown, line, record});
     }
 
 private:

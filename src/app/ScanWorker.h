@@ -45,7 +45,7 @@ public:
     const ScanOptions& Options() const { return m_options; }
 
 signals:
-    void LogLine(int level, const QString& text);
+    void LogLine(quorvane::LogLevel level, const QString& text);
     void DeviceFound(const quorvane::EnetPacket& record, const QString& line);
     void Finished(const quorvane::ScanResult& result);
 
@@ -56,7 +56,7 @@ private:
     struct Report {
         enum class Kind { Log, Device, Finished };
         Kind kind = Kind::Log;
-        int level = 0;
+        LogLevel level = LogLevel::Note;
         std::string text;
         EnetPacket record{};
         ScanResult result{};

@@ -18,6 +18,9 @@ struct CliEnvironment {
     bool errIsTerminal = false;  // progress is shown only on a terminal
     std::function<std::shared_ptr<UdpTransport>()> makeTransport;
     Clock& clock;
+    // Ends the process with exitCode; main installs std::exit. Called only after a log line of
+    // negative level; a test may leave it empty or record the request.
+    std::function<void(int exitCode)> endProgram = {};
 };
 
 // Exit statuses shared by the commands.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/BoardLookup.h"
+#include "cli/CommandLog.h"
 #include "cli/ScanRunner.h"
-#include "cli/StreamLogTarget.h"
 #include "protocol/TextField.h"
 
 namespace quorvane::cli {
@@ -119,13 +119,11 @@ int ConfigureCommand::Run(CliEnvironment& env) {
 
     const ConfigSettings current = SettingsOf(*board);
     const ConfigSettings wanted = Apply(current);
-    StreamLogTarget target(env.err);
-    LogWriter log(target);
-    log.SetLevel(m_target.verbose ? 0 : 1, false);
+    CommandLog log(env, m_target.verbose);
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
     const SendStatus sent = SendConfiguration(
         *transport, options.target, BuildConfigurationCommand(board->mac, wanted),
-        [&log](int level, const std::string& text) { log.LogPrintf(level, "%s", text.c_str()); });
+        [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
 
     std::vector<const char*> allFields = kAddressFields;

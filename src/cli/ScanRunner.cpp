@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/ScanRunner.h"
 
+#include "cli/CommandLog.h"
 #include "cli/ProgressLine.h"
-#include "cli/StreamLogTarget.h"
 
 namespace quorvane::cli {
 
@@ -13,9 +13,9 @@ public:
     CollectingEvents(LogWriter& log, ProgressLine& progress, bool verbose)
         : m_log(log), m_progress(progress), m_verbose(verbose) {}
 
-    void OnLog(int level, const std::string& text) override { m_log.LogPrintf(level, "%s", text.c_str()); }
+    void OnLog(LogLevel level, const std::string& text) override { m_log.Log(level, text); }
     void OnDevice(const EnetPacket& record, const std::string& line) override {
-        if (m_verbose) m_log.LogDevice(1, static_cast<int>(devices.size()), line);
+        if (m_verbose) m_log.Log(LogLevel::Shown, line, static_cast<int>(devices.size()));
         devices.push_back(record);
     }
     void OnProgress(Duration remaining, std::size_t kept) override {
@@ -34,12 +34,10 @@ private:
 
 ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose) {
     ProgressLine progress(env.err, env.clock, env.errIsTerminal);
-    StreamLogTarget target(env.err, [&progress] { progress.Clear(); });
-    LogWriter log(target);
-    log.SetLevel(verbose ? 0 : 1, false);
+    CommandLog log(env, verbose, [&progress] { progress.Clear(); });
 
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
-    CollectingEvents events(log, progress, verbose);
+    CollectingEvents events(log.Writer(), progress, verbose);
     DiscoveryScan scan(*transport, env.clock, events, options);
     ScanOutcome outcome;
     outcome.result = scan.RunDiscovery();

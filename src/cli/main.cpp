@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/CliApp.h"
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     quorvane::cli::CliEnvironment env{
         std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
         [] { return std::make_shared<quorvane::PosixUdpTransport>(); }, clock};
+    // A log line of negative level ends the program here, not inside the commands.
+    env.endProgram = [](int exitCode) { std::exit(exitCode); };
     return quorvane::cli::RunCli(argc, argv, env);
 }

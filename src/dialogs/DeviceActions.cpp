@@ -44,7 +44,7 @@ ConfigureOutcome DeviceActions::Configure(const EnetPacket& record) {
 
     const EnetPacket command = BuildConfigurationCommand(record.mac, dialog.Settings());
     const std::unique_ptr<UdpTransport> transport = m_services.makeTransport();
-    const auto log = [this](int level, const std::string& text) {
+    const auto log = [this](LogLevel level, const std::string& text) {
         if (m_services.log) m_services.log(level, text);
     };
     switch (SendConfiguration(*transport, m_services.target, command, log)) {

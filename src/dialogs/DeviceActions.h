@@ -7,6 +7,7 @@
 
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
+#include "protocol/LogLevel.h"
 #include "protocol/UdpTransport.h"
 
 class QDialog;
@@ -22,8 +23,8 @@ struct DeviceActionServices {
     // A fresh socket for each configuration command.
     std::function<std::unique_ptr<UdpTransport>()> makeTransport;
     Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
-    // The activity log: socket failures at level 1, the sending note at level 0.
-    std::function<void(int level, const std::string& text)> log;
+    // The activity log: socket failures Shown, the sending note a Note.
+    std::function<void(LogLevel level, const std::string& text)> log;
     DialogNotice* notice = nullptr;  // outlives the actions
     // Runs a dialog modally and gives its result; QDialog::exec when not set.
     std::function<int(QDialog&)> runModal;

@@ -50,17 +50,18 @@ EnetPacket BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettin
 }
 
 SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
-                             const std::function<void(int, const std::string&)>& log) {
+                             const std::function<void(LogLevel, const std::string&)>& log) {
     if (const auto failure = transport.Open()) {
-        log(1, SetupFailureText(*failure));
+        log(LogLevel::Shown, SetupFailureText(*failure));
         return SendStatus::SetupFailed;
     }
-    log(0, SendingNoteText());
+    log(LogLevel::Note, SendingNoteText());
     const PacketBytes bytes = ToBytes(wire);
     const SendOutcome sent = transport.SendTo(bytes, target);
     transport.Close();
     if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
-        log(1, "sendto(" + std::to_string(sent.result) + ") error = " + GetErrorText(sent.error));
+        log(LogLevel::Shown,
+            "sendto(" + std::to_string(sent.result) + ") error = " + GetErrorText(sent.error));
         return SendStatus::SendFailed;
     }
     return SendStatus::Sent;

@@ -7,6 +7,7 @@
 
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
+#include "protocol/LogLevel.h"
 #include "protocol/UdpTransport.h"
 
 namespace quorvane {
@@ -37,9 +38,10 @@ EnetPacket BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettin
 
 enum class SendStatus { Sent, SendFailed, SetupFailed };
 
-// Opens the transport, logs the level-0 note, sends the command to target and closes. Log lines
+// Opens the transport, logs the sending note, sends the command to target and closes. Log lines
 // (the same texts as the scan's set-up and send failures) go to log.
-SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
-                             const std::function<void(int level, const std::string& text)>& log);
+SendStatus SendConfiguration(
+    UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
+    const std::function<void(LogLevel level, const std::string& text)>& log);
 
 }  // namespace quorvane

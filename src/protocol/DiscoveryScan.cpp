@@ -48,17 +48,17 @@ std::string DiscoveryScan::OnDeviceReply(EnetPacket& packet) {
 bool DiscoveryScan::SetUp() {
     const std::optional<SetupFailure> failure = m_transport.Open();
     if (!failure) return true;
-    m_events.OnLog(1, SetupFailureText(*failure));
+    m_events.OnLog(LogLevel::Shown, SetupFailureText(*failure));
     return false;
 }
 
 void DiscoveryScan::SendRequest() {
-    m_events.OnLog(0, SendingNoteText());
+    m_events.OnLog(LogLevel::Note, SendingNoteText());
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
     const SendOutcome sent = m_transport.SendTo(request, m_options.target);
     if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
-        m_events.OnLog(1, Format("sendto(%ld) error = %s", sent.result,
-                                 GetErrorText(sent.error).c_str()));
+        m_events.OnLog(LogLevel::Shown, Format("sendto(%ld) error = %s", sent.result,
+                                               GetErrorText(sent.error).c_str()));
     }
 }
 
@@ -66,12 +66,14 @@ void DiscoveryScan::HandleDatagram(const PacketBytes& buffer, long length, ScanR
     if (length > static_cast<long>(ENET_PACKET_SIZE)) {
         // What a 117-byte read of a longer datagram means: the same line a truncating receive
         // gives elsewhere.
-        m_events.OnLog(1, Format("recvfrom(%d) error = %s", -1, GetErrorText(EMSGSIZE).c_str()));
+        m_events.OnLog(LogLevel::Shown,
+                       Format("recvfrom(%d) error = %s", -1, GetErrorText(EMSGSIZE).c_str()));
         return;
     }
     if (length < static_cast<long>(ENET_PACKET_SIZE)) {
-        m_events.OnLog(1, Format("recvfrom(%ld) error = %s", length,
-                                 "Datagram shorter than 117 bytes, not a device reply"));
+        m_events.OnLog(LogLevel::Shown,
+                       Format("recvfrom(%ld) error = %s", length,
+                              "Datagram shorter than 117 bytes, not a device reply"));
         return;
     }
     if (result.devicesKept >= m_options.maxDevices) {
@@ -109,8 +111,8 @@ ScanResult DiscoveryScan::RunDiscovery() {
             case ReceiveOutcome::Kind::TimedOut:
                 break;
             case ReceiveOutcome::Kind::Failed:
-                m_events.OnLog(1, Format("recvfrom(%d) error = %s", -1,
-                                         GetErrorText(got.error).c_str()));
+                m_events.OnLog(LogLevel::Shown, Format("recvfrom(%d) error = %s", -1,
+                                                       GetErrorText(got.error).c_str()));
                 m_clock.Sleep(m_options.errorPause, m_quit);
                 break;
             case ReceiveOutcome::Kind::Cancelled:
@@ -125,9 +127,10 @@ ScanResult DiscoveryScan::RunDiscovery() {
                             result.devicesKept);
     }
     if (result.devicesNotKept > 0) {
-        m_events.OnLog(1, Format("%zu further replies were not kept: the list holds at most %zu "
-                                 "devices",
-                                 result.devicesNotKept, m_options.maxDevices));
+        m_events.OnLog(LogLevel::Shown,
+                       Format("%zu further replies were not kept: the list holds at most %zu "
+                              "devices",
+                              result.devicesNotKept, m_options.maxDevices));
     }
     m_transport.Close();
     result.cancelled = m_quit.IsCancelled();

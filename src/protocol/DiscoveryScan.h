@@ -7,6 +7,7 @@
 #include "protocol/Clock.h"
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
+#include "protocol/LogLevel.h"
 #include "protocol/UdpTransport.h"
 
 namespace quorvane {
@@ -15,8 +16,8 @@ namespace quorvane {
 class ScanEvents {
 public:
     virtual ~ScanEvents() = default;
-    // A log line (Part-style texts such as "recvfrom(-1) error = Message too long").
-    virtual void OnLog(int level, const std::string& text) = 0;
+    // A log line: a Note, or a Shown error such as "recvfrom(-1) error = Message too long".
+    virtual void OnLog(LogLevel level, const std::string& text) = 0;
     // A reply, in received form, with its log line: label, two tabs, serial number, tab, MAC,
     // tab, device name; the text fields escaped for display.
     virtual void OnDevice(const EnetPacket& record, const std::string& line) = 0;

@@ -9,40 +9,48 @@
 
 namespace quorvane {
 
-void LogWriter::SetLevel(int level, bool autoSelect) {
-    m_level = level > 10 ? 10 : level;
-    m_autoSelect = autoSelect;
+namespace {
+
+constexpr LogLevel HIGHEST_THRESHOLD{10};
+
+}  // namespace
+
+void LogWriter::SetLevel(LogLevel threshold) {
+    m_level = threshold > HIGHEST_THRESHOLD ? HIGHEST_THRESHOLD : threshold;
 }
 
-int LogWriter::LogPrintf(int level, const char* format, ...) {
+bool LogWriter::Passes(LogLevel level) const {
     // Unsigned on purpose: a negative level passes every threshold.
-    if (static_cast<std::uint32_t>(level) < static_cast<std::uint32_t>(m_level)) return 0;
+    return static_cast<std::uint32_t>(level) >= static_cast<std::uint32_t>(m_level);
+}
+
+int LogWriter::LogPrintf(LogLevel level, const char* format, ...) {
+    if (!Passes(level)) return 0;
     char buffer[BUFFER_SIZE];
     va_list args;
     va_start(args, format);
     const int wanted = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     const int length = std::clamp(wanted, 0, BUFFER_SIZE - 1);
-    return Write(level, LOG_NO_DEVICE, buffer, length);
+    return Write(level, std::nullopt, buffer, length);
 }
 
-int LogWriter::LogDevice(int level, int deviceTag, std::string_view text) {
-    if (static_cast<std::uint32_t>(level) < static_cast<std::uint32_t>(m_level)) return 0;
+int LogWriter::Log(LogLevel level, std::string_view text, std::optional<int> board) {
+    if (!Passes(level)) return 0;
     char buffer[BUFFER_SIZE];
     const std::size_t length = std::min<std::size_t>(text.size(), BUFFER_SIZE - 1);
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
-    return Write(level, deviceTag, buffer, static_cast<int>(length));
+    return Write(level, board, buffer, static_cast<int>(length));
 }
 
-int LogWriter::Write(int level, int deviceTag, char* buffer, int length) {
-    const int index = AddText(buffer, deviceTag);
-    if (m_autoSelect) m_target.SetCurSel(index);
-    if (level < 0) m_target.Terminate(level);
+int LogWriter::Write(LogLevel level, std::optional<int> board, char* buffer, int length) {
+    AddText(buffer, level, board);
+    if (static_cast<int>(level) < 0 && m_onTerminate) m_onTerminate(static_cast<int>(level));
     return length;
 }
 
-int LogWriter::AddText(char* text, int deviceTag) {
+int LogWriter::AddText(char* text, LogLevel level, std::optional<int> board) {
     char* piece = text;
     for (;;) {
         char* end = std::strchr(piece, '\r');
@@ -52,8 +60,7 @@ int LogWriter::AddText(char* text, int deviceTag) {
             *end = '\0';
             rest = end + 1;
         }
-        const int result = m_target.AddString(piece, deviceTag);
-        if (result >= 0) m_target.UpdateExtent(piece);
+        const int result = m_sink.AddLine(level, piece, board);
         if (rest == nullptr) return result;
         if (*rest == '\r' || *rest == '\n') ++rest;
         if (*rest == '\0') return result;

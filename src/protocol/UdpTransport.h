@@ -22,7 +22,7 @@ struct SetupFailure {
 // The log line of a set-up failure: "socket() error = %s" and its two siblings.
 std::string SetupFailureText(const SetupFailure& failure);
 
-// The level-0 note logged before a datagram goes out: "Thread(%u): Sending discovery request!"
+// The note logged before a datagram goes out: "Thread(%u): Sending discovery request!"
 // with the calling thread's identifier (the scan and the configuration command share it).
 std::string SendingNoteText();
 

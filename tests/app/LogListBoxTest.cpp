@@ -15,48 +15,69 @@ class TestLogListBox : public QObject {
 private slots:
     void linesKeepTheirDeviceTags();
     void writerSelectsEachNewLine();
+    void terminationComesAfterTheLineIsListedAndSelected();
     void tabsExpandToTheLogsStops_data();
     void tabsExpandToTheLogsStops();
     void horizontalRangeCoversTheWidestDrawnLine();
 };
 
 void TestLogListBox::linesKeepTheirDeviceTags() {
+    const std::optional<int> none;
     LogListBox log;
-    QCOMPARE(log.AddString("socket() error = x", LOG_NO_DEVICE), 0);
-    QCOMPARE(log.AddString("ZAQENET   \t\tA", 0), 1);
-    QCOMPARE(log.AddString("ZAQENET   \t\tB", 1), 2);
-    QCOMPARE(log.DeviceTagAt(0), LOG_NO_DEVICE);
-    QCOMPARE(log.DeviceTagAt(1), 0);
-    QCOMPARE(log.DeviceTagAt(2), 1);
-    QCOMPARE(log.DeviceTagAt(3), LOG_NO_DEVICE);
-    QCOMPARE(log.DeviceTagAt(-1), LOG_NO_DEVICE);
+    QCOMPARE(log.AddLine(LogLevel::Shown, "socket() error = x", none), 0);
+    QCOMPARE(log.AddLine(LogLevel::Shown, "ZAQENET   \t\tA", 0), 1);
+    QCOMPARE(log.AddLine(LogLevel::Shown, "ZAQENET   \t\tB", 1), 2);
+    QCOMPARE(log.DeviceTagAt(0), none);
+    QCOMPARE(log.DeviceTagAt(1), std::optional<int>(0));
+    QCOMPARE(log.DeviceTagAt(2), std::optional<int>(1));
+    QCOMPARE(log.DeviceTagAt(3), none);
+    QCOMPARE(log.DeviceTagAt(-1), none);
+    QVERIFY2(log.selectedItems().isEmpty(), "auto-select is off at first");
 
-    log.SetCurSel(2);
-    QCOMPARE(log.SelectedDeviceTag(), 1);
-    log.SetCurSel(0);
-    QCOMPARE(log.SelectedDeviceTag(), LOG_NO_DEVICE);
-    log.SetCurSel(-1);  // a refused line's index: no selection
-    QVERIFY(log.selectedItems().isEmpty());
-    QCOMPARE(log.SelectedDeviceTag(), LOG_NO_DEVICE);
+    log.setCurrentRow(2);
+    QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(1));
+    log.setCurrentRow(0);
+    QCOMPARE(log.SelectedDeviceTag(), none);
+    log.clearSelection();
+    QCOMPARE(log.SelectedDeviceTag(), none);
 
     log.Reset();
     QCOMPARE(log.count(), 0);
-    QCOMPARE(log.SelectedDeviceTag(), LOG_NO_DEVICE);
+    QCOMPARE(log.SelectedDeviceTag(), none);
 }
 
 void TestLogListBox::writerSelectsEachNewLine() {
     LogListBox log;
+    QVERIFY(!log.AutoSelect());
     LogWriter writer(log);
-    writer.SetLevel(1, true);
-    writer.LogPrintf(1, "first\r\nsecond");
-    QCOMPARE(log.count(), 2);
-    QCOMPARE(log.currentRow(), 1);
-    QCOMPARE(log.item(1)->text(), QStringLiteral("second"));
-    QCOMPARE(writer.LogPrintf(0, "hidden"), 0);
-    QCOMPARE(log.count(), 2);
-    writer.LogDevice(1, 7, "ZAQENET   \t\tZQ1");
+    writer.SetLevel(LogLevel::Shown);
+    writer.LogPrintf(LogLevel::Shown, "unselected");
+    QVERIFY(log.selectedItems().isEmpty());
+
+    log.SetAutoSelect(true);
+    writer.LogPrintf(LogLevel::Shown, "first\r\nsecond");
+    QCOMPARE(log.count(), 3);
     QCOMPARE(log.currentRow(), 2);
-    QCOMPARE(log.SelectedDeviceTag(), 7);
+    QCOMPARE(log.item(2)->text(), QStringLiteral("second"));
+    QCOMPARE(writer.LogPrintf(LogLevel::Note, "hidden"), 0);
+    QCOMPARE(log.count(), 3);
+    writer.Log(LogLevel::Shown, "ZAQENET   \t\tZQ1", 7);
+    QCOMPARE(log.currentRow(), 3);
+    QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(7));
+}
+
+void TestLogListBox::terminationComesAfterTheLineIsListedAndSelected() {
+    LogListBox log;
+    log.SetAutoSelect(true);
+    QStringList seen;
+    LogWriter writer(log, [&](int exitCode) {
+        const QListWidgetItem* current = log.currentItem();
+        seen << QString::number(exitCode) << (current ? current->text() : QString("none"));
+    });
+    writer.LogPrintf(LogLevel::Shown, "before");
+    writer.LogPrintf(LogLevel::Terminate, "fatal %d", 7);
+    QCOMPARE(seen, (QStringList{"-1", "fatal 7"}));
+    QCOMPARE(log.count(), 2);
 }
 
 void TestLogListBox::tabsExpandToTheLogsStops_data() {
@@ -88,17 +109,17 @@ void TestLogListBox::horizontalRangeCoversTheWidestDrawnLine() {
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
 
-    log.AddString("short", LOG_NO_DEVICE);
+    log.AddLine(LogLevel::Shown, "short", std::nullopt);
     QTRY_COMPARE(log.horizontalScrollBar()->maximum(), 0);
     // Its tabs carry this line far beyond the width of its characters.
-    log.AddString("a\t\t\t\t\tend of a wide line", LOG_NO_DEVICE);
+    log.AddLine(LogLevel::Shown, "a\t\t\t\t\tend of a wide line", std::nullopt);
     const int drawn = log.LineWidth(1);
     QVERIFY(drawn > 345);  // past the last stop
     QTRY_VERIFY(log.horizontalScrollBar()->maximum() > 0);
     QVERIFY(log.horizontalScrollBar()->maximum() + log.viewport()->width() >= drawn);
 
     log.Reset();
-    log.AddString("short again", LOG_NO_DEVICE);
+    log.AddLine(LogLevel::Shown, "short again", std::nullopt);
     QTRY_COMPARE(log.horizontalScrollBar()->maximum(), 0);
 }
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliTestSupport.h"
-#include "cli/StreamLogTarget.h"
+#include "cli/CommandLog.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -150,15 +150,19 @@ TEST(CliScan, ProgressOnATerminalIsClearedBeforeTheResult) {
 
 namespace {
 
-TEST(StreamLogTargetDeathTest, ANegativeLevelAddsTheLineAndEndsTheProgramWithThatLevel) {
-    EXPECT_EXIT(
-        {
-            cli::StreamLogTarget target(std::cerr);
-            LogWriter log(target);
-            log.SetLevel(1, false);
-            log.LogPrintf(-1, "fatal %d", 7);
-        },
-        ::testing::ExitedWithCode(255), "fatal 7\nLog:: Terminating at caller's request...");
+// A command's log on stderr, ended by the exit main installs.
+void LogFatalLineAsACommandDoes() {
+    FakeClock clock;
+    std::ostringstream out;
+    cli::CliEnvironment env{out, std::cerr, false, {}, clock};
+    env.endProgram = [](int exitCode) { std::exit(exitCode); };
+    cli::CommandLog log(env, false);
+    log.Writer().LogPrintf(LogLevel::Terminate, "fatal %d", 7);
+}
+
+TEST(CommandLogDeathTest, ANegativeLevelAddsTheLineAndEndsTheProgramWithThatLevel) {
+    EXPECT_EXIT(LogFatalLineAsACommandDoes(), ::testing::ExitedWithCode(255),
+                "fatal 7\nLog:: Terminating at caller's request...");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ private:
 };
 
 struct LogLine {
-    int level;
+    LogLevel level;
     QString text;
 };
 
@@ -74,7 +74,7 @@ struct Flow {
             return std::make_unique<LentTransport>(transport);
         };
         s.target = TARGET;
-        s.log = [this](int level, const std::string& text) {
+        s.log = [this](LogLevel level, const std::string& text) {
             log.append({level, QString::fromStdString(text)});
         };
         s.notice = &notice;
@@ -87,7 +87,7 @@ struct Flow {
         return s;
     }
 
-    QStringList Shown(int level) const {
+    QStringList Shown(LogLevel level) const {
         QStringList lines;
         for (const LogLine& l : log) {
             if (l.level == level) lines << l.text;
@@ -263,9 +263,9 @@ void TestDeviceActions::commandCarriesWhatTheUserSaw() {
     QVERIFY(f.transport.sentTo.front() == Flow::TARGET);
     QCOMPARE(f.transport.opens, 1);
     QCOMPARE(f.transport.closes, 1);
-    QVERIFY(f.Shown(1).isEmpty());
-    QCOMPARE(f.Shown(0).size(), 1);
-    QVERIFY(f.Shown(0).front().endsWith("): Sending discovery request!"));
+    QVERIFY(f.Shown(LogLevel::Shown).isEmpty());
+    QCOMPARE(f.Shown(LogLevel::Note).size(), 1);
+    QVERIFY(f.Shown(LogLevel::Note).front().endsWith("): Sending discovery request!"));
 }
 
 void TestDeviceActions::refusedEntrySendsNothingUntilFixed() {
@@ -314,7 +314,7 @@ void TestDeviceActions::setupFailureEndsWithoutRescan() {
     f.transport.openFailure = SetupFailure{static_cast<SetupFailure::Step>(step), error};
     const ConfigureOutcome outcome = f.actions.Configure(SampleRecord());
     QCOMPARE(outcome, ConfigureOutcome::SetupFailed);
-    QCOMPARE(f.Shown(1), QStringList{line});
+    QCOMPARE(f.Shown(LogLevel::Shown), QStringList{line});
     QVERIFY(f.transport.sent.empty());
     // The buttons stay disabled and no rescan comes: the window offers only Exit.
     QVERIFY(DeviceActions::DisablesButtons(outcome));
@@ -327,8 +327,9 @@ void TestDeviceActions::failedSendStillRescans() {
     f.transport.sendError = ENETUNREACH;
     const ConfigureOutcome outcome = f.actions.Configure(SampleRecord());
     QCOMPARE(outcome, ConfigureOutcome::SendFailed);
-    QCOMPARE(f.Shown(1), QStringList{"sendto(-1) error = " +
-                                     QString::fromStdString(GetErrorText(ENETUNREACH))});
+    QCOMPARE(
+        f.Shown(LogLevel::Shown),
+        QStringList{"sendto(-1) error = " + QString::fromStdString(GetErrorText(ENETUNREACH))});
     QCOMPARE(f.transport.closes, 1);
     QVERIFY(DeviceActions::DisablesButtons(outcome));
     QVERIFY(DeviceActions::RescanFollows(outcome));

@@ -123,8 +123,8 @@ TEST(ConfigurationCommand, DeviceNameCheck) {
 TEST(ConfigurationCommand, SendLogsEachFailureWithThePartsTexts) {
     testing::FakeClock clock;
     std::vector<std::string> lines;
-    const auto log = [&lines](int level, const std::string& text) {
-        if (level > 0) lines.push_back(text);
+    const auto log = [&lines](LogLevel level, const std::string& text) {
+        if (level > LogLevel::Note) lines.push_back(text);
     };
     const EnetPacket wire = BuildConfigurationCommand(kMac, Static());
     const Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};

@@ -62,7 +62,7 @@ TEST(DiscoveryScanCancel, CancelRacingTheStartStillEndsTheScan) {
 // Devices reported by a scan on another thread, with a wait for the first.
 class SignallingEvents final : public ScanEvents {
 public:
-    void OnLog(int, const std::string&) override {}
+    void OnLog(LogLevel, const std::string&) override {}
     void OnDevice(const EnetPacket& record, const std::string&) override {
         {
             std::lock_guard lock(m_mutex);

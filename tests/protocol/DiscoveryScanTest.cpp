@@ -56,7 +56,7 @@ TEST_F(DiscoveryScanTest, NoDeviceMeansFiveOneSecondWaitsAndNoErrorLine) {
     EXPECT_EQ(clock.Elapsed(), 5000ms);
     EXPECT_TRUE(clock.sleeps.empty());
     EXPECT_TRUE(events.ShownNotes().empty());
-    EXPECT_TRUE(events.target.lines.empty());
+    EXPECT_TRUE(events.sink.lines.empty());
     EXPECT_EQ(transport.opens, 1);
     EXPECT_EQ(transport.closes, 1);
     ASSERT_FALSE(events.progress.empty());
@@ -74,11 +74,11 @@ TEST_F(DiscoveryScanTest, SendsOneDiscoveryRequestToTheLimitedBroadcast) {
 TEST_F(DiscoveryScanTest, WritesTheThreadNoteAtLevelZeroOnly) {
     Run();
     ASSERT_FALSE(events.logs.empty());
-    EXPECT_EQ(events.logs[0].level, 0);
+    EXPECT_EQ(events.logs[0].level, LogLevel::Note);
     const std::string expected =
         "Thread(" + std::to_string(::syscall(SYS_gettid)) + "): Sending discovery request!";
     EXPECT_EQ(events.logs[0].text, expected);
-    EXPECT_TRUE(events.target.lines.empty());  // hidden at threshold 1
+    EXPECT_TRUE(events.sink.lines.empty());  // hidden at threshold Shown
 }
 
 // Regression: the scan made five receive attempts and so kept at most five replies; on a large
@@ -93,7 +93,7 @@ TEST_F(DiscoveryScanTest, KeepsAll300RepliesAndListensForTheWholeWindow) {
     for (int i = 0; i < 300; ++i) {
         EXPECT_EQ(FieldBytes(events.devices[i].serialNumber, ENET_SERIAL_LEN), Serial(i));
     }
-    EXPECT_EQ(events.target.lines.size(), 300u);
+    EXPECT_EQ(events.sink.lines.size(), 300u);
     EXPECT_TRUE(events.ShownNotes().empty());
     EXPECT_EQ(clock.Elapsed(), 5000ms);
     EXPECT_EQ(transport.Pending(), 0u);
@@ -126,8 +126,8 @@ TEST_F(DiscoveryScanTest, ReplyIsKeptInReceivedFormWithItsLine) {
     EXPECT_EQ(+r.gateway, 0xC0A80101u);
     EXPECT_EQ(+r.tcpPort, 2101);
     EXPECT_EQ(+r.baudCode, 3);
-    EXPECT_EQ(events.target.lines, (Lines{"ZAQENET   \t\tSN00042\t00-0A-1B-2C-3D-4E\tLab board"}));
-    EXPECT_EQ(events.target.tags, (std::vector<int>{0}));
+    EXPECT_EQ(events.sink.lines, (Lines{"ZAQENET   \t\tSN00042\t00-0A-1B-2C-3D-4E\tLab board"}));
+    EXPECT_EQ(events.sink.boards, (std::vector<std::optional<int>>{0}));
 }
 
 TEST_F(DiscoveryScanTest, BoardThatAnswersTwiceIsListedTwice) {
@@ -136,8 +136,8 @@ TEST_F(DiscoveryScanTest, BoardThatAnswersTwiceIsListedTwice) {
     transport.AddReply(200ms, reply);
     Run();
     EXPECT_EQ(events.devices.size(), 2u);
-    EXPECT_EQ(events.target.lines.size(), 2u);
-    EXPECT_EQ(events.target.lines[0], events.target.lines[1]);
+    EXPECT_EQ(events.sink.lines.size(), 2u);
+    EXPECT_EQ(events.sink.lines[0], events.sink.lines[1]);
 }
 
 TEST_F(DiscoveryScanTest, UnknownTypeIsLabelledAndKept) {
@@ -145,7 +145,7 @@ TEST_F(DiscoveryScanTest, UnknownTypeIsLabelledAndKept) {
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
     EXPECT_EQ(+events.devices[0].deviceType, 0xC9000000u);
-    EXPECT_EQ(events.target.lines, (Lines{"Unknown    \t\tODD\t00-0A-1B-2C-3D-4E\tOther"}));
+    EXPECT_EQ(events.sink.lines, (Lines{"Unknown    \t\tODD\t00-0A-1B-2C-3D-4E\tOther"}));
 }
 
 // Regression: a 117-byte read of a 118-byte datagram came back as 117 and was taken for a reply.
@@ -185,7 +185,7 @@ TEST_F(DiscoveryScanTest, BadDatagramsFollowedByAGoodOneInOneBurstAreAllHandled)
     ASSERT_EQ(events.devices.size(), 1u);
     EXPECT_EQ(FieldBytes(events.devices[0].serialNumber, ENET_SERIAL_LEN), "GOOD");
     EXPECT_TRUE(clock.sleeps.empty());
-    const Lines& lines = events.target.lines;
+    const Lines& lines = events.sink.lines;
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), "recvfrom(-1) error = Message too long");
     EXPECT_EQ(lines.back(), "recvfrom(-1) error = Message too long");
@@ -233,7 +233,7 @@ TEST_P(DiscoveryScanSetup, FailureGivesItsLineAndStatusMinusOne) {
     const ScanResult result = Run();
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(events.ShownNotes(), (Lines{GetParam().text}));
-    EXPECT_EQ(events.target.lines, (Lines{GetParam().shown}));
+    EXPECT_EQ(events.sink.lines, (Lines{GetParam().shown}));
     EXPECT_TRUE(transport.sent.empty());
     EXPECT_TRUE(transport.waits.empty());
 }
@@ -324,11 +324,11 @@ TEST_F(DiscoveryScanTest, HostileTextFieldsStayOnTheirBoardsLine) {
     transport.AddReply(100ms, MakeReply("\\x0A", "M\xFCller\x85\x7F"));
     Run();
     ASSERT_EQ(events.devices.size(), 2u);
-    EXPECT_EQ(events.target.lines,
+    EXPECT_EQ(events.sink.lines,
               (Lines{"ZAQENET   \t\tAB\\x0D\\x0AC\\x09D\t00-0A-1B-2C-3D-4E\t"
                      "x\\x09y\\x0Arecvfrom(-1) error\\x1B[2J",
                      "ZAQENET   \t\t\\\\x0A\t00-0A-1B-2C-3D-4E\tM\xC3\xBCller\\x85\\x7F"}));
-    for (const std::string& line : events.target.lines) {
+    for (const std::string& line : events.sink.lines) {
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
     }
     // The record keeps the board's bytes; only the line is escaped.
@@ -339,7 +339,7 @@ TEST_F(DiscoveryScanTest, HostileTextFieldsStayOnTheirBoardsLine) {
 TEST_F(DiscoveryScanTest, FullWidthFieldsAreReadToTheirEndOnly) {
     transport.AddReply(100ms, MakeReply("0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     Run();
-    EXPECT_EQ(events.target.lines,
+    EXPECT_EQ(events.sink.lines,
               (Lines{"ZAQENET   \t\t0123456789\t00-0A-1B-2C-3D-4E\tABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
 }
 
@@ -347,8 +347,8 @@ TEST_F(DiscoveryScanTest, WorstCaseLineFitsTheLogUncut) {
     const std::string serial(10, '\n'), name(26, '\x01');
     transport.AddReply(100ms, MakeReply(serial, name, 7));
     Run();
-    ASSERT_EQ(events.target.lines.size(), 1u);
-    EXPECT_EQ(events.target.lines[0].size(), 11u + 2 + 40 + 1 + 17 + 1 + 104);
+    ASSERT_EQ(events.sink.lines.size(), 1u);
+    EXPECT_EQ(events.sink.lines[0].size(), 11u + 2 + 40 + 1 + 17 + 1 + 104);
 }
 
 TEST_F(DiscoveryScanTest, ProgressCountsDownWithTheDevicesKept) {

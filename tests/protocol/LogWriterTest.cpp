@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,17 @@
 namespace quorvane {
 namespace {
 
-using testing::RecordingLogTarget;
+using testing::RecordingLogSink;
 using Lines = std::vector<std::string>;
+using Boards = std::vector<std::optional<int>>;
 
 class LogWriterTest : public ::testing::Test {
 protected:
-    RecordingLogTarget target;
-    LogWriter log{target};
+    RecordingLogSink sink;
+    LogWriter log{sink, sink.Terminations()};
 };
 
-TEST_F(LogWriterTest, StartsAtThresholdOneWithoutAutoSelect) {
-    EXPECT_EQ(log.GetLevel(), 1);
-    EXPECT_FALSE(log.GetAutoSelect());
-}
+TEST_F(LogWriterTest, StartsAtThresholdShown) { EXPECT_EQ(log.GetLevel(), LogLevel::Shown); }
 
 TEST_F(LogWriterTest, SetLevelClampsAboveTenOnly) {
     struct Row {
@@ -32,12 +31,9 @@ TEST_F(LogWriterTest, SetLevelClampsAboveTenOnly) {
     const Row rows[] = {{25, 10}, {11, 10}, {10, 10},      {1, 1},
                         {0, 0},   {-3, -3}, {INT_MAX, 10}, {INT_MIN, INT_MIN}};
     for (const Row& row : rows) {
-        log.SetLevel(row.level, true);
-        EXPECT_EQ(log.GetLevel(), row.stored) << "SetLevel(" << row.level << ")";
-        EXPECT_TRUE(log.GetAutoSelect());
+        log.SetLevel(LogLevel{row.level});
+        EXPECT_EQ(log.GetLevel(), LogLevel{row.stored}) << "SetLevel(" << row.level << ")";
     }
-    log.SetLevel(1, false);
-    EXPECT_FALSE(log.GetAutoSelect());
 }
 
 // The comparison is unsigned: a negative level passes every threshold, a negative threshold
@@ -51,10 +47,10 @@ TEST_F(LogWriterTest, LevelAgainstThresholdComparedUnsigned) {
                         {10, 10, true},  {10, -1, true}, {-3, 0, false}, {-3, 1, false},
                         {-3, 10, false}, {-3, -1, true}, {-3, -3, true}, {-3, -5, false}};
     for (const Row& row : rows) {
-        RecordingLogTarget t;
-        LogWriter w(t);
-        w.SetLevel(row.threshold, false);
-        const int length = w.LogPrintf(row.level, "x%d", 5);
+        RecordingLogSink t;
+        LogWriter w(t, t.Terminations());
+        w.SetLevel(LogLevel{row.threshold});
+        const int length = w.LogPrintf(LogLevel{row.level}, "x%d", 5);
         EXPECT_EQ(t.lines.size(), row.shown ? 1u : 0u)
             << "threshold " << row.threshold << ", level " << row.level;
         EXPECT_EQ(length, row.shown ? 2 : 0)
@@ -64,32 +60,32 @@ TEST_F(LogWriterTest, LevelAgainstThresholdComparedUnsigned) {
 
 TEST_F(LogWriterTest, DroppedLineIsNotFormatted) {
     int written = -1;
-    EXPECT_EQ(log.LogPrintf(0, "abc%n", &written), 0);
+    EXPECT_EQ(log.LogPrintf(LogLevel::Note, "abc%n", &written), 0);
     EXPECT_EQ(written, -1);
-    EXPECT_TRUE(target.calls.empty());
+    EXPECT_TRUE(sink.calls.empty());
     // The same call at a level that passes does format, so the probe above can see the difference.
-    EXPECT_EQ(log.LogPrintf(1, "abc%n", &written), 3);
+    EXPECT_EQ(log.LogPrintf(LogLevel::Shown, "abc%n", &written), 3);
     EXPECT_EQ(written, 3);
 }
 
 TEST_F(LogWriterTest, EmptyFormatAndSingleLineFeedAddOneEmptyLine) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
-    EXPECT_EQ(log.LogPrintf(1, ""), 0);
+    EXPECT_EQ(log.LogPrintf(LogLevel::Shown, ""), 0);
 #pragma GCC diagnostic pop
-    EXPECT_EQ(target.lines, (Lines{""}));
-    EXPECT_EQ(log.LogPrintf(1, "\n"), 1);
-    EXPECT_EQ(target.lines, (Lines{"", ""}));
+    EXPECT_EQ(sink.lines, (Lines{""}));
+    EXPECT_EQ(log.LogPrintf(LogLevel::Shown, "\n"), 1);
+    EXPECT_EQ(sink.lines, (Lines{"", ""}));
 }
 
 TEST_F(LogWriterTest, TextBeyond255CharactersIsCut) {
     const std::string longText(300, 'x');
-    log.LogPrintf(1, "%s", longText.c_str());
-    ASSERT_EQ(target.lines.size(), 1u);
-    EXPECT_EQ(target.lines[0], std::string(255, 'x'));
-    target.lines.clear();
-    log.LogPrintf(1, "%s", std::string(255, 'y').c_str());
-    EXPECT_EQ(target.lines, (Lines{std::string(255, 'y')}));
+    log.LogPrintf(LogLevel::Shown, "%s", longText.c_str());
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0], std::string(255, 'x'));
+    sink.lines.clear();
+    log.LogPrintf(LogLevel::Shown, "%s", std::string(255, 'y').c_str());
+    EXPECT_EQ(sink.lines, (Lines{std::string(255, 'y')}));
 }
 
 struct SplitRow {
@@ -104,12 +100,12 @@ struct SplitRow {
 class AddTextSplit : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(AddTextSplit, SplitsAtCrFirstThenLf) {
-    RecordingLogTarget target;
-    LogWriter log(target);
+    RecordingLogSink sink;
+    LogWriter log(sink);
     std::string text = GetParam().text;
     const int last = log.AddText(text.data());
-    EXPECT_EQ(target.lines, GetParam().lines);
-    EXPECT_EQ(last, static_cast<int>(target.lines.size()) - 1);
+    EXPECT_EQ(sink.lines, GetParam().lines);
+    EXPECT_EQ(last, static_cast<int>(sink.lines.size()) - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,56 +123,59 @@ INSTANTIATE_TEST_SUITE_P(
                  {"socket() error = Permission denied"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LogWriterTest, EachAcceptedLineWidensTheExtentAndTheLastIsSelected) {
-    log.SetLevel(1, true);
-    EXPECT_EQ(log.LogPrintf(1, "first\r\nsecond %d", 2), 15);
-    EXPECT_EQ(target.calls,
-              (Lines{"add:first", "extent:first", "add:second 2", "extent:second 2", "select:1"}));
+TEST_F(LogWriterTest, EachLineOfAnEntryReachesTheSinkWithTheEntrysLevelAndNoBoard) {
+    EXPECT_EQ(log.LogPrintf(LogLevel{3}, "first\r\nsecond %d", 2), 15);
+    EXPECT_EQ(sink.calls, (Lines{"add:first", "add:second 2"}));
+    EXPECT_EQ(sink.levels, (std::vector<LogLevel>{LogLevel{3}, LogLevel{3}}));
+    EXPECT_EQ(sink.boards, (Boards{std::nullopt, std::nullopt}));
 }
 
-TEST_F(LogWriterTest, RefusedLineKeepsTheExtentAndSelectsTheNegativeResult) {
-    log.SetLevel(1, true);
-    target.refuseWith = -2;
-    log.LogPrintf(1, "no room");
-    EXPECT_EQ(target.calls, (Lines{"add:no room", "select:-2"}));
+TEST_F(LogWriterTest, RefusedLineStillCountsAsWrittenAndAddTextGivesTheRefusal) {
+    sink.refuseWith = -2;
+    EXPECT_EQ(log.LogPrintf(LogLevel::Shown, "no room"), 7);
+    EXPECT_EQ(sink.calls, (Lines{"add:no room"}));
+    std::string text = "a\r\nb";
+    EXPECT_EQ(log.AddText(text.data()), -2);
+    EXPECT_TRUE(sink.lines.empty());
 }
 
-TEST_F(LogWriterTest, WithoutAutoSelectNothingIsSelected) {
-    log.LogPrintf(1, "a\r\nb");
-    EXPECT_TRUE(target.selections.empty());
-    EXPECT_EQ(target.lines, (Lines{"a", "b"}));
+TEST_F(LogWriterTest, NegativeLevelAddsTheLineThenAsksToTerminateWithTheLevel) {
+    log.LogPrintf(LogLevel::Shown, "before");
+    log.LogPrintf(LogLevel::Terminate, "fatal %s", "end");
+    EXPECT_EQ(sink.calls, (Lines{"add:before", "add:fatal end", "terminate:-1"}));
+    EXPECT_EQ(sink.levels.back(), LogLevel::Terminate);
+    log.Log(LogLevel{-7}, "x");
+    EXPECT_EQ(sink.terminations, (std::vector<int>{-1, -7}));
 }
 
-TEST_F(LogWriterTest, NegativeLevelAddsSelectsThenTerminatesWithTheLevel) {
-    log.SetLevel(1, true);
-    log.LogPrintf(1, "before");
-    log.LogPrintf(-1, "fatal %s", "end");
-    EXPECT_EQ(target.calls, (Lines{"add:before", "extent:before", "select:0", "add:fatal end",
-                                   "extent:fatal end", "select:1", "terminate:-1"}));
-    log.LogPrintf(-7, "x");
-    EXPECT_EQ(target.terminations, (std::vector<int>{-1, -7}));
+TEST_F(LogWriterTest, WithoutAHandlerANegativeLevelIsOnlyWritten) {
+    LogWriter bare(sink);
+    EXPECT_EQ(bare.LogPrintf(LogLevel::Terminate, "fatal"), 5);
+    EXPECT_EQ(sink.calls, (Lines{"add:fatal"}));
 }
 
 TEST_F(LogWriterTest, NonNegativeLevelsNeverTerminate) {
-    log.SetLevel(0, true);
-    log.LogPrintf(0, "note");
-    log.LogPrintf(10, "loud");
-    EXPECT_TRUE(target.terminations.empty());
+    log.SetLevel(LogLevel::Note);
+    log.LogPrintf(LogLevel::Note, "note");
+    log.LogPrintf(LogLevel{10}, "loud");
+    EXPECT_EQ(sink.lines, (Lines{"note", "loud"}));
+    EXPECT_TRUE(sink.terminations.empty());
 }
 
-TEST_F(LogWriterTest, LogDeviceTagsEveryLineAndCutsLikeLogPrintf) {
-    log.SetLevel(1, true);
-    EXPECT_EQ(log.LogDevice(1, 4, "dev\r\nice"), 8);
-    EXPECT_EQ(target.lines, (Lines{"dev", "ice"}));
-    EXPECT_EQ(target.tags, (std::vector<int>{4, 4}));
-    log.LogPrintf(1, "error");
-    EXPECT_EQ(target.tags.back(), LOG_NO_DEVICE);
+TEST_F(LogWriterTest, LogTagsEveryLineWithItsBoardAndCutsLikeLogPrintf) {
+    EXPECT_EQ(log.Log(LogLevel::Shown, "dev\r\nice", 4), 8);
+    EXPECT_EQ(sink.lines, (Lines{"dev", "ice"}));
+    EXPECT_EQ(sink.boards, (Boards{4, 4}));
+    log.LogPrintf(LogLevel::Shown, "error");
+    EXPECT_EQ(sink.boards.back(), std::nullopt);
+    log.Log(LogLevel::Shown, "error too");
+    EXPECT_EQ(sink.boards.back(), std::nullopt);
 
-    target.lines.clear();
-    EXPECT_EQ(log.LogDevice(1, 5, std::string(300, 'd')), 255);
-    EXPECT_EQ(target.lines, (Lines{std::string(255, 'd')}));
-    EXPECT_EQ(log.LogDevice(0, 6, "hidden"), 0);
-    EXPECT_EQ(target.lines.size(), 1u);
+    sink.lines.clear();
+    EXPECT_EQ(log.Log(LogLevel::Shown, std::string(300, 'd'), 5), 255);
+    EXPECT_EQ(sink.lines, (Lines{std::string(255, 'd')}));
+    EXPECT_EQ(log.Log(LogLevel::Note, "hidden", 6), 0);
+    EXPECT_EQ(sink.lines.size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,75 +13,79 @@
 #include "protocol/EnetPacket.h"
 #include "protocol/LogWriter.h"
 
+namespace quorvane {
+
+// Levels in test messages as their numbers.
+inline void PrintTo(LogLevel level, std::ostream* os) { *os << static_cast<int>(level); }
+
+}  // namespace quorvane
+
 namespace quorvane::testing {
 
-// A log target that keeps everything it is told, in order; it can refuse lines like a full list.
-class RecordingLogTarget final : public LogTarget {
+// A log sink that keeps everything it is told, in order; it can refuse lines like a full list.
+// Its Terminations() handler records termination requests among the lines.
+class RecordingLogSink final : public LogSink {
 public:
-    int AddString(std::string_view line, int deviceTag) override {
+    int AddLine(LogLevel level, std::string_view line, std::optional<int> board) override {
         calls.push_back("add:" + std::string(line));
         if (refuseWith < 0) return refuseWith;
         lines.emplace_back(line);
-        tags.push_back(deviceTag);
+        levels.push_back(level);
+        boards.push_back(board);
         return static_cast<int>(lines.size()) - 1;
     }
-    void UpdateExtent(std::string_view line) override {
-        calls.push_back("extent:" + std::string(line));
-    }
-    void SetCurSel(int index) override {
-        selections.push_back(index);
-        calls.push_back("select:" + std::to_string(index));
-    }
-    void Terminate(int level) override {
-        terminations.push_back(level);
-        calls.push_back("terminate:" + std::to_string(level));
+    LogTerminationHandler Terminations() {
+        return [this](int exitCode) {
+            terminations.push_back(exitCode);
+            calls.push_back("terminate:" + std::to_string(exitCode));
+        };
     }
 
-    int refuseWith = 0;  // a negative value makes AddString refuse every line with it
+    int refuseWith = 0;  // a negative value makes AddLine refuse every line with it
     std::vector<std::string> lines;
-    std::vector<int> tags;
-    std::vector<int> selections;
+    std::vector<LogLevel> levels;
+    std::vector<std::optional<int>> boards;
     std::vector<int> terminations;
     std::vector<std::string> calls;
 };
 
-// Scan events as a host would show them: every line through a LogWriter at threshold 1, and the
-// devices kept in order.
+// Scan events as a host would show them: every line through a LogWriter at threshold Shown,
+// and the devices kept in order.
 class RecordingScanEvents final : public ScanEvents {
 public:
-    RecordingScanEvents() { writer.SetLevel(1, true); }
+    RecordingScanEvents() { writer.SetLevel(LogLevel::Shown); }
 
-    void OnLog(int level, const std::string& text) override {
+    void OnLog(LogLevel level, const std::string& text) override {
         logs.push_back({level, text});
         writer.LogPrintf(level, "%s", text.c_str());
     }
     void OnDevice(const EnetPacket& record, const std::string& line) override {
         devices.push_back(record);
-        writer.LogDevice(1, static_cast<int>(devices.size()) - 1, line);
+        writer.Log(LogLevel::Shown, line, static_cast<int>(devices.size()) - 1);
     }
     void OnProgress(Duration remaining, std::size_t devicesKept) override {
         progress.push_back({remaining, devicesKept});
     }
 
-    // The texts logged at level 1 (what a user sees besides the device lines).
+    // The texts logged at Shown or above (what a user sees besides the device lines).
     std::vector<std::string> ShownNotes() const {
         std::vector<std::string> shown;
         for (const auto& [level, text] : logs) {
-            if (level >= 1) shown.push_back(text);
+            if (level >= LogLevel::Shown) shown.push_back(text);
         }
         return shown;
     }
 
     struct Log {
-        int level;
+        LogLevel level;
         std::string text;
     };
     struct Progress {
         Duration remaining;
         std::size_t kept;
     };
-    RecordingLogTarget target;
-    LogWriter writer{target};
+    RecordingLogSink sink;
+    LogWriter writer{sink, sink.Terminations()};
     std::vector<Log> logs;
     std::vector<EnetPacket> devices;
     std::vector<Progress> progress;
