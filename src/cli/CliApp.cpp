@@ -7,23 +7,29 @@
 #include "cli/ConfigureCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/ScanCommand.h"
+#include "cmdline/CommandLine.h"
 
 namespace quorvane::cli {
 
 int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     CLI::App app{"Finds and configures ZAQENET Ethernet-to-serial interface boards.",
                  "quorvane-cli"};
+    cmdline::SetUpCommandLine(app);
     app.require_subcommand(1);
     std::vector<std::unique_ptr<CliCommand>> commands;
     commands.push_back(std::make_unique<ScanCommand>(app));
     commands.push_back(std::make_unique<InfoCommand>(app));
     commands.push_back(std::make_unique<ConfigureCommand>(app));
 
+    const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e, env.out, env.err);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e, env.out, env.err);
-        return status == 0 ? 0 : EXIT_USAGE;
+        env.err << app.get_name() << ": " << cmdline::ParseErrorText(app, e, typed) << '\n'
+                << cmdline::HelpHint(app) << std::endl;
+        return EXIT_USAGE;
     }
     for (const auto& command : commands) {
         if (command->WasChosen()) return command->Run(env);

@@ -64,15 +64,23 @@ ConfigureCommand::ConfigureCommand(CLI::App& app)
         ->required()
         ->check(MacValidator());
     m_target.AddTo(*m_command);
-    m_command->add_option("--ip", m_ip, "Static IP address")->check(Ipv4Validator());
-    m_command->add_option("--mask", m_mask, "Subnet mask")->check(Ipv4Validator());
-    m_command->add_option("--gateway", m_gateway, "Default gateway")->check(Ipv4Validator());
+    m_command->add_option("--ip", m_ip, "Static IP address")->type_name("ADDR")->check(Ipv4Validator());
+    m_command->add_option("--mask", m_mask, "Subnet mask")->type_name("ADDR")->check(Ipv4Validator());
+    m_command->add_option("--gateway", m_gateway, "Default gateway")
+        ->type_name("ADDR")
+        ->check(Ipv4Validator());
     m_command->add_option("--dhcp", m_dhcp, "Use DHCP: on or off")
+        ->type_name("on|off")
         ->check(CLI::IsMember({"on", "off"}));
     m_command->add_option("--name", m_name, "Device name: at most 26 printable ISO-8859-1 characters")
+        ->type_name("NAME")
         ->check(NameValidator());
-    m_command->add_option("--port", m_port, "TCP port, 0 to 65535")->check(CLI::Range(0, 65535));
-    m_command->add_option("--baud", m_baud, "Baud rate")
+    m_command->add_option("--port", m_port, "TCP port, 0 to 65535")
+        ->type_name("PORT")
+        ->check(CLI::Range(0, 65535));
+    m_command->add_option("--baud", m_baud,
+                          "Baud rate: 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200")
+        ->type_name("RATE")
         ->check(CLI::IsMember(std::vector<std::string>(ENET_BAUD_TEXTS.begin(), ENET_BAUD_TEXTS.end())));
     m_command->add_flag("--no-verify", m_noVerify, "Send the command and do not rescan to check it");
 }
@@ -94,8 +102,8 @@ ConfigSettings ConfigureCommand::Apply(ConfigSettings s) const {
 
 int ConfigureCommand::Run(CliEnvironment& env) {
     if (!AnySettingGiven()) {
-        env.err << "configure: give at least one setting to change (--ip, --mask, --gateway, "
-                   "--dhcp, --name, --port or --baud)"
+        env.err << "quorvane-cli: configure: give at least one setting to change (--ip, --mask, "
+                   "--gateway, --dhcp, --name, --port or --baud)"
                 << std::endl;
         return EXIT_USAGE;
     }

@@ -106,10 +106,14 @@ void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::s
                          : name == "csv" ? OutputFormat::Csv
                                          : OutputFormat::Table;
             },
-            "Output format: " + list)
+            "Output format: " + list + " (default " + choices.front() + ")")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember(choices))
-        ->default_str(choices.front());
+        ->check(CLI::Validator(
+            [choices, list](std::string& value) -> std::string {
+                if (std::find(choices.begin(), choices.end(), value) != choices.end()) return {};
+                return "'" + value + "' is not one of " + list;
+            },
+            ""));
 }
 
 std::string FormatDevices(OutputFormat format, const std::vector<EnetPacket>& devices) {

@@ -28,10 +28,12 @@ CLI::Validator MacValidator() {
 void TargetOptions::AddTo(CLI::App& command) {
     command.add_option("--broadcast", broadcast,
                        "Address to send the discovery request to: the limited broadcast "
-                       "(default), a directed broadcast such as 192.168.1.255, or one board")
-        ->check(Ipv4Validator())
-        ->capture_default_str();
-    command.add_option("--timeout", timeoutSeconds, "Seconds to listen for replies")
+                       "255.255.255.255 (default), a directed broadcast such as "
+                       "192.168.1.255, or one board")
+        ->type_name("ADDR")
+        ->check(Ipv4Validator());
+    command.add_option("--timeout", timeoutSeconds, "Seconds to listen for replies (default 5)")
+        ->type_name("SECONDS")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
                 double seconds = 0;
@@ -47,8 +49,7 @@ void TargetOptions::AddTo(CLI::App& command) {
                 }
                 return {};
             },
-            "SECONDS"))
-        ->capture_default_str();
+            "SECONDS"));
     command.add_flag("-v,--verbose", verbose, "Print the log lines of every level on stderr");
 }
 

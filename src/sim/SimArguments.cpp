@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cmdline/CommandLine.h"
 #include "sim/BoardGenerator.h"
 
 namespace quorvane::sim {
@@ -178,6 +179,7 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
 SimArgumentsResult ParseSimArguments(const std::vector<std::string>& args,
                                      const SimEnvironment& environment) {
     CLI::App app{"", "quorvane-sim"};
+    cmdline::SetUpCommandLine(app);
     RawArguments raw;
     Describe(app, raw);
     SimArgumentsResult result;
@@ -188,9 +190,12 @@ SimArgumentsResult ParseSimArguments(const std::vector<std::string>& args,
     } catch (const CLI::CallForHelp&) {
         result.exitCode = 0;
         result.message = app.help();
+    } catch (const CLI::CallForVersion& e) {
+        result.exitCode = 0;
+        result.message = std::string(e.what()) + "\n";
     } catch (const CLI::ParseError& e) {
         result.exitCode = 2;
-        result.message = e.what();
+        result.message = cmdline::ParseErrorText(app, e, args);
     } catch (const std::invalid_argument& e) {
         result.exitCode = 2;
         result.message = e.what();

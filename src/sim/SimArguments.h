@@ -18,8 +18,8 @@ struct SimEnvironment {
 
 struct SimArgumentsResult {
     std::optional<SimConfig> config;  // set when the simulator is to run
-    int exitCode = 0;                 // otherwise: 0 after --help, 2 after a bad argument
-    std::string message;              // the help text, or the error naming the argument
+    int exitCode = 0;                 // otherwise: 0 after --help or --version, 2 after a bad argument
+    std::string message;              // the help or version text, or the error naming the argument
 };
 
 // Parses the command line (without the program name). Every value is checked here, so that a

@@ -5,6 +5,8 @@
 
 #include "CliTestSupport.h"
 #include "cli/CommandLog.h"
+#include "protocol/Version.h"
+#include "support/HelpText.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -41,6 +43,101 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"NoCommand", {}, "subcommand"},
                       BadArgs{"UnknownOption", {"scan", "--bogus"}, "--bogus"}),
     [](const auto& info) { return info.param.name; });
+
+struct TypedError {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;  // after "quorvane-cli: "
+    const char* command;  // whose help the last line points to
+};
+
+void PrintTo(const TypedError& c, std::ostream* os) { *os << c.name; }
+
+class CliNamesWhatWasTyped : public ::testing::TestWithParam<TypedError> {};
+
+TEST_P(CliNamesWhatWasTyped, AfterTheProgramsNameAndBeforeAPointerToTheHelp) {
+    CliRun run;
+    EXPECT_EQ(run(GetParam().args), 2);
+    EXPECT_EQ(run.err.str(), std::string("quorvane-cli: ") + GetParam().message + "\nRun '" +
+                                 GetParam().command + " --help' for the options.\n");
+    EXPECT_EQ(run.out.str(), "");
+    EXPECT_EQ(run.transport, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliNamesWhatWasTyped,
+    ::testing::Values(
+        TypedError{"UnknownOption", {"--bogus"}, "unknown option '--bogus'", "quorvane-cli"},
+        TypedError{"UnknownSubcommand",
+                   {"frob"},
+                   "unknown subcommand 'frob': choose scan, info or configure",
+                   "quorvane-cli"},
+        TypedError{"NoSubcommand",
+                   {},
+                   "a subcommand is required: scan, info or configure",
+                   "quorvane-cli"},
+        // The parser splits a short flag with a value into the flag and a leftover "-=3".
+        TypedError{"ShortFlagWithAValue",
+                   {"scan", "-v=3"},
+                   "'-v=3': -v takes no value",
+                   "quorvane-cli scan"},
+        TypedError{"ShortOptionOfASubcommandBeforeIt",
+                   {"-v=3", "scan"},
+                   "unknown option '-v=3'",
+                   "quorvane-cli scan"},
+        TypedError{"UnknownShortOptionAfterAFlag",
+                   {"scan", "-vx"},
+                   "unknown option '-vx'",
+                   "quorvane-cli scan"},
+        // The word is named rather than the MAC it leaves missing.
+        TypedError{"UnknownOptionWhereTheMacBelongs",
+                   {"info", "--bogus"},
+                   "unknown option '--bogus'",
+                   "quorvane-cli info"},
+        TypedError{"MissingMac", {"configure"}, "MAC is required", "quorvane-cli configure"},
+        TypedError{"SecondMac",
+                   {"info", "00-0A-1B-2C-3D-4E", "00-0A-1B-2C-3D-4F"},
+                   "unexpected argument '00-0A-1B-2C-3D-4F'",
+                   "quorvane-cli info"},
+        TypedError{"MissingValue",
+                   {"scan", "--timeout"},
+                   "--timeout needs a value",
+                   "quorvane-cli scan"},
+        TypedError{"UnknownFormat",
+                   {"info", "00-0A-1B-2C-3D-4E", "--format", "csv"},
+                   "--format: 'csv' is not one of table, json",
+                   "quorvane-cli info"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliCommandLine, VersionIsTheProgramsNameAndTheBuildsVersion) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--version", "scan"}}) {
+        CliRun run;
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(run.out.str(), std::string("quorvane-cli ") + VERSION + "\n");
+        EXPECT_EQ(run.err.str(), "");
+        EXPECT_EQ(run.transport, nullptr);
+    }
+}
+
+TEST(CliCommandLine, HelpNamesEachValueWithoutParserLabels) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<const char*>>> helps = {
+        {{"--help"}, {"Usage: quorvane-cli [OPTIONS] SUBCOMMAND", "  --version ", "  scan "}},
+        {{"scan", "--help"},
+         {"  --broadcast ADDR ", "  --timeout SECONDS ", "  --format FORMAT ", "  -v,--verbose "}},
+        {{"info", "--help"}, {"Usage: quorvane-cli info [OPTIONS] MAC", "  MAC "}},
+        {{"configure", "--help"},
+         {"  --ip ADDR ", "  --dhcp on|off ", "  --name NAME ", "  --port PORT ",
+          "  --baud RATE ", "  --no-verify "}},
+    };
+    for (const auto& [args, shown] : helps) {
+        CliRun run;
+        EXPECT_EQ(run(args), 0);
+        const std::string help = run.out.str();
+        EXPECT_EQ(HelpTextFaults(help), std::vector<std::string>{}) << help;
+        for (const char* text : shown) EXPECT_NE(help.find(text), std::string::npos) << text << help;
+    }
+}
 
 TEST(CliScan, ListsEveryBoardInTheTable) {
     CliRun run;

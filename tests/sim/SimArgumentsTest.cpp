@@ -3,7 +3,9 @@
 
 #include <ostream>
 
+#include "protocol/Version.h"
 #include "sim/SimArguments.h"
+#include "support/HelpText.h"
 
 namespace quorvane::sim {
 namespace {
@@ -151,17 +153,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"DelayTooLong", {"--delay-ms", "0-600001"}, "--delay-ms"},
         BadRow{"IgnoreConfigForBadMac", {"--ignore-config-for", "02-51-56"}, "--ignore-config-for"},
         BadRow{"SeedText", {"--seed", "abc"}, "--seed"},
-        BadRow{"UnknownOption", {"--colour", "red"}, "--colour"},
-        BadRow{"MissingValue", {"--count"}, "--count"}),
+        BadRow{"UnknownOption", {"--colour", "red"}, "unknown option '--colour'"},
+        BadRow{"FlagWithAValue", {"-v=3"}, "'-v=3': -v takes no value"},
+        BadRow{"StrayWord", {"--count", "2", "boards"}, "unexpected argument 'boards'"},
+        BadRow{"MissingValue", {"--count"}, "--count needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimArguments, HelpExitsZeroWithTheOptions) {
     const SimArgumentsResult r = ParseSimArguments({"--help"}, OUTSIDE);
     EXPECT_FALSE(r.config);
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--count", "--boards", "--reply", "--drop", "--any-address-ok"}) {
+    for (const char* option : {"--count N ", "--boards FILE ", "--reply MODE ", "--drop P ",
+                               "--any-address-ok ", "--version "}) {
         EXPECT_NE(r.message.find(option), std::string::npos) << option;
     }
+    EXPECT_EQ(testing::HelpTextFaults(r.message), std::vector<std::string>{}) << r.message;
+}
+
+TEST(SimArguments, VersionExitsZeroWithTheProgramsNameAndVersion) {
+    const SimArgumentsResult r = ParseSimArguments({"--count", "3", "--version"}, OUTSIDE);
+    EXPECT_FALSE(r.config);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.message, std::string("quorvane-sim ") + VERSION + "\n");
 }
 
 }  // namespace
