@@ -19,11 +19,17 @@ struct AppOptions {
     bool TargetIsLoopback() const { return (broadcast >> 24) == 127; }
 };
 
+// Whether Qt's own options (-platform, -style, ...) may still be on the line: they are until
+// QApplication has taken them off.
+enum class QtOptions { Present, Removed };
+
 // Parses the program's arguments (the first is the program itself): --broadcast ADDR, with ADDR
-// four dotted numbers as the command-line tool takes them, --help and --version. Nothing and an
-// error text in error when they are wrong.
-std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error);
-// The usage text for --help and after an error.
+// four dotted numbers as the command-line tool takes them, -h/--help and --version. With
+// QtOptions::Present, Qt's own options and their values are accepted and left for QApplication.
+// Nothing and an error text naming the argument as typed when they are wrong.
+std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
+                                          QtOptions qt = QtOptions::Removed);
+// The usage text for --help.
 QString AppUsage(const QString& program);
 
 }  // namespace quorvane

@@ -14,6 +14,16 @@
 
 namespace quorvane {
 
+namespace {
+
+int RefuseCommandLine(const QString& error) {
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", Application::PROGRAM,
+                 qPrintable(error), Application::PROGRAM);
+    return 2;
+}
+
+}  // namespace
+
 void Application::SetIdentity() {
     QApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
     QApplication::setApplicationVersion(QString::fromLatin1(VERSION));
@@ -42,24 +52,23 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
 int Application::Run(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const QString program = arguments.isEmpty() ? QStringLiteral("quorvane") : arguments.front();
+    // Help, the version and a wrong command line are answered before QApplication exists, so
+    // that they need no display; Qt's own options are still on the line then.
     QString error;
-    const std::optional<AppOptions> options = ParseAppOptions(arguments, error);
-    if (!options) {
-        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(program), qPrintable(error),
-                     qPrintable(AppUsage(program)));
-        return 2;
-    }
-    if (options->showHelp) {
-        std::fputs(qPrintable(AppUsage(program)), stdout);
+    const std::optional<AppOptions> early = ParseAppOptions(arguments, error, QtOptions::Present);
+    if (!early) return RefuseCommandLine(error);
+    if (early->showHelp) {
+        std::fputs(qPrintable(AppUsage(QString::fromLatin1(PROGRAM))), stdout);
         return 0;
     }
-    if (options->showVersion) {
-        std::printf("%s %s\n", APPLICATION_NAME, VERSION);
+    if (early->showVersion) {
+        std::printf("%s %s\n", PROGRAM, VERSION);
         return 0;
     }
 
     QApplication application(argc, argv);
+    const std::optional<AppOptions> options = ParseAppOptions(QApplication::arguments(), error);
+    if (!options) return RefuseCommandLine(error);
     SetIdentity();
     MessageBoxNotice notice;
     DialogMessageBox dialogNotice;

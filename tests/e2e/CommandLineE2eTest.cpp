@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The three programs' command lines as a shell sees them: --version, help and refusals, and
+// the desktop program's answers on a machine without a display.
+#include <gtest/gtest.h>
+
+#include "E2eSupport.h"
+
+namespace quorvane::e2e {
+namespace {
+
+struct Program {
+    const char* name;
+    std::string path;
+};
+
+std::vector<Program> Programs() {
+    std::vector<Program> programs = {{"quorvane-cli", QUORVANE_CLI_PATH},
+                                     {"quorvane-sim", SimulatorPath()}};
+#ifdef QUORVANE_GUI_PATH
+    programs.push_back({"quorvane", QUORVANE_GUI_PATH});
+#endif
+    return programs;
+}
+
+// Runs a program to its end with no display to open and no Qt platform chosen.
+CliRun RunWithoutDisplay(const std::string& path, const std::vector<std::string>& args) {
+    ChildProcess::Options options;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        options.environment[name] = std::nullopt;
+    }
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv, options);
+    CliRun run;
+    run.exitCode = child.Wait(PROGRAM_LIMIT).value_or(-1);
+    run.out = child.Stdout();
+    run.err = child.Stderr();
+    return run;
+}
+
+TEST(CommandLine, EveryProgramPrintsItsNameAndTheProjectsVersion) {
+    for (const Program& program : Programs()) {
+        const CliRun run = RunWithoutDisplay(program.path, {"--version"});
+        EXPECT_EQ(run.exitCode, 0) << program.name << run.err;
+        EXPECT_EQ(run.out, std::string(program.name) + " " + QUORVANE_PROJECT_VERSION + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(CommandLine, EveryProgramNamesAnUnknownOptionAfterItsOwnName) {
+    for (const Program& program : Programs()) {
+        for (const std::string typed : {"--bogus", "-v=3"}) {
+            const CliRun run = RunWithoutDisplay(program.path, {typed});
+            EXPECT_EQ(run.exitCode, 2) << program.name << " " << typed << run.err;
+            EXPECT_EQ(run.err.rfind(std::string(program.name) + ": ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find("'" + typed + "'"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+TEST(CommandLine, TheDesktopProgramAnswersWithoutADisplay) {
+#ifndef QUORVANE_GUI_PATH
+    GTEST_SKIP() << "the desktop program is not built (QUORVANE_GUI=OFF)";
+#else
+    const CliRun help = RunWithoutDisplay(QUORVANE_GUI_PATH, {"-style", "fusion", "--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: quorvane [options]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--broadcast <ADDR>"), std::string::npos) << help.out;
+
+    // A wrong line beside Qt's own options is refused before any display is needed.
+    const CliRun wrong =
+        RunWithoutDisplay(QUORVANE_GUI_PATH, {"-platform", "xcb", "--broadcast", "10.0.1"});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
+    EXPECT_EQ(wrong.err.rfind("quorvane: --broadcast: '10.0.1' is not a dotted IPv4 address", 0),
+              0u)
+        << wrong.err;
+#endif
+}
+
+}  // namespace
+}  // namespace quorvane::e2e
