@@ -133,6 +133,9 @@ QImage MainBackground() {
     return image;
 }
 
+// The sizes of the desktop's hicolor theme, each a whole multiple of the 16-pixel grid.
+constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+
 // The program icon: a circuit board with a network jack, a status light and a serial connector,
 // laid out on a 16 x 16 grid and scaled up by whole pixels.
 QImage Icon(int size) {
@@ -192,7 +195,7 @@ std::vector<Product> Products() {
         {"bitmap162.png", Panel(348, 315, 8)},
         {"cursor158.png", HandCursor()},
     };
-    for (int size : {16, 32, 48})
+    for (int size : ICON_SIZES)
         products.push_back({QString("icon128-%1.png").arg(size), Icon(size)});
     return products;
 }

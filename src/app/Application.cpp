@@ -27,6 +27,8 @@ int RefuseCommandLine(const QString& error) {
 void Application::SetIdentity() {
     QApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
     QApplication::setApplicationVersion(QString::fromLatin1(VERSION));
+    // The desktop matches the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
     QApplication::setWindowIcon(AppResources::ProgramIcon());
 }
 
