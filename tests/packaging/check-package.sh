@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # check-package.sh DEB: lintian finds no error in the package, it carries no maintainer script,
-# its files unpacked into a scratch root make a valid AppStream tree, and quorvane-cli runs
-# from there. Ends with the line "N passed, N failed".
+# its files unpacked into a scratch root make a valid AppStream tree, and quorvane-cli
+# --version from there names the package's version. Ends with the line "N passed, N failed".
 set -uo pipefail
 export LC_ALL=C
 deb=$1
@@ -36,13 +36,23 @@ only_control_files() {
     [ "$members" = "./control ./md5sums" ] || { echo "control members: $members"; return 1; }
 }
 
+# The program unpacked from the package names the package's version.
 cli_runs_from_root() {
-    dpkg -x "$deb" "$root" && "$root/usr/bin/quorvane-cli" --help | grep -q '^Usage: quorvane-cli'
+    local version output
+    version=$(dpkg-deb -f "$deb" Version) && output=$("$root/usr/bin/quorvane-cli" --version) || return 1
+    [ "$output" = "quorvane-cli $version" ] || { echo "--version: '$output', package: $version"; return 1; }
+}
+
+# validate-tree passes a tree without metadata, so the file must be there first.
+appstream_tree_valid() {
+    compgen -G "$root/usr/share/metainfo/*.metainfo.xml" >/dev/null || { echo "no metainfo file"; return 1; }
+    appstreamcli validate-tree --no-net "$root"
 }
 
 check "lintian reports no error" lintian_clean
 check "no maintainer scripts" only_control_files
-check "quorvane-cli runs from the unpacked package" cli_runs_from_root
-check "the unpacked tree's AppStream metadata validates" appstreamcli validate-tree --no-net "$root"
+check "the package unpacks into a scratch root" dpkg -x "$deb" "$root"
+check "quorvane-cli --version from the unpacked package names its version" cli_runs_from_root
+check "the unpacked tree's AppStream metadata validates" appstream_tree_valid
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
