@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # check-completion.sh COMPLETION PROGRAM: the bash completion of quorvane-cli completes the
-# commands and, for each command, exactly the long options its help lists, and the values of
-# the options that take one of a few.
+# commands and, for each command, exactly the long options its help lists, the values of the
+# options that take one of a few, and the system's interface names for --interface.
 set -uo pipefail
 export LC_ALL=C
 source "$(dirname "$0")/help-options.sh"
@@ -45,6 +45,8 @@ expect "quorvane-cli scan --format=j" "json"
 expect "quorvane-cli info --format " "json table"
 expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --dhcp " "off on"
 expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --baud 1" "115200 1200 19200"
+expect "quorvane-cli scan --interface " "$(command ls /sys/class/net | sort | paste -sd ' ')"
+expect "quorvane-cli scan --interface l" "$(command ls /sys/class/net | grep '^l' | sort | paste -sd ' ')"
 # A value typed freely gets no options offered in its place.
 expect "quorvane-cli scan --timeout " ""
 exit $((failures > 0))
