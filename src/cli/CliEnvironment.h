@@ -21,6 +21,8 @@ struct CliEnvironment {
     // Ends the process with exitCode; main installs std::exit. Called only after a log line of
     // negative level; a test may leave it empty or record the request.
     std::function<void(int exitCode)> endProgram = {};
+    // Whether connection tracking is on, which makes a silent scan worth a firewall hint.
+    std::function<bool()> connectionTracking = {};
 };
 
 // Exit statuses shared by the commands.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/ScanCommand.h"
 
+#include "cli/FirewallHint.h"
 #include "cli/ScanRunner.h"
 
 namespace quorvane::cli {
@@ -16,6 +17,9 @@ int ScanCommand::Run(CliEnvironment& env) {
     if (outcome.result.status != 0) return EXIT_USAGE;
     if (outcome.devices.empty()) {
         env.err << "No devices found" << std::endl;
+        if (env.connectionTracking && env.connectionTracking()) {
+            env.err << FIREWALL_HINT << std::endl;
+        }
         return EXIT_NOT_FOUND;
     }
     env.out << FormatDevices(m_format, outcome.devices) << std::flush;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/CliApp.h"
+#include "cli/FirewallHint.h"
 #include "protocol/PosixUdpTransport.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         [] { return std::make_shared<quorvane::PosixUdpTransport>(); }, clock};
     // A log line of negative level ends the program here, not inside the commands.
     env.endProgram = [](int exitCode) { std::exit(exitCode); };
+    env.connectionTracking = [] { return quorvane::cli::ConnectionTrackingActive(); };
     return quorvane::cli::RunCli(argc, argv, env);
 }

@@ -40,6 +40,7 @@ struct CliRun {
     std::vector<EnetPacket> replies;
     std::optional<SetupFailure> openFailure;
     bool terminal = false;
+    bool connectionTracking = false;
     std::ostringstream out, err;
     std::shared_ptr<FakeTransport> transport;  // the last one made
     std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
@@ -65,6 +66,7 @@ struct CliRun {
                                     return t;
                                 },
                                 clock};
+        env.connectionTracking = [this] { return connectionTracking; };
         return cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);
     }
 };
