@@ -36,21 +36,23 @@ std::string Text(const json& value) {
     return value.dump();
 }
 
+// The JSON keys of the CLI whose values the dissector shows under the same names.
+const char* const SAME_NAMES[] = {"serial_number", "device_name",      "ip_address",
+                                  "subnet_mask",   "gateway",          "dhcp",
+                                  "firmware_version", "firmware_date", "device_type",
+                                  "tcp_port",      "baud_code",        "baud"};
+
 // A board of the CLI's JSON as the dissector's fields print it.
 Frame AsFields(const json& device) {
-    std::string mac = device["mac"].get<std::string>();
+    std::string mac = device.at("mac").get<std::string>();
     std::replace(mac.begin(), mac.end(), '-', ':');
     std::transform(mac.begin(), mac.end(), mac.begin(), [](unsigned char c) {
         return static_cast<char>(std::tolower(c));
     });
     Frame fields = {{"zaqenet.mac", mac}};
-    for (const char* key : {"serial_number", "device_name", "ip_address", "subnet_mask",
-                            "gateway", "dhcp", "firmware_version", "firmware_date", "device_type",
-                            "tcp_port", "baud_code", "baud"}) {
-        fields[std::string("zaqenet.") + key] = Text(device[key]);
-    }
+    for (const char* key : SAME_NAMES) fields[std::string("zaqenet.") + key] = Text(device.at(key));
     for (int i = 0; i < 4; ++i) {
-        fields["zaqenet.dsw.dsw" + std::to_string(i + 1)] = Text(device["dsw"][i]);
+        fields["zaqenet.dsw.dsw" + std::to_string(i + 1)] = Text(device.at("dsw").at(i));
     }
     return fields;
 }
@@ -69,16 +71,18 @@ std::vector<std::string> Fields() {
     std::vector<std::string> fields = {"udp.srcport",      "udp.dstport",     "udp.length",
                                        "ip.dst",           "zaqenet.kind",    "zaqenet.magic",
                                        "zaqenet.command",  "zaqenet.operation", "zaqenet.size"};
-    for (const auto& [field, value] : AsFields(json::parse(BOARDS)["devices"][0])) {
-        fields.push_back(field);
+    for (const char* key : SAME_NAMES) fields.push_back(std::string("zaqenet.") + key);
+    for (const char* dsw : {"dsw1", "dsw2", "dsw3", "dsw4"}) {
+        fields.push_back(std::string("zaqenet.dsw.") + dsw);
     }
+    fields.push_back("zaqenet.mac");
     return fields;
 }
 
 json ScanJson() {
     const e2e::CliRun scan = e2e::RunCli({"scan", "--timeout", "1", "--format", "json"});
     EXPECT_EQ(scan.exitCode, 0) << scan.err;
-    return json::parse(scan.out)["devices"];
+    return json::parse(scan.out).at("devices");
 }
 
 TEST(DissectorLab, ACaptureOfScansAndAConfigurationDecodesAsTheCliReadIt) {

@@ -166,7 +166,7 @@ std::vector<Frame> Tshark::Dissect(const std::filesystem::path& capture,
     std::vector<Frame> frames;
     for (const auto& packet : nlohmann::json::parse(run.out)) {
         Frame frame;
-        for (const auto& [name, values] : packet["_source"]["layers"].items()) {
+        for (const auto& [name, values] : packet.at("_source").at("layers").items()) {
             // Wireshark 4.0 names a column by its title (_ws.col.Info), later ones in lower case.
             std::string key = name;
             if (key.rfind("_ws.col.", 0) == 0) {

@@ -119,7 +119,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 std::size_t BoardsListed(const e2e::CliRun& scan) {
     if (scan.exitCode != 0) return 0;
-    return nlohmann::json::parse(scan.out)["devices"].size();
+    return nlohmann::json::parse(scan.out).at("devices").size();
 }
 
 TEST(FirewallLab, StatefulRulesDropTheRepliesWithAHintAndTheSourcePortRuleLetsThemIn) {
