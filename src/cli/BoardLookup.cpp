@@ -35,7 +35,7 @@ std::string FormatInformation(const EnetPacket& r) {
         {"DSW2:", onOff(1)},
         {"DSW3:", onOff(2)},
         {"DSW4:", onOff(3)},
-        {"Type:", DeviceTypeLabel(r.deviceType)},
+        {"Type:", DeviceTypeName(r.deviceType)},
     };
     std::string text;
     for (const auto& [label, value] : rows) {

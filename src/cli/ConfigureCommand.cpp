@@ -119,8 +119,9 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         return EXIT_NOT_FOUND;
     }
     if (board->deviceType != ENET_DEVICE_TYPE) {
-        env.err << "The device you are trying to configure is of type " << ENET_LABEL_UNKNOWN
-                << ".\nOnly devices of type " << ENET_LABEL_KNOWN << " may be configured."
+        env.err << "The device you are trying to configure is of type "
+                << DeviceTypeName(board->deviceType) << ".\nOnly devices of type "
+                << DeviceTypeName(ENET_DEVICE_TYPE) << " may be configured."
                 << std::endl;
         return EXIT_WRONG_TYPE;
     }

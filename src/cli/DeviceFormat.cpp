@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "protocol/DeviceJson.h"
+#include "protocol/DeviceExport.h"
 #include "protocol/Ipv4.h"
 #include "protocol/TextField.h"
 
@@ -22,27 +22,6 @@ std::string Shown(const char* field, std::size_t width) {
     return EscapeForDisplay(FieldBytes(field, width));
 }
 
-std::string CsvField(const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-std::string CsvValue(const nlohmann::ordered_json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-    if (v.is_array()) {
-        std::string s;
-        for (const auto& b : v) s += std::string(s.empty() ? "" : ";") + (b.get<bool>() ? "On" : "Off");
-        return s;
-    }
-    return v.dump();
-}
-
 }  // namespace
 
 std::string FirmwareText(const EnetPacket& r) {
@@ -55,7 +34,7 @@ std::string FormatTable(const std::vector<EnetPacket>& devices) {
     std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
                               "DHCP", "Firmware", "TCP Port", "Baud"}};
     for (const auto& r : devices) {
-        rows.push_back({DeviceTypeLabel(r.deviceType), Shown(r.serialNumber, ENET_SERIAL_LEN),
+        rows.push_back({DeviceTypeName(r.deviceType), Shown(r.serialNumber, ENET_SERIAL_LEN),
                         FormatMac(6, r.mac), Shown(r.deviceName, ENET_NAME_LEN),
                         AddressToText(r.ipAddress), r.dhcp ? "Enabled" : "Disabled",
                         FirmwareText(r), std::to_string(r.tcpPort), DecodeBaud(r.baudCode)});
@@ -72,25 +51,6 @@ std::string FormatTable(const std::vector<EnetPacket>& devices) {
             if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
         }
         text += line + '\n';
-    }
-    return text;
-}
-
-std::string FormatJson(const std::vector<EnetPacket>& devices) {
-    return DevicesToJson(devices).dump(2) + '\n';
-}
-
-std::string FormatCsv(const std::vector<EnetPacket>& devices) {
-    std::string text;
-    const auto& names = DeviceFieldNames();
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
-    text += "\r\n";
-    for (const auto& r : devices) {
-        const nlohmann::ordered_json j = DeviceToJson(r);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            text += (i ? "," : "") + CsvField(CsvValue(j[names[i]]));
-        }
-        text += "\r\n";
     }
     return text;
 }

@@ -17,14 +17,11 @@ std::string FirmwareText(const EnetPacket& record);
 // Aligned columns for people: board texts escaped so that no byte a board sends can move the
 // columns or forge a line.
 std::string FormatTable(const std::vector<EnetPacket>& devices);
-// {"devices": [...]}: the texts as they are, escaped by JSON's own rules.
-std::string FormatJson(const std::vector<EnetPacket>& devices);
-// RFC 4180: a header row of the JSON keys, then a row per device; DSW as "On;Off;On;Off".
-std::string FormatCsv(const std::vector<EnetPacket>& devices);
 
 // --format NAME, with NAME one of choices (table, json, csv); the first is the default.
 void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::string> choices);
 
+// The table, or the export forms of the core (JSON, CSV).
 std::string FormatDevices(OutputFormat format, const std::vector<EnetPacket>& devices);
 
 }  // namespace quorvane::cli

@@ -15,6 +15,10 @@ ScanCommand::ScanCommand(CLI::App& app)
 int ScanCommand::Run(CliEnvironment& env) {
     const ScanOutcome outcome = RunScan(env, m_target.ToScanOptions(), m_target.verbose);
     if (outcome.result.status != 0) return EXIT_USAGE;
+    // A script reads an empty document, not nothing; a person reads only the message.
+    if (!outcome.devices.empty() || m_format != OutputFormat::Table) {
+        env.out << FormatDevices(m_format, outcome.devices) << std::flush;
+    }
     if (outcome.devices.empty()) {
         env.err << "No devices found" << std::endl;
         if (env.connectionTracking && env.connectionTracking()) {
@@ -22,7 +26,6 @@ int ScanCommand::Run(CliEnvironment& env) {
         }
         return EXIT_NOT_FOUND;
     }
-    env.out << FormatDevices(m_format, outcome.devices) << std::flush;
     return EXIT_FOUND;
 }
 

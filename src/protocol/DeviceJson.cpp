@@ -65,7 +65,7 @@ nlohmann::ordered_json DeviceToJson(const EnetPacket& r) {
     nlohmann::ordered_json j;
     j["mac"] = FormatMac(6, r.mac);
     j["device_type"] = std::uint32_t{r.deviceType};  // a copy: no reference to a packed member
-    j["label"] = DeviceTypeLabel(r.deviceType);
+    j["label"] = DeviceTypeName(r.deviceType);
     j["serial_number"] = Text(r.serialNumber, ENET_SERIAL_LEN);
     j["device_name"] = Text(r.deviceName, ENET_NAME_LEN);
     j["ip_address"] = AddressToText(r.ipAddress);
@@ -78,7 +78,11 @@ nlohmann::ordered_json DeviceToJson(const EnetPacket& r) {
         {DswOn(r.dsw, 0), DswOn(r.dsw, 1), DswOn(r.dsw, 2), DswOn(r.dsw, 3)});
     j["tcp_port"] = std::uint16_t{r.tcpPort};
     j["baud_code"] = std::uint16_t{r.baudCode};
-    j["baud"] = DecodeBaud(r.baudCode);
+    if (const auto rate = BaudRate(r.baudCode)) {
+        j["baud"] = *rate;
+    } else {
+        j["baud"] = nullptr;
+    }
     return j;
 }
 

@@ -59,8 +59,19 @@ const char* DeviceTypeLabel(std::uint32_t deviceType) {
     return deviceType == ENET_DEVICE_TYPE ? ENET_LABEL_KNOWN : ENET_LABEL_UNKNOWN;
 }
 
+std::string DeviceTypeName(std::uint32_t deviceType) {
+    std::string label = DeviceTypeLabel(deviceType);
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label;
+}
+
 std::string DecodeBaud(std::uint16_t code) {
     return ENET_BAUD_TEXTS[code < 7 ? code : 7];
+}
+
+std::optional<std::uint32_t> BaudRate(std::uint16_t code) {
+    if (code >= ENET_BAUD_TEXTS.size()) return std::nullopt;
+    return static_cast<std::uint32_t>(std::stoul(ENET_BAUD_TEXTS[code]));
 }
 
 std::uint16_t EncodeBaud(std::string_view text) {

@@ -81,11 +81,17 @@ void ToWireForm(EnetPacket& packet);
 const char* DeviceTypeLabel(std::uint32_t deviceType);
 inline constexpr const char* ENET_LABEL_KNOWN = "ZAQENET   ";
 inline constexpr const char* ENET_LABEL_UNKNOWN = "Unknown    ";
+// The label without its padding, "ZAQENET" or "Unknown": what scripts read and the command
+// line's texts show.
+std::string DeviceTypeName(std::uint32_t deviceType);
 
 // Baud-rate code table: codes 0-6 give their text, every other code "115200".
 inline constexpr std::array<const char*, 8> ENET_BAUD_TEXTS = {
     "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 std::string DecodeBaud(std::uint16_t code);
+// The rate of a code in the table (0-7) as a number; nothing for a code outside it, which
+// DecodeBaud shows as "115200".
+std::optional<std::uint32_t> BaudRate(std::uint16_t code);
 // Whole, case-sensitive match against "1200".."57600"; anything else, "115200" included, is 7.
 std::uint16_t EncodeBaud(std::string_view text);
 // Strict form for user input: the code of one of the eight texts, or nothing.

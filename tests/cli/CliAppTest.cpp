@@ -163,11 +163,11 @@ TEST(CliScan, JsonHasExactlyTheDocumentedKeysAndValues) {
     ASSERT_EQ(doc.size(), 1u);
     ASSERT_EQ(doc["devices"].size(), 1u);
     const auto expected = nlohmann::json::parse(R"({
-        "mac": "00-0A-1B-2C-3D-4E", "device_type": 201, "label": "ZAQENET   ",
+        "mac": "00-0A-1B-2C-3D-4E", "device_type": 201, "label": "ZAQENET",
         "serial_number": "SN00000001", "device_name": "Line 1", "ip_address": "192.168.1.50",
         "subnet_mask": "255.255.255.0", "gateway": "192.168.1.1", "dhcp": true,
         "firmware_version": "1.42", "firmware_date": "2024-03-01",
-        "dsw": [true, false, true, false], "tcp_port": 515, "baud_code": 3, "baud": "9600"})");
+        "dsw": [true, false, true, false], "tcp_port": 515, "baud_code": 3, "baud": 9600})");
     EXPECT_EQ(doc["devices"][0], expected);
 }
 
@@ -184,7 +184,7 @@ TEST(CliScan, CsvHasAHeaderRowAndARowPerBoard) {
               "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
               "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud\r");
     EXPECT_EQ(first,
-              "00-0A-1B-2C-3D-4E,201,ZAQENET   ,SN1,\"Line, \"\"one\"\"\",192.168.1.50,"
+              "00-0A-1B-2C-3D-4E,201,ZAQENET,SN1,\"Line, \"\"one\"\"\",192.168.1.50,"
               "255.255.255.0,192.168.1.1,true,1.42,2024-03-01,On;Off;On;Off,515,3,9600\r");
     EXPECT_EQ(second.substr(0, 22), "00-0A-1B-2C-3D-4F,201,");
 }
@@ -195,6 +195,53 @@ TEST(CliScan, NoBoardSaysSoOnStderrWithStatus1) {
     EXPECT_EQ(run.err.str(), "No devices found\n");
     EXPECT_EQ(run.out.str(), "");
     EXPECT_EQ(run.clock.Elapsed(), Duration{2000}) << "--timeout sets the listening window";
+}
+
+// A script that reads the output finds an empty list, not nothing.
+TEST(CliScan, NoBoardGivesAnEmptyDocumentInTheScriptFormats) {
+    CliRun json;
+    EXPECT_EQ(json({"scan", "--format", "json"}), 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out.str()), nlohmann::json::parse(R"({"devices": []})"));
+    EXPECT_EQ(json.err.str(), "No devices found\n");
+
+    CliRun csv;
+    EXPECT_EQ(csv({"scan", "--format", "csv"}), 1);
+    EXPECT_EQ(csv.out.str(),
+              "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
+              "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud\r\n");
+    EXPECT_EQ(csv.err.str(), "No devices found\n");
+}
+
+// The label's padding belongs to the activity log's columns, not to the table or scripts.
+TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
+    EnetPacket outside = Board(0x4F, "SN2", "Two", 7);
+    ToReceivedForm(outside);
+    outside.baudCode = 9;
+    ToWireForm(outside);
+
+    CliRun json;
+    json.replies = {Board(0x4E, "SN1", "One"), outside};
+    ASSERT_EQ(json({"scan", "--format", "json"}), 0);
+    const auto devices = nlohmann::json::parse(json.out.str())["devices"];
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[1]["label"], "Unknown");
+    EXPECT_TRUE(devices[1]["baud"].is_null());
+    EXPECT_EQ(devices[1]["baud_code"], 9);
+
+    CliRun csv;
+    csv.replies = json.replies;
+    ASSERT_EQ(csv({"scan", "--format", "csv"}), 0);
+    EXPECT_NE(csv.out.str().find(",Unknown,SN2,Two,"), std::string::npos) << csv.out.str();
+    EXPECT_NE(csv.out.str().find(",9,\r\n"), std::string::npos) << "null is an empty field";
+
+    CliRun table;
+    table.replies = json.replies;
+    ASSERT_EQ(table({"scan"}), 0);
+    const std::string text = table.out.str();
+    EXPECT_EQ(text.rfind("Type     Serial Number", 0), 0u) << text;
+    EXPECT_NE(text.find("\nZAQENET  SN1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nUnknown  SN2 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 115200\n"), std::string::npos) << "shown as the boards mean it";
 }
 
 TEST(CliScan, SocketSetUpFailureIsStatus2WithTheLogLine) {

@@ -138,8 +138,8 @@ TEST(CliConfigure, RefusesABoardOfAnotherTypeWithStatus3AndSendsNothing) {
     run.replies[1] = Board(0x4E, "SN1", "Press", 7);
     EXPECT_EQ(run({"configure", kMac, "--port", "1"}), 3);
     EXPECT_EQ(run.err.str(),
-              "The device you are trying to configure is of type Unknown    .\n"
-              "Only devices of type ZAQENET    may be configured.\n");
+              "The device you are trying to configure is of type Unknown.\n"
+              "Only devices of type ZAQENET may be configured.\n");
     EXPECT_EQ(run.made.size(), 1u) << "only the scan";
 }
 

@@ -17,7 +17,7 @@ using nlohmann::ordered_json;
 ordered_json Board(const char* mac, unsigned type, const char* label, const char* serial,
                    const char* name, const char* ip, const char* mask, const char* gateway,
                    bool dhcp, const char* version, const char* date, std::vector<bool> dsw,
-                   unsigned port, unsigned baudCode, const char* baud) {
+                   unsigned port, unsigned baudCode, std::optional<unsigned> baud) {
     ordered_json j;
     j["mac"] = mac;
     j["device_type"] = type;
@@ -33,7 +33,11 @@ ordered_json Board(const char* mac, unsigned type, const char* label, const char
     j["dsw"] = dsw;
     j["tcp_port"] = port;
     j["baud_code"] = baudCode;
-    j["baud"] = baud;
+    if (baud) {
+        j["baud"] = *baud;
+    } else {
+        j["baud"] = nullptr;
+    }
     return j;
 }
 
@@ -42,20 +46,20 @@ ordered_json Board(const char* mac, unsigned type, const char* label, const char
 const std::vector<ordered_json>& Boards() {
     static const std::vector<ordered_json> boards = {
         // A control byte and two high ISO-8859-1 bytes (0xE9, 0xFF) in the name.
-        Board("00-0A-1B-2C-3D-4E", 201, "ZAQENET   ", "SN-0000001", "Caf\u00e9\u0001\u00ff",
+        Board("00-0A-1B-2C-3D-4E", 201, "ZAQENET", "SN-0000001", "Caf\u00e9\u0001\u00ff",
               "192.168.1.50", "255.255.255.0", "192.168.1.1", false, "2.10", "2024-01-31",
-              {true, false, true, false}, 4001, 3, "9600"),
+              {true, false, true, false}, 4001, 3, 9600),
         // Every text field full (no NUL on the wire); a baud code past the table.
-        Board("00-0A-1B-2C-3D-4F", 7, "Unknown    ", "0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        Board("00-0A-1B-2C-3D-4F", 7, "Unknown", "0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
               "10.20.30.40", "255.0.0.0", "10.0.0.1", true, "10.99", "2099-12-31",
-              {true, true, true, true}, 65535, 9, "115200"),
+              {true, true, true, true}, 65535, 9, std::nullopt),
         // Quotes, a comma and a backslash: CSV quoting and table escaping.
-        Board("02-00-00-00-00-01", 201, "ZAQENET   ", "S3", "Hall \"B\", rack\\2", "172.16.0.9",
+        Board("02-00-00-00-00-01", 201, "ZAQENET", "S3", "Hall \"B\", rack\\2", "172.16.0.9",
               "255.255.0.0", "0.0.0.0", false, "1.0", "2020-02-29", {false, false, false, true}, 0,
-              0, "1200"),
+              0, 1200),
         // Empty texts and zero addresses.
-        Board("02-00-00-00-00-02", 0, "Unknown    ", "", "", "0.0.0.0", "0.0.0.0", "0.0.0.0", false,
-              "", "", {false, false, false, false}, 23, 7, "115200"),
+        Board("02-00-00-00-00-02", 0, "Unknown", "", "", "0.0.0.0", "0.0.0.0", "0.0.0.0", false,
+              "", "", {false, false, false, false}, 23, 7, 115200),
     };
     return boards;
 }
@@ -122,16 +126,16 @@ TEST_F(ScanFormats, TableShowsEveryColumnAndEscapesControlBytes) {
     // high bytes as their characters.
     const std::map<std::string, std::vector<std::string>> expected = {
         {"00-0A-1B-2C-3D-4E",
-         {"ZAQENET   ", "SN-0000001", "00-0A-1B-2C-3D-4E", "Caf\u00e9\\x01\u00ff", "192.168.1.50",
+         {"ZAQENET ", "SN-0000001", "00-0A-1B-2C-3D-4E", "Caf\u00e9\\x01\u00ff", "192.168.1.50",
           "Disabled", "v2.10 2024-01-31", "4001", "9600"}},
         {"00-0A-1B-2C-3D-4F",
-         {"Unknown    ", "0123456789", "00-0A-1B-2C-3D-4F", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+         {"Unknown ", "0123456789", "00-0A-1B-2C-3D-4F", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
           "10.20.30.40", "Enabled", "v10.99 2099-12-31", "65535", "115200"}},
         {"02-00-00-00-00-01",
-         {"ZAQENET   ", "S3", "02-00-00-00-00-01", "Hall \"B\", rack\\\\2", "172.16.0.9",
+         {"ZAQENET ", "S3", "02-00-00-00-00-01", "Hall \"B\", rack\\\\2", "172.16.0.9",
           "Disabled", "v1.0 2020-02-29", "0", "1200"}},
         {"02-00-00-00-00-02",
-         {"Unknown    ", "02-00-00-00-00-02", "0.0.0.0", "Disabled", "23", "115200"}},
+         {"Unknown ", "02-00-00-00-00-02", "0.0.0.0", "Disabled", "23", "115200"}},
     };
     std::map<std::string, int> rows;
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -153,6 +157,7 @@ TEST_F(ScanFormats, TableShowsEveryColumnAndEscapesControlBytes) {
 }
 
 std::string CsvText(const nlohmann::json& value) {
+    if (value.is_null()) return "";
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
     if (value.is_array()) {
@@ -228,8 +233,8 @@ TEST(GeneratedBoards, BothTypesAreListedWithTheirLabels) {
     int unknown = 0;
     int known = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].rfind("Unknown    ", 0) == 0) ++unknown;
-        if (lines[i].rfind("ZAQENET   ", 0) == 0) ++known;
+        if (lines[i].rfind("Unknown ", 0) == 0) ++unknown;
+        if (lines[i].rfind("ZAQENET ", 0) == 0) ++known;
     }
     EXPECT_EQ(unknown, 3);
     EXPECT_EQ(known, 9);
@@ -281,6 +286,7 @@ TEST(NoBoards, EveryReplyDroppedSaysNoDevicesFound) {
     const CliRun run = RunCli({"scan", "--timeout", "1", "--format", "json"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("No devices found"), std::string::npos) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json::parse(R"({"devices": []})"));
     // The request did arrive: the silence is the simulator's doing.
     EXPECT_NE(sim.Log().find("discovery request from 192.0.2.1:"), std::string::npos) << sim.Log();
 }

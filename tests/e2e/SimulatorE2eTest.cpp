@@ -143,7 +143,7 @@ TEST(Configuration, TheNamedBoardTakesTheSettingsOthersKeepTheirs) {
     EXPECT_EQ(changed["dhcp"], true);
     EXPECT_EQ(changed["device_name"], "Line 7");
     EXPECT_EQ(changed["tcp_port"], 515);
-    EXPECT_EQ(changed["baud"], "57600");
+    EXPECT_EQ(changed["baud"], 57600);
     const nlohmann::json was = Find(before, "02-51-56-00-00-01");
     for (const char* key :
          {"serial_number", "firmware_version", "firmware_date", "device_type", "dsw"}) {

@@ -40,7 +40,7 @@ TEST(DeviceJson, RecordAsJson) {
     EXPECT_EQ(keys, DeviceFieldNames());
     EXPECT_EQ(j["mac"], "00-0A-1B-2C-3D-4E");
     EXPECT_EQ(j["device_type"], 201);
-    EXPECT_EQ(j["label"], "ZAQENET   ");
+    EXPECT_EQ(j["label"], "ZAQENET");
     EXPECT_EQ(j["serial_number"], "0123456789");
     EXPECT_EQ(j["device_name"], "M\xC3\xBCller\tline\nbreak");
     EXPECT_EQ(j["ip_address"], "192.168.1.20");
@@ -52,7 +52,19 @@ TEST(DeviceJson, RecordAsJson) {
     EXPECT_EQ(j["dsw"], json::array({true, false, true, false}));
     EXPECT_EQ(j["tcp_port"], 2101);
     EXPECT_EQ(j["baud_code"], 6);
-    EXPECT_EQ(j["baud"], "57600");
+    EXPECT_EQ(j["baud"], 57600);
+}
+
+TEST(DeviceJson, LabelAndBaudForEachKindOfCode) {
+    EnetPacket r = FullRecord();
+    r.deviceType = 7;
+    r.baudCode = 7;
+    EXPECT_EQ(DeviceToJson(r)["label"], "Unknown");
+    EXPECT_EQ(DeviceToJson(r)["baud"], 115200);
+    // Outside the table the rate is unknown, though the table and dialogs show 115200.
+    r.baudCode = 8;
+    EXPECT_TRUE(DeviceToJson(r)["baud"].is_null());
+    EXPECT_EQ(DeviceToJson(r)["baud_code"], 8);
 }
 
 TEST(DeviceJson, RoundTripThroughTextKeepsEveryField) {
@@ -86,13 +98,17 @@ TEST(DeviceJson, OnlyTheMacIsRequired) {
     EXPECT_EQ(FieldBytes(r.deviceName, ENET_NAME_LEN), "");
 }
 
-TEST(DeviceJson, DerivedKeysAreIgnored) {
-    json j = DeviceToJson(FullRecord());
-    j["label"] = "Unknown    ";
-    j["baud"] = "1200";
-    const EnetPacket r = DeviceFromJson(j);
-    EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE);
-    EXPECT_EQ(+r.baudCode, 6);
+// Files written before label lost its padding and baud became a number read as well.
+TEST(DeviceJson, DerivedKeysAreIgnoredInEveryForm) {
+    for (const auto& [label, baud] : std::vector<std::pair<json, json>>{
+             {"Unknown    ", "1200"}, {"Unknown", 1200}, {"ZAQENET   ", nullptr}}) {
+        json j = DeviceToJson(FullRecord());
+        j["label"] = label;
+        j["baud"] = baud;
+        const EnetPacket r = DeviceFromJson(j);
+        EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE) << label;
+        EXPECT_EQ(+r.baudCode, 6) << baud;
+    }
 }
 
 TEST(DeviceJson, NameOf26Latin1CharactersFitsAlthoughItsUtf8IsLonger) {

@@ -153,6 +153,7 @@ struct LabelRow {
     const char* name;
     std::uint8_t typeBytes[4];
     const char* label;
+    const char* trimmed;  // without the padding
     friend std::ostream& operator<<(std::ostream& os, const LabelRow& row) {
         return os << row.name;
     }
@@ -167,14 +168,16 @@ TEST_P(DeviceTypeLabelTest, LabelOfTheWireBytes) {
     const DecodeResult r = DecodeReply(wire);
     ASSERT_TRUE(r.packet);
     EXPECT_EQ(std::string(DeviceTypeLabel(r.packet->deviceType)), row.label);
+    EXPECT_EQ(DeviceTypeName(r.packet->deviceType), row.trimmed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, DeviceTypeLabelTest,
-    ::testing::Values(LabelRow{"Type201", {0x00, 0x00, 0x00, 0xC9}, "ZAQENET   "},
-                      LabelRow{"Type201WrongOrder", {0xC9, 0x00, 0x00, 0x00}, "Unknown    "},
-                      LabelRow{"Zero", {0, 0, 0, 0}, "Unknown    "},
-                      LabelRow{"Type202", {0, 0, 0, 0xCA}, "Unknown    "}),
+    ::testing::Values(
+        LabelRow{"Type201", {0x00, 0x00, 0x00, 0xC9}, "ZAQENET   ", "ZAQENET"},
+        LabelRow{"Type201WrongOrder", {0xC9, 0x00, 0x00, 0x00}, "Unknown    ", "Unknown"},
+        LabelRow{"Zero", {0, 0, 0, 0}, "Unknown    ", "Unknown"},
+        LabelRow{"Type202", {0, 0, 0, 0xCA}, "Unknown    ", "Unknown"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EnetPacket, LabelsKeepTheirTrailingSpaces) {
@@ -186,6 +189,7 @@ struct BaudDecodeRow {
     const char* name;
     std::uint8_t wire[2];
     const char* text;
+    std::optional<std::uint32_t> rate;  // nothing outside the table
     friend std::ostream& operator<<(std::ostream& os, const BaudDecodeRow& row) {
         return os << row.name;
     }
@@ -201,18 +205,21 @@ TEST_P(BaudDecode, CodeFromTheWireGivesItsText) {
     const DecodeResult r = DecodeReply(wire);
     ASSERT_TRUE(r.packet);
     EXPECT_EQ(DecodeBaud(r.packet->baudCode), row.text);
+    EXPECT_EQ(BaudRate(r.packet->baudCode), row.rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, BaudDecode,
     ::testing::Values(
-        BaudDecodeRow{"Code0", {0, 0}, "1200"}, BaudDecodeRow{"Code1", {0, 1}, "2400"},
-        BaudDecodeRow{"Code2", {0, 2}, "4800"}, BaudDecodeRow{"Code3", {0, 3}, "9600"},
-        BaudDecodeRow{"Code4", {0, 4}, "19200"}, BaudDecodeRow{"Code5", {0, 5}, "38400"},
-        BaudDecodeRow{"Code6", {0, 6}, "57600"}, BaudDecodeRow{"Code7", {0, 7}, "115200"},
-        BaudDecodeRow{"Code8", {0, 8}, "115200"},
-        BaudDecodeRow{"Code256FromSwappedBytes", {1, 0}, "115200"},
-        BaudDecodeRow{"CodeMax", {0xFF, 0xFF}, "115200"}),
+        BaudDecodeRow{"Code0", {0, 0}, "1200", 1200}, BaudDecodeRow{"Code1", {0, 1}, "2400", 2400},
+        BaudDecodeRow{"Code2", {0, 2}, "4800", 4800}, BaudDecodeRow{"Code3", {0, 3}, "9600", 9600},
+        BaudDecodeRow{"Code4", {0, 4}, "19200", 19200},
+        BaudDecodeRow{"Code5", {0, 5}, "38400", 38400},
+        BaudDecodeRow{"Code6", {0, 6}, "57600", 57600},
+        BaudDecodeRow{"Code7", {0, 7}, "115200", 115200},
+        BaudDecodeRow{"Code8", {0, 8}, "115200", std::nullopt},
+        BaudDecodeRow{"Code256FromSwappedBytes", {1, 0}, "115200", std::nullopt},
+        BaudDecodeRow{"CodeMax", {0xFF, 0xFF}, "115200", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BaudEncodeRow {
