@@ -51,6 +51,9 @@ Frame AsFields(const json& device) {
     });
     Frame fields = {{"zaqenet.mac", mac}};
     for (const char* key : SAME_NAMES) fields[std::string("zaqenet.") + key] = Text(device.at(key));
+    // The JSON has no rate for a code outside the table; the dissector shows the one the
+    // boards run at then, as the table and the dialogs do.
+    if (device.at("baud").is_null()) fields["zaqenet.baud"] = "115200";
     for (int i = 0; i < 4; ++i) {
         fields["zaqenet.dsw.dsw" + std::to_string(i + 1)] = Text(device.at("dsw").at(i));
     }
