@@ -21,10 +21,10 @@
 #include <string>
 #include <thread>
 
+#include "lab/LabCheck.h"
 #include "protocol/DiscoveryScan.h"
 #include "protocol/EnetPacket.h"
 #include "protocol/PosixUdpTransport.h"
-#include "sim/LabCheck.h"
 
 using namespace quorvane;
 using WallClock = std::chrono::steady_clock;
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     bool markdown = false;
     app.add_flag("--markdown", markdown, "Print a row of the table in docs/benchmarks.md");
     CLI11_PARSE(app, argc, argv);
-    if (!quorvane::sim::InsidePrivateLab()) {
+    if (!quorvane::lab::InsidePrivateLab()) {
         std::fprintf(stderr, "quorvane-burst-receiver: run it through tests/lab/lab-run\n");
         return 2;
     }

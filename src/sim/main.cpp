@@ -10,9 +10,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "lab/LabCheck.h"
 #include "sim/BoardSet.h"
 #include "sim/BoardSource.h"
-#include "sim/LabCheck.h"
 #include "sim/Responder.h"
 #include "sim/SimArguments.h"
 #include "sim/SimServer.h"
@@ -33,7 +33,7 @@ int Fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const SimEnvironment environment{InsidePrivateLab(), std::random_device{}()};
+    const SimEnvironment environment{lab::InsidePrivateLab(), std::random_device{}()};
     const SimArgumentsResult parsed =
         ParseSimArguments(std::vector<std::string>(argv + 1, argv + argc), environment);
     if (!parsed.config) {

@@ -12,8 +12,8 @@
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
 #include "dialogs/DialogTestSupport.h"
+#include "lab/LabCheck.h"
 #include "protocol/TextField.h"
-#include "sim/LabCheck.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -28,7 +28,7 @@ private slots:
 };
 
 void TestGuiLab::initTestCase() {
-    if (!sim::InsidePrivateLab()) QSKIP("runs inside the network lab only");
+    if (!lab::InsidePrivateLab()) QSKIP("runs inside the network lab only");
     Application::SetIdentity();
 }
 

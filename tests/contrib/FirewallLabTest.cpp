@@ -15,7 +15,7 @@
 #include "cli/FirewallHint.h"
 #include "contrib/ExternalTools.h"
 #include "e2e/E2eSupport.h"
-#include "sim/LabCheck.h"
+#include "lab/LabCheck.h"
 
 using namespace quorvane;
 using namespace quorvane::contrib;
@@ -36,7 +36,7 @@ const char* const STATEFUL_RULES = R"(table inet filter {
 // nft changes the rules of the namespace it runs in, and a drop policy on the machine's own
 // would cut the machine off: only a namespace made for this test may get one.
 std::string WhyNotAFreshNamespace() {
-    if (!sim::InsidePrivateLab()) return "not inside tests/lab/lab-run";
+    if (!lab::InsidePrivateLab()) return "not inside tests/lab/lab-run";
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/ns/net", error).string();
     if (error || self.empty()) return "cannot read /proc/self/ns/net";

@@ -3,15 +3,15 @@
 
 #include <cstdio>
 
-#include "sim/LabCheck.h"
+#include "lab/LabCheck.h"
 
 // These tests broadcast and run simulators on the any-address: only inside the lab's private
-// network namespace may they do that.
+// network namespace may they do that. Listing them runs nothing and works anywhere.
 int main(int argc, char** argv) {
-    if (!quorvane::sim::InsidePrivateLab()) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GTEST_FLAG_GET(list_tests) && !quorvane::lab::InsidePrivateLab()) {
         std::fprintf(stderr, "e2e_tests: run them through tests/lab/lab-run\n");
         return 2;
     }
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The lab never sets up links in the network it is called from, however it is called. Run in a
-# throwaway namespace of its own (see tests/CMakeLists.txt), so that a lab that did touch its
+# throwaway namespace of its own (see tests/lab/CMakeLists.txt), so that a lab that did touch its
 # caller's network would change only that namespace, and this test would see it.
 set -uo pipefail
 lab=$(dirname "$(readlink -f "$0")")/lab-run

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "Recorders.h"
+#include "lab/LabCheck.h"
 #include "protocol/DiscoveryScan.h"
 #include "protocol/PosixUdpTransport.h"
 #include "protocol/TextField.h"
-#include "sim/LabCheck.h"
 
 namespace quorvane {
 namespace {
@@ -89,7 +89,7 @@ private:
 };
 
 TEST(LabDiscovery, BroadcastScanKeepsEveryReplyOfABurst) {
-    if (!sim::InsidePrivateLab()) GTEST_SKIP() << "broadcasts only inside the lab (tests/lab/lab-run)";
+    if (!lab::InsidePrivateLab()) GTEST_SKIP() << "broadcasts only inside the lab (tests/lab/lab-run)";
     Responder boards(300);
     ASSERT_TRUE(boards.Bound());
     boards.Start();

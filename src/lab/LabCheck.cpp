@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sim/LabCheck.h"
+#include "lab/LabCheck.h"
 
 #include <net/if.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace quorvane::sim {
+namespace quorvane::lab {
 
 bool InsidePrivateLab() {
     const char* lab = std::getenv("QUORVANE_IN_LAB");
@@ -25,4 +25,4 @@ bool InsidePrivateLab() {
     return labOnly && sawLan0;
 }
 
-}  // namespace quorvane::sim
+}  // namespace quorvane::lab

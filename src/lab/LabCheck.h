@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-namespace quorvane::sim {
+namespace quorvane::lab {
 
 // True inside the network lab: QUORVANE_IN_LAB=1 and no interfaces but lo, lan0 and lan0p.
 // The variable alone could be set by mistake where a real interface is present; whatever
 // broadcasts or answers on the any-address asks this first.
 bool InsidePrivateLab();
 
-}  // namespace quorvane::sim
+}  // namespace quorvane::lab
