@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "AppTestSupport.h"
 #include "app/Application.h"
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
-#include "dialogs/DialogTestSupport.h"
 #include "lab/LabCheck.h"
 #include "protocol/TextField.h"
+#include "support/Bytes.h"
+#include "support/RecordingNotice.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -34,8 +34,7 @@ void TestGuiLab::initTestCase() {
 
 void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     RecordingNotice notice;
-    RecordingDialogNotice dialogNotice;
-    MainWindow window(Application::RealServices(AppOptions{}, notice, dialogNotice));
+    MainWindow window(Application::RealServices(AppOptions{}, notice, notice));
     QVERIFY(window.InitDialog());  // the lab's LAN is a usable adapter
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -47,7 +46,7 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     // The scan listens for five seconds of real time.
     QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
     QCOMPARE(log->count(), 3);
-    QCOMPARE(notice.tells, QStringList());
+    QCOMPARE(notice.Tells(), QStringList());
     int known = 0;
     for (int row = 0; row < log->count(); ++row) {
         const QString line = log->item(row)->text();
@@ -71,8 +70,7 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
 
 void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
     RecordingNotice notice;
-    RecordingDialogNotice dialogNotice;
-    DiscoveryServices services = Application::RealServices(AppOptions{}, notice, dialogNotice);
+    DiscoveryServices services = Application::RealServices(AppOptions{}, notice, notice);
     int dialogsRun = 0;
     // The user: renames the board and gives it another port in the Configure dialog, and reads
     // the Information dialog.
@@ -105,7 +103,7 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
 
     QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
     QCOMPARE(dialogsRun, 1);
-    QVERIFY(dialogNotice.shown.isEmpty());
+    QVERIFY(notice.DialogBoxes().isEmpty());
     // The pause before the rescan: buttons disabled, the window still responsive.
     QVERIFY(!window.findChild<QPushButton*>("btnScan")->isEnabled());
     QVERIFY(!window.findChild<QPushButton*>("btnConfigure")->isEnabled());
@@ -120,8 +118,8 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
     log->setCurrentRow(row);
     const EnetPacket after = *window.SelectedRecord();
     QCOMPARE(FieldBytes(after.deviceName, ENET_NAME_LEN), std::string("Renamed in the lab"));
-    QCOMPARE(int(after.tcpPort), 4001);
-    QCOMPARE(after.ipAddress, before.ipAddress);  // what was not edited stays
+    QCOMPARE(ValueOf(after.tcpPort), std::uint16_t{4001});
+    QCOMPARE(ValueOf(after.ipAddress), ValueOf(before.ipAddress));  // what was not edited stays
 
     QTest::mouseClick(window.findChild<QPushButton*>("btnInformation"), Qt::LeftButton);
     QCOMPARE(shownName, QString("Renamed in the lab"));

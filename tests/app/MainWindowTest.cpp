@@ -8,12 +8,15 @@
 #include <QtTest>
 #include <cerrno>
 
-#include "AppTestSupport.h"
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/DialogTestSupport.h"
-#include "dialogs/TextFit.h"
+#include "protocol/TextField.h"
+#include "support/AnswerWhenShown.h"
+#include "support/Board.h"
+#include "support/FakeScanTools.h"
+#include "support/RecordingNotice.h"
+#include "support/TextFit.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -42,13 +45,12 @@ enum class Reach {
 class Harness {
 public:
     FakeScanTools tools;
-    RecordingNotice notice;
+    RecordingNotice notice;  // the window's boxes and the device dialogs'
     bool adaptersUsable = true;
     // Far beyond any QTRY: a window that closes did so because its worker stopped.
     int quitWaitMs = 600000;
     std::unique_ptr<MainWindow> window;
-    // The device dialogs: their boxes, the sockets of configuration commands, the user at them.
-    RecordingDialogNotice dialogNotice;
+    // The device dialogs: the sockets of configuration commands, the user at them.
     FakeClock configClock;
     std::optional<SetupFailure> configOpenFailure;
     std::optional<int> configSendError;
@@ -63,7 +65,7 @@ public:
         services.adaptersUsable = [this] { return adaptersUsable; };
         services.notice = &notice;
         services.quitWaitMs = quitWaitMs;
-        services.dialogNotice = &dialogNotice;
+        services.dialogNotice = &notice;
         services.configTransport = [this] {
             ++configTransportsMade;
             auto t = std::make_unique<FakeTransport>(configClock);
@@ -198,11 +200,19 @@ void TestMainWindow::stateTable() {
                 break;
             case Reach::DevicesFound:
             case Reach::ExitAfterDevices:
-                t.AddReply(Duration{100}, Board("ZQ24000017", MAC_A, "Boiler room"));
-                t.AddReply(Duration{300}, Board("ZQ24000018", MAC_B, "Gate"));
+                t.AddReply(
+                    Duration{100},
+                    Board{.mac = MAC_A, .serialNumber = "ZQ24000017", .deviceName = "Boiler room"}
+                        .Wire());
+                t.AddReply(
+                    Duration{300},
+                    Board{.mac = MAC_B, .serialNumber = "ZQ24000018", .deviceName = "Gate"}.Wire());
                 break;
             case Reach::ErrorLineLast:
-                t.AddReply(Duration{100}, Board("ZQ24000017", MAC_A, "Boiler room"));
+                t.AddReply(
+                    Duration{100},
+                    Board{.mac = MAC_A, .serialNumber = "ZQ24000017", .deviceName = "Boiler room"}
+                        .Wire());
                 t.AddError(Duration{200}, EIO);
                 break;
             case Reach::OnlyErrorLines:
@@ -244,8 +254,8 @@ void TestMainWindow::stateTable() {
     QCOMPARE(h.Button("btnExit")->isEnabled(), exit);
     QCOMPARE(h.Status()->isVisibleTo(&w), statusShown);
     QCOMPARE(h.Status()->text(), statusText);
-    QCOMPARE(h.notice.tells, told);
-    QCOMPARE(h.notice.warnings, QStringList());
+    QCOMPARE(h.notice.Tells(), told);
+    QCOMPARE(h.notice.Warnings(), QStringList());
     if (reach == Reach::SetupFailed) {
         QCOMPARE(h.Lines(), QStringList{"socket() error = Too many open files"});
     }
@@ -277,9 +287,17 @@ void TestMainWindow::startsSkinnedCentredWithExitFocused() {
 void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
-        t.AddReply(Duration{100}, Board("ZQ24000017", MAC_A, "Boiler room"));
-        t.AddReply(Duration{200}, Board("XK00000001", MAC_B, "Spare", 77));
-        t.AddReply(Duration{900}, Board("ZQ24000019", MAC_C, "Pump house"));
+        t.AddReply(
+            Duration{100},
+            Board{.mac = MAC_A, .serialNumber = "ZQ24000017", .deviceName = "Boiler room"}.Wire());
+        t.AddReply(
+            Duration{200},
+            Board{
+                .mac = MAC_B, .serialNumber = "XK00000001", .deviceType = 77, .deviceName = "Spare"}
+                .Wire());
+        t.AddReply(
+            Duration{900},
+            Board{.mac = MAC_C, .serialNumber = "ZQ24000019", .deviceName = "Pump house"}.Wire());
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
@@ -293,7 +311,8 @@ void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
     QCOMPARE(h.tools.last->sentTo.front(), (Ipv4Endpoint{0xC0A800FFu, ENET_UDP_PORT}));
     QCOMPARE(h.tools.last->closes, 1);
     QCOMPARE(h.Log()->currentRow(), 2);  // each new line is selected
-    QCOMPARE(SerialOf(*h.window->SelectedRecord()), std::string("ZQ24000019"));
+    QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
+             std::string("ZQ24000019"));
 
     const char* headings[] = {"headingInterface", "headingSerial", "headingMac", "headingName"};
     for (int row = 0; row < h.Log()->count(); ++row) {
@@ -317,11 +336,14 @@ void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
 void TestMainWindow::errorLinesMapToNoDevice() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
-        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
+        t.AddReply(Duration{100},
+                   Board{.mac = MAC_A, .serialNumber = "ZQ00000001", .deviceName = "One"}.Wire());
         t.AddError(Duration{200}, EIO);
-        t.AddReply(Duration{1300}, Board("ZQ00000002", MAC_B, "Two"));
+        t.AddReply(Duration{1300},
+                   Board{.mac = MAC_B, .serialNumber = "ZQ00000002", .deviceName = "Two"}.Wire());
         t.AddDatagram(Duration{1400}, std::vector<std::uint8_t>(118, 0));  // too long
-        t.AddReply(Duration{1500}, Board("ZQ00000003", MAC_C, "Three"));
+        t.AddReply(Duration{1500},
+                   Board{.mac = MAC_C, .serialNumber = "ZQ00000003", .deviceName = "Three"}.Wire());
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
@@ -339,11 +361,12 @@ void TestMainWindow::errorLinesMapToNoDevice() {
         QCOMPARE(h.Log()->currentRow(), row.row);
         const std::optional<EnetPacket> device = h.window->SelectedRecord();
         QCOMPARE(device.has_value(), row.serial != nullptr);
-        if (device) QCOMPARE(SerialOf(*device), std::string(row.serial));
+        if (device)
+            QCOMPARE(FieldBytes(device->serialNumber, ENET_SERIAL_LEN), std::string(row.serial));
         QCOMPARE(h.Button("btnInformation")->isEnabled(), row.serial != nullptr);
         QCOMPARE(h.Button("btnConfigure")->isEnabled(), row.serial != nullptr);
     }
-    QCOMPARE(h.notice.tells, QStringList());
+    QCOMPARE(h.notice.Tells(), QStringList());
 }
 
 // Regression: a selection of line 0 or 1 was moved to line 2, so the first two boards of a
@@ -351,17 +374,22 @@ void TestMainWindow::errorLinesMapToNoDevice() {
 void TestMainWindow::firstTwoDevicesCanBeSelected() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
-        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
-        t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
-        t.AddReply(Duration{300}, Board("ZQ00000003", MAC_C, "Three"));
-        t.AddReply(Duration{400}, Board("ZQ00000004", MAC_D, "Four"));
+        t.AddReply(Duration{100},
+                   Board{.mac = MAC_A, .serialNumber = "ZQ00000001", .deviceName = "One"}.Wire());
+        t.AddReply(Duration{200},
+                   Board{.mac = MAC_B, .serialNumber = "ZQ00000002", .deviceName = "Two"}.Wire());
+        t.AddReply(Duration{300},
+                   Board{.mac = MAC_C, .serialNumber = "ZQ00000003", .deviceName = "Three"}.Wire());
+        t.AddReply(Duration{400},
+                   Board{.mac = MAC_D, .serialNumber = "ZQ00000004", .deviceName = "Four"}.Wire());
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
     for (int row : {0, 1}) {
         h.ClickRow(row);
         QCOMPARE(h.Log()->currentRow(), row);
-        QCOMPARE(SerialOf(*h.window->SelectedRecord()), "ZQ0000000" + std::to_string(row + 1));
+        QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
+                 "ZQ0000000" + std::to_string(row + 1));
     }
     QTest::keyClick(h.Log(), Qt::Key_Up);
     QCOMPARE(h.Log()->currentRow(), 0);
@@ -372,10 +400,16 @@ void TestMainWindow::newScanReplacesTheLastOne() {
     int scans = 0;
     h.tools.script = [&scans](FakeTransport& t) {
         if (++scans == 1) {
-            t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
-            t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
+            t.AddReply(
+                Duration{100},
+                Board{.mac = MAC_A, .serialNumber = "ZQ00000001", .deviceName = "One"}.Wire());
+            t.AddReply(
+                Duration{200},
+                Board{.mac = MAC_B, .serialNumber = "ZQ00000002", .deviceName = "Two"}.Wire());
         } else {
-            t.AddReply(Duration{100}, Board("ZQ00000009", MAC_C, "Nine"));
+            t.AddReply(
+                Duration{100},
+                Board{.mac = MAC_C, .serialNumber = "ZQ00000009", .deviceName = "Nine"}.Wire());
         }
     };
     QVERIFY(h.Start());
@@ -384,9 +418,10 @@ void TestMainWindow::newScanReplacesTheLastOne() {
     QCOMPARE(h.Lines(), QStringList{"ZAQENET   \t\tZQ00000009\t00-50-C2-3A-7F-03\tNine"});
     EnetPacket record;
     QVERIFY(h.window->Devices().GetFirst(record));
-    QCOMPARE(SerialOf(record), std::string("ZQ00000009"));
+    QCOMPARE(FieldBytes(record.serialNumber, ENET_SERIAL_LEN), std::string("ZQ00000009"));
     QVERIFY(!h.window->Devices().GetNext(record));
-    QCOMPARE(SerialOf(*h.window->SelectedRecord()), std::string("ZQ00000009"));
+    QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
+             std::string("ZQ00000009"));
 }
 
 void TestMainWindow::closingDuringAScan_data() {
@@ -415,8 +450,10 @@ void TestMainWindow::closingDuringAScan() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
         t.blockWhenIdle = true;  // a quiet network: the scan waits until it is cancelled
-        t.AddReply(Duration{0}, Board("ZQ00000001", MAC_A, "One"));
-        t.AddReply(Duration{4000}, Board("ZQ00000002", MAC_B, "Two"));
+        t.AddReply(Duration{0},
+                   Board{.mac = MAC_A, .serialNumber = "ZQ00000001", .deviceName = "One"}.Wire());
+        t.AddReply(Duration{4000},
+                   Board{.mac = MAC_B, .serialNumber = "ZQ00000002", .deviceName = "Two"}.Wire());
     };
     QVERIFY(h.Start());
     MainWindow& w = *h.window;
@@ -451,7 +488,7 @@ void TestMainWindow::closingDuringAScan() {
     QTest::qWait(20);
     QCOMPARE(h.Log()->count(), lines);
     QVERIFY(w.Devices().IsEmpty());
-    QCOMPARE(h.notice.tells, QStringList());  // no "No devices found" while closing
+    QCOMPARE(h.notice.Tells(), QStringList());  // no "No devices found" while closing
 }
 
 void TestMainWindow::exitWithoutAScanClosesAtOnce() {
@@ -467,7 +504,7 @@ void TestMainWindow::noUsableAdapterTakesTheExitPath() {
     Harness h;
     h.adaptersUsable = false;
     QVERIFY(!h.Start());
-    QCOMPARE(h.notice.warnings, QStringList{"Error obtaining network adapter information"});
+    QCOMPARE(h.notice.Warnings(), QStringList{"Error obtaining network adapter information"});
     QVERIFY(!h.window->isVisible());
     QVERIFY(h.window->IsQuitting());
     QCOMPARE(h.window->result(), int(QDialog::Accepted));
@@ -484,19 +521,20 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
 
     // A right click on the background opens a menu holding the item.
     QList<QAction*> offered;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            offered = menu->actions();
-            menu->close();
-        }
-    });
-    closer.start(10);
-    const QPoint onBackground(30, 300);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onBackground, w.mapToGlobal(onBackground));
-    QApplication::sendEvent(&w, &click);
-    closer.stop();
+    bool popup = false;
+    {
+        const AnswerWhenShown<QMenu> user([&](QMenu& menu) {
+            offered = menu.actions();
+            popup = QApplication::activePopupWidget() == &menu;
+            menu.close();
+        });
+        const QPoint onBackground(30, 300);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, onBackground,
+                                w.mapToGlobal(onBackground));
+        QApplication::sendEvent(&w, &click);
+    }
     QCOMPARE(offered, QList<QAction*>{about});
+    QVERIFY(popup);
 
     // F1 opens the About box, modally over the window. The shortcut acts in the active window,
     // which the closed menu hands back only through the event loop.
@@ -507,18 +545,14 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
                 w.isAncestorOf(QApplication::focusWidget()));
     QString shownTitle;
     bool mainBlocked = false;
-    QTimer dismisser;
-    connect(&dismisser, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
-            shownTitle = box->windowTitle();
-            mainBlocked = box->isModal() && box->parentWidget() == &w;
-            box->reject();
-        }
+    const AnswerWhenShown<AboutDialog> user([&](AboutDialog& box) {
+        shownTitle = box.windowTitle();
+        mainBlocked =
+            box.isModal() && box.parentWidget() == &w && QApplication::activeModalWidget() == &box;
+        box.reject();
     });
-    dismisser.start(10);
     QSignalSpy triggered(about, &QAction::triggered);
     QTest::keyClick(&w, Qt::Key_F1);
-    dismisser.stop();
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(shownTitle, QStringLiteral("About ZAQ Ethernet Discovery Tool"));
     QVERIFY(mainBlocked);
@@ -545,8 +579,10 @@ void TestMainWindow::everyTextFitsItsRectangle() {
 void TestMainWindow::informationShowsTheSelectedDevice() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
-        t.AddReply(Duration{100}, Board("ZQ00000001", MAC_A, "One"));
-        t.AddReply(Duration{200}, Board("ZQ00000002", MAC_B, "Two"));
+        t.AddReply(Duration{100},
+                   Board{.mac = MAC_A, .serialNumber = "ZQ00000001", .deviceName = "One"}.Wire());
+        t.AddReply(Duration{200},
+                   Board{.mac = MAC_B, .serialNumber = "ZQ00000002", .deviceName = "Two"}.Wire());
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
@@ -592,8 +628,11 @@ void TestMainWindow::configureClick() {
 
     Harness h;
     h.tools.script = [knownType](FakeTransport& t) {
-        t.AddReply(Duration{100},
-                   Board("ZQ00000001", MAC_A, "One", knownType ? ENET_DEVICE_TYPE : 9));
+        t.AddReply(Duration{100}, Board{.mac = MAC_A,
+                                        .serialNumber = "ZQ00000001",
+                                        .deviceType = knownType ? ENET_DEVICE_TYPE : 9,
+                                        .deviceName = "One"}
+                                      .Wire());
     };
     h.userPressesOk = ok;
     if (openError) h.configOpenFailure = SetupFailure{SetupFailure::Step::Socket, openError};
@@ -605,7 +644,7 @@ void TestMainWindow::configureClick() {
 
     QTest::mouseClick(h.Button("btnConfigure"), Qt::LeftButton);
     QCOMPARE(h.dialogsRun, knownType ? QStringList{"configureDlg"} : QStringList{});
-    QCOMPARE(h.dialogNotice.shown.size(), knownType ? 0 : 1);
+    QCOMPARE(h.notice.DialogBoxes().size(), knownType ? 0 : 1);
     QCOMPARE(h.configTransportsMade, knownType && ok ? 1 : 0);
     QStringList lines = h.Lines();
     lines.removeFirst();

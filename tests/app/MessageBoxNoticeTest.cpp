@@ -4,8 +4,10 @@
 #include <QtTest>
 
 #include "app/MessageBoxNotice.h"
+#include "support/AnswerWhenShown.h"
 
 using namespace quorvane;
+using quorvane::testing::AnswerWhenShown;
 
 class TestMessageBoxNotice : public QObject {
     Q_OBJECT
@@ -33,29 +35,31 @@ void TestMessageBoxNotice::boxesAreTitledWithTheApplicationName() {
         int icon = -1;
         int buttons = 0;
         bool owned = false;
+        bool modal = false;
     } seen;
-    QTimer dismisser;
-    connect(&dismisser, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        seen = {box->windowTitle(), box->text(), int(box->icon()), int(box->buttons().size()),
-                box->parentWidget() == &owner};
-        box->button(QMessageBox::Ok)->click();
+    const AnswerWhenShown<QMessageBox> user([&](QMessageBox& box) {
+        seen = {box.windowTitle(),
+                box.text(),
+                int(box.icon()),
+                int(box.buttons().size()),
+                box.parentWidget() == &owner,
+                QApplication::activeModalWidget() == &box};
+        box.button(QMessageBox::Ok)->click();
     });
-    dismisser.start(10);
     MessageBoxNotice notice;
     if (warn) {
         notice.Warn(&owner, "Error obtaining network adapter information");
     } else {
         notice.Tell(&owner, "No devices found");
     }
-    dismisser.stop();
+    QCOMPARE(user.Answered(), 1);
     QCOMPARE(seen.title, QStringLiteral("Quorvane"));
     QCOMPARE(seen.text, warn ? QStringLiteral("Error obtaining network adapter information")
                              : QStringLiteral("No devices found"));
     QCOMPARE(seen.icon, icon);
     QCOMPARE(seen.buttons, 1);
     QVERIFY(seen.owned);
+    QVERIFY(seen.modal);
 }
 
 QTEST_MAIN(TestMessageBoxNotice)

@@ -3,9 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CliTestSupport.h"
+#include "CliOnFakeNetwork.h"
 #include "cli/CommandLog.h"
 #include "protocol/Version.h"
+#include "support/Board.h"
 #include "support/HelpText.h"
 
 using namespace quorvane;
@@ -24,7 +25,7 @@ void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
 class CliRefusesBadArguments : public ::testing::TestWithParam<BadArgs> {};
 
 TEST_P(CliRefusesBadArguments, WithStatus2NamingTheArgumentAndWithoutScanning) {
-    CliRun run;
+    CliOnFakeNetwork run;
     EXPECT_EQ(run(GetParam().args), 2);
     EXPECT_NE(run.err.str().find(GetParam().mentions), std::string::npos) << run.err.str();
     EXPECT_EQ(run.transport, nullptr) << "nothing may be sent for a refused command line";
@@ -56,7 +57,7 @@ void PrintTo(const TypedError& c, std::ostream* os) { *os << c.name; }
 class CliNamesWhatWasTyped : public ::testing::TestWithParam<TypedError> {};
 
 TEST_P(CliNamesWhatWasTyped, AfterTheProgramsNameAndBeforeAPointerToTheHelp) {
-    CliRun run;
+    CliOnFakeNetwork run;
     EXPECT_EQ(run(GetParam().args), 2);
     EXPECT_EQ(run.err.str(), std::string("quorvane-cli: ") + GetParam().message + "\nRun '" +
                                  GetParam().command + " --help' for the options.\n");
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliCommandLine, VersionIsTheProgramsNameAndTheBuildsVersion) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--version"}, {"--version", "scan"}}) {
-        CliRun run;
+        CliOnFakeNetwork run;
         EXPECT_EQ(run(args), 0);
         EXPECT_EQ(run.out.str(), std::string("quorvane-cli ") + VERSION + "\n");
         EXPECT_EQ(run.err.str(), "");
@@ -131,7 +132,7 @@ TEST(CliCommandLine, HelpNamesEachValueWithoutParserLabels) {
           "  --baud RATE ", "  --no-verify "}},
     };
     for (const auto& [args, shown] : helps) {
-        CliRun run;
+        CliOnFakeNetwork run;
         EXPECT_EQ(run(args), 0);
         const std::string help = run.out.str();
         EXPECT_EQ(HelpTextFaults(help), std::vector<std::string>{}) << help;
@@ -140,15 +141,20 @@ TEST(CliCommandLine, HelpNamesEachValueWithoutParserLabels) {
 }
 
 TEST(CliScan, ListsEveryBoardInTheTable) {
-    CliRun run;
-    run.replies = {Board(0x4E, "SN00000001", "Line 1"), Board(0x4F, "SN00000002", "Press", 7)};
+    CliOnFakeNetwork run;
+    run.replies = {Board{.serialNumber = "SN00000001", .deviceName = "Line 1"}.Wire(),
+                   Board{.mac = MacEndingIn(0x4F),
+                         .serialNumber = "SN00000002",
+                         .deviceType = 7,
+                         .deviceName = "Press"}
+                       .Wire()};
     ASSERT_EQ(run({"scan", "--broadcast", "192.168.1.255"}), 0) << run.err.str();
     ASSERT_EQ(run.transport->sentTo.size(), 1u);
     EXPECT_EQ(run.transport->sentTo[0], (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}));
 
     const std::string table = run.out.str();
     for (const char* expected : {"ZAQENET", "Unknown", "SN00000001", "00-0A-1B-2C-3D-4E", "Line 1",
-                                 "192.168.1.50", "Enabled", "v1.42 2024-03-01", "515", "9600"}) {
+                                 "192.168.0.10", "Disabled", "v1.23 2024-05-17", "10001", "9600"}) {
         EXPECT_NE(table.find(expected), std::string::npos) << expected << " missing in\n" << table;
     }
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << "header and one line per board";
@@ -156,24 +162,26 @@ TEST(CliScan, ListsEveryBoardInTheTable) {
 }
 
 TEST(CliScan, JsonHasExactlyTheDocumentedKeysAndValues) {
-    CliRun run;
-    run.replies = {Board(0x4E, "SN00000001", "Line 1")};
+    CliOnFakeNetwork run;
+    run.replies = {Board{.serialNumber = "SN00000001", .deviceName = "Line 1"}.Wire()};
     ASSERT_EQ(run({"scan", "--format", "json"}), 0);
     const auto doc = nlohmann::json::parse(run.out.str());
     ASSERT_EQ(doc.size(), 1u);
     ASSERT_EQ(doc["devices"].size(), 1u);
     const auto expected = nlohmann::json::parse(R"({
         "mac": "00-0A-1B-2C-3D-4E", "device_type": 201, "label": "ZAQENET",
-        "serial_number": "SN00000001", "device_name": "Line 1", "ip_address": "192.168.1.50",
-        "subnet_mask": "255.255.255.0", "gateway": "192.168.1.1", "dhcp": true,
-        "firmware_version": "1.42", "firmware_date": "2024-03-01",
-        "dsw": [true, false, true, false], "tcp_port": 515, "baud_code": 3, "baud": 9600})");
+        "serial_number": "SN00000001", "device_name": "Line 1", "ip_address": "192.168.0.10",
+        "subnet_mask": "255.255.255.0", "gateway": "192.168.0.1", "dhcp": false,
+        "firmware_version": "1.23", "firmware_date": "2024-05-17",
+        "dsw": [true, false, true, false], "tcp_port": 10001, "baud_code": 3, "baud": 9600})");
     EXPECT_EQ(doc["devices"][0], expected);
 }
 
 TEST(CliScan, CsvHasAHeaderRowAndARowPerBoard) {
-    CliRun run;
-    run.replies = {Board(0x4E, "SN1", "Line, \"one\""), Board(0x4F, "SN2", "Two")};
+    CliOnFakeNetwork run;
+    run.replies = {
+        Board{.serialNumber = "SN1", .deviceName = "Line, \"one\""}.Wire(),
+        Board{.mac = MacEndingIn(0x4F), .serialNumber = "SN2", .deviceName = "Two"}.Wire()};
     ASSERT_EQ(run({"scan", "--format", "csv"}), 0);
     std::istringstream lines(run.out.str());
     std::string header, first, second;
@@ -184,13 +192,13 @@ TEST(CliScan, CsvHasAHeaderRowAndARowPerBoard) {
               "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
               "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud\r");
     EXPECT_EQ(first,
-              "00-0A-1B-2C-3D-4E,201,ZAQENET,SN1,\"Line, \"\"one\"\"\",192.168.1.50,"
-              "255.255.255.0,192.168.1.1,true,1.42,2024-03-01,On;Off;On;Off,515,3,9600\r");
+              "00-0A-1B-2C-3D-4E,201,ZAQENET,SN1,\"Line, \"\"one\"\"\",192.168.0.10,"
+              "255.255.255.0,192.168.0.1,false,1.23,2024-05-17,On;Off;On;Off,10001,3,9600\r");
     EXPECT_EQ(second.substr(0, 22), "00-0A-1B-2C-3D-4F,201,");
 }
 
 TEST(CliScan, NoBoardSaysSoOnStderrWithStatus1) {
-    CliRun run;
+    CliOnFakeNetwork run;
     EXPECT_EQ(run({"scan", "--timeout", "2"}), 1);
     EXPECT_EQ(run.err.str(), "No devices found\n");
     EXPECT_EQ(run.out.str(), "");
@@ -199,12 +207,12 @@ TEST(CliScan, NoBoardSaysSoOnStderrWithStatus1) {
 
 // A script that reads the output finds an empty list, not nothing.
 TEST(CliScan, NoBoardGivesAnEmptyDocumentInTheScriptFormats) {
-    CliRun json;
+    CliOnFakeNetwork json;
     EXPECT_EQ(json({"scan", "--format", "json"}), 1);
     EXPECT_EQ(nlohmann::json::parse(json.out.str()), nlohmann::json::parse(R"({"devices": []})"));
     EXPECT_EQ(json.err.str(), "No devices found\n");
 
-    CliRun csv;
+    CliOnFakeNetwork csv;
     EXPECT_EQ(csv({"scan", "--format", "csv"}), 1);
     EXPECT_EQ(csv.out.str(),
               "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
@@ -214,13 +222,15 @@ TEST(CliScan, NoBoardGivesAnEmptyDocumentInTheScriptFormats) {
 
 // The label's padding belongs to the activity log's columns, not to the table or scripts.
 TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
-    EnetPacket outside = Board(0x4F, "SN2", "Two", 7);
-    ToReceivedForm(outside);
-    outside.baudCode = 9;
-    ToWireForm(outside);
+    const EnetPacket outside = Board{.mac = MacEndingIn(0x4F),
+                                     .serialNumber = "SN2",
+                                     .deviceType = 7,
+                                     .deviceName = "Two",
+                                     .baudCode = 9}
+                                   .Wire();
 
-    CliRun json;
-    json.replies = {Board(0x4E, "SN1", "One"), outside};
+    CliOnFakeNetwork json;
+    json.replies = {Board{.serialNumber = "SN1", .deviceName = "One"}.Wire(), outside};
     ASSERT_EQ(json({"scan", "--format", "json"}), 0);
     const auto devices = nlohmann::json::parse(json.out.str())["devices"];
     ASSERT_EQ(devices.size(), 2u);
@@ -228,13 +238,13 @@ TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
     EXPECT_TRUE(devices[1]["baud"].is_null());
     EXPECT_EQ(devices[1]["baud_code"], 9);
 
-    CliRun csv;
+    CliOnFakeNetwork csv;
     csv.replies = json.replies;
     ASSERT_EQ(csv({"scan", "--format", "csv"}), 0);
     EXPECT_NE(csv.out.str().find(",Unknown,SN2,Two,"), std::string::npos) << csv.out.str();
     EXPECT_NE(csv.out.str().find(",9,\r\n"), std::string::npos) << "null is an empty field";
 
-    CliRun table;
+    CliOnFakeNetwork table;
     table.replies = json.replies;
     ASSERT_EQ(table({"scan"}), 0);
     const std::string text = table.out.str();
@@ -245,20 +255,20 @@ TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
 }
 
 TEST(CliScan, SocketSetUpFailureIsStatus2WithTheLogLine) {
-    CliRun run;
+    CliOnFakeNetwork run;
     run.openFailure = SetupFailure{SetupFailure::Step::Socket, EMFILE};
     EXPECT_EQ(run({"scan"}), 2);
     EXPECT_EQ(run.err.str(), "socket() error = Too many open files\n");
 }
 
 TEST(CliScan, VerbosePrintsEveryLevelAndQuietPrintsErrorsOnly) {
-    CliRun quiet;
-    quiet.replies = {Board(0x4E, "SN1", "One")};
+    CliOnFakeNetwork quiet;
+    quiet.replies = {Board{.serialNumber = "SN1", .deviceName = "One"}.Wire()};
     ASSERT_EQ(quiet({"scan"}), 0);
     EXPECT_EQ(quiet.err.str(), "");
 
-    CliRun verbose;
-    verbose.replies = {Board(0x4E, "SN1", "One")};
+    CliOnFakeNetwork verbose;
+    verbose.replies = quiet.replies;
     ASSERT_EQ(verbose({"scan", "-v"}), 0);
     const std::string log = verbose.err.str();
     EXPECT_NE(log.find(": Sending discovery request!"), std::string::npos) << log;
@@ -266,14 +276,15 @@ TEST(CliScan, VerbosePrintsEveryLevelAndQuietPrintsErrorsOnly) {
 }
 
 TEST(CliScan, HostileNameIsEscapedInTheTableAndExactInJson) {
-    CliRun table;
-    table.replies = {Board(0x4E, "SN1", "evil\nZAQENET  fake\t\xE9")};
+    CliOnFakeNetwork table;
+    table.replies = {
+        Board{.serialNumber = "SN1", .deviceName = "evil\nZAQENET  fake\t\xE9"}.Wire()};
     ASSERT_EQ(table({"scan"}), 0);
     const std::string text = table.out.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
     EXPECT_NE(text.find("evil\\x0AZAQENET  fake\\x09\xC3\xA9"), std::string::npos) << text;
 
-    CliRun json;
+    CliOnFakeNetwork json;
     json.replies = table.replies;
     ASSERT_EQ(json({"scan", "--format", "json"}), 0);
     EXPECT_EQ(nlohmann::json::parse(json.out.str())["devices"][0]["device_name"],
@@ -281,9 +292,9 @@ TEST(CliScan, HostileNameIsEscapedInTheTableAndExactInJson) {
 }
 
 TEST(CliScan, ProgressOnATerminalIsClearedBeforeTheResult) {
-    CliRun run;
+    CliOnFakeNetwork run;
     run.terminal = true;
-    run.replies = {Board(0x4E, "SN1", "One")};
+    run.replies = {Board{.serialNumber = "SN1", .deviceName = "One"}.Wire()};
     ASSERT_EQ(run({"scan", "--timeout", "2"}), 0);
     const std::string err = run.err.str();
     EXPECT_NE(err.find("Scanning: 2 s left, 1 board found"), std::string::npos) << err;

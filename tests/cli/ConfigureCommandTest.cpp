@@ -2,8 +2,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "CliTestSupport.h"
+#include "CliOnFakeNetwork.h"
 #include "protocol/ConfigurationCommand.h"
+#include "support/Board.h"
+#include "support/Bytes.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -17,7 +19,7 @@ void Obey(const std::vector<std::uint8_t>& sent, EnetPacket& board) {
     ASSERT_EQ(sent.size(), ENET_PACKET_SIZE);
     EnetPacket command;
     std::memcpy(&command, sent.data(), ENET_PACKET_SIZE);
-    ASSERT_EQ(command.operation, ENET_OP_CONFIGURE);
+    ASSERT_EQ(ValueOf(command.operation), ENET_OP_CONFIGURE);
     ASSERT_EQ(std::memcmp(command.mac, board.mac, 6), 0);
     board.ipAddress = command.ipAddress;
     board.subnetMask = command.subnetMask;
@@ -28,10 +30,12 @@ void Obey(const std::vector<std::uint8_t>& sent, EnetPacket& board) {
     board.baudCode = command.baudCode;
 }
 
-struct ConfigureRun : CliRun {
+// Two boards; the one configured is 0x4E, on static addresses.
+struct ConfigureRun : CliOnFakeNetwork {
     ConfigureRun() {
-        replies = {Board(0x4D, "SN0", "Other"), Board(0x4E, "SN1", "Line 1")};
-        replies[1].dhcp = 0;
+        replies = {
+            Board{.mac = MacEndingIn(0x4D), .serialNumber = "SN0", .deviceName = "Other"}.Wire(),
+            Board{.serialNumber = "SN1", .dhcp = 0, .deviceName = "Line 1"}.Wire()};
     }
 };
 
@@ -73,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliConfigure, ChangesTheBoardAndConfirmsWithARescan) {
     ConfigureRun run;
-    run.beforeMake = [](std::size_t n, CliRun& r) {
+    run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
         if (n == 2) Obey(r.made[1]->sent.at(0), r.replies[1]);  // the board applied the command
     };
     ASSERT_EQ(run({"configure", kMac, "--port", "4001", "--baud", "57600", "--name", "Caf\xC3\xA9",
@@ -87,17 +91,14 @@ TEST(CliConfigure, ChangesTheBoardAndConfirmsWithARescan) {
 
     const std::vector<std::uint8_t>& command = run.made[1]->sent.at(0);
     EXPECT_EQ(command[6], ENET_OP_CONFIGURE);
-    EXPECT_EQ(std::vector<std::uint8_t>(command.begin() + 83, command.begin() + 87),
-              (std::vector<std::uint8_t>{0x0F, 0xA1, 0x00, 0x06}));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&command[57]), 5),
-              std::string("Caf\xE9\0", 5))
+    EXPECT_EQ(Slice(command, 83, 86), (std::vector<std::uint8_t>{0x0F, 0xA1, 0x00, 0x06}));
+    EXPECT_EQ(SliceText(command, 57, 61), std::string("Caf\xE9\0", 5))
         << "the name goes out as ISO-8859-1";
-    EXPECT_EQ(std::vector<std::uint8_t>(command.begin() + 24, command.begin() + 28),
-              (std::vector<std::uint8_t>{192, 168, 1, 50}))
+    EXPECT_EQ(Slice(command, 24, 27), (std::vector<std::uint8_t>{192, 168, 0, 10}))
         << "unchanged settings are kept";
 
     const std::string out = run.out.str();
-    EXPECT_NE(out.find("TCP port: 515 -> 4001"), std::string::npos) << out;
+    EXPECT_NE(out.find("TCP port: 10001 -> 4001"), std::string::npos) << out;
     EXPECT_NE(out.find("Baud rate: 9600 -> 57600"), std::string::npos) << out;
     EXPECT_NE(out.find("Device name: \"Line 1\" -> \"Caf\xC3\xA9\""), std::string::npos) << out;
     EXPECT_EQ(out.find("IP address"), std::string::npos) << "only what changed is listed";
@@ -106,13 +107,13 @@ TEST(CliConfigure, ChangesTheBoardAndConfirmsWithARescan) {
 TEST(CliConfigure, ABoardThatIgnoresTheCommandIsStatus4WithTheDifference) {
     ConfigureRun run;
     EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 4);
-    EXPECT_NE(run.err.str().find("TCP port: sent 4001, board reports 515"), std::string::npos)
+    EXPECT_NE(run.err.str().find("TCP port: sent 4001, board reports 10001"), std::string::npos)
         << run.err.str();
 }
 
 TEST(CliConfigure, WithDhcpOnTheReportedAddressIsNotHeldAgainstTheBoard) {
     ConfigureRun run;
-    run.beforeMake = [](std::size_t n, CliRun& r) {
+    run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
         if (n != 2) return;
         Obey(r.made[1]->sent.at(0), r.replies[1]);
         r.replies[1].ipAddress = htonl(0x0A000063);  // the address the DHCP server handed out
@@ -127,7 +128,7 @@ TEST(CliConfigure, WithDhcpOnAnAddressTheUserAskedForMustStillShow) {
     ConfigureRun run;
     run.replies[1].dhcp = 1;  // the board runs on DHCP and ignores the command
     EXPECT_EQ(run({"configure", kMac, "--ip", "10.9.9.9"}), 4);
-    EXPECT_NE(run.err.str().find("IP address: sent 10.9.9.9, board reports 192.168.1.50"),
+    EXPECT_NE(run.err.str().find("IP address: sent 10.9.9.9, board reports 192.168.0.10"),
               std::string::npos)
         << run.err.str();
     EXPECT_NE(run.err.str().find("cannot be confirmed"), std::string::npos);
@@ -135,7 +136,7 @@ TEST(CliConfigure, WithDhcpOnAnAddressTheUserAskedForMustStillShow) {
 
 TEST(CliConfigure, RefusesABoardOfAnotherTypeWithStatus3AndSendsNothing) {
     ConfigureRun run;
-    run.replies[1] = Board(0x4E, "SN1", "Press", 7);
+    run.replies[1] = Board{.serialNumber = "SN1", .deviceType = 7, .deviceName = "Press"}.Wire();
     EXPECT_EQ(run({"configure", kMac, "--port", "1"}), 3);
     EXPECT_EQ(run.err.str(),
               "The device you are trying to configure is of type Unknown.\n"
@@ -183,12 +184,12 @@ TEST(CliInfo, ShowsEveryFieldOfTheBoard) {
     ASSERT_EQ(run({"info", kMac}), 0) << run.err.str();
     const std::string out = run.out.str();
     for (const char* line :
-         {"Active IP Address:          192.168.1.50\n", "Default Gateway:            192.168.1.1\n",
+         {"Active IP Address:          192.168.0.10\n", "Default Gateway:            192.168.0.1\n",
           "Subnet Mask:                255.255.255.0\n",
           "MAC Address:                00-0A-1B-2C-3D-4E\n", "Device Name:                Line 1\n",
-          "TCP Port:                   515\n", "Baud Rate:                  9600\n",
+          "TCP Port:                   10001\n", "Baud Rate:                  9600\n",
           "Interface Serial Number:    SN1\n", "DHCP Status:                Disabled\n",
-          "Firmware Version and Date:  v1.42 2024-03-01\n", "DSW1:                       On\n",
+          "Firmware Version and Date:  v1.23 2024-05-17\n", "DSW1:                       On\n",
           "DSW2:                       Off\n", "DSW3:                       On\n",
           "DSW4:                       Off\n"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "missing in\n" << out;

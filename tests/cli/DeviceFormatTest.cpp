@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "CliTestSupport.h"
+#include <cstring>
+#include <sstream>
+
 #include "cli/DeviceFormat.h"
+#include "support/Board.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
 
 namespace {
 
-EnetPacket Received(EnetPacket wire) {
-    ToReceivedForm(wire);
-    return wire;
-}
-
 TEST(DeviceFormat, TableColumnsAlignWhateverTheWidthOfTheTexts) {
     // A high ISO-8859-1 byte is two bytes of UTF-8 but one column.
-    const std::vector<EnetPacket> devices = {Received(Board(1, "S", "Caf\xE9")),
-                                             Received(Board(2, "SN00000002", "Long device name"))};
+    const std::vector<EnetPacket> devices = {
+        Board{.mac = MacEndingIn(1), .serialNumber = "S", .deviceName = "Caf\xE9"}.Record(),
+        Board{.mac = MacEndingIn(2), .serialNumber = "SN00000002", .deviceName = "Long device name"}
+            .Record()};
     std::istringstream table(cli::FormatTable(devices));
     std::vector<std::size_t> macColumn;
     for (std::string line; std::getline(table, line);) {
@@ -34,8 +34,8 @@ TEST(DeviceFormat, TableColumnsAlignWhateverTheWidthOfTheTexts) {
 }
 
 TEST(DeviceFormat, FirmwareTextIsVersionSpaceDate) {
-    EnetPacket r = Received(Board(1, "S", "N"));
-    EXPECT_EQ(cli::FirmwareText(r), "v1.42 2024-03-01");
+    EnetPacket r = Board{}.Record();
+    EXPECT_EQ(cli::FirmwareText(r), "v1.23 2024-05-17");
     std::memset(r.firmwareVersion, 0, sizeof r.firmwareVersion);
     std::memset(r.firmwareDate, 0, sizeof r.firmwareDate);
     EXPECT_EQ(cli::FirmwareText(r), "v ");

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "cli/FirewallHint.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +6,9 @@
 #include <fstream>
 #include <optional>
 
-#include "CliTestSupport.h"
+#include "CliOnFakeNetwork.h"
+#include "cli/FirewallHint.h"
+#include "support/Board.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -56,7 +56,7 @@ TEST(ConnectionTracking, IsActiveOnlyWhileTheKernelTracksConnections) {
 }
 
 TEST(CliScan, NoBoardUnderConnectionTrackingAddsTheFirewallHint) {
-    CliRun run;
+    CliOnFakeNetwork run;
     run.connectionTracking = true;
     EXPECT_EQ(run({"scan", "--timeout", "1"}), 1);
     EXPECT_EQ(run.err.str(), "No devices found\n" + std::string(cli::FIREWALL_HINT) + "\n");
@@ -64,9 +64,9 @@ TEST(CliScan, NoBoardUnderConnectionTrackingAddsTheFirewallHint) {
 }
 
 TEST(CliScan, BoardsFoundUnderConnectionTrackingNeedNoHint) {
-    CliRun run;
+    CliOnFakeNetwork run;
     run.connectionTracking = true;
-    run.replies = {Board(0x4E, "SN1", "One")};
+    run.replies = {Board{.serialNumber = "SN1", .deviceName = "One"}.Wire()};
     EXPECT_EQ(run({"scan", "--timeout", "1"}), 0);
     EXPECT_EQ(run.err.str(), "");
 }

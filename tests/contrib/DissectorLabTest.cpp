@@ -83,7 +83,7 @@ std::vector<std::string> Fields() {
 }
 
 json ScanJson() {
-    const e2e::CliRun scan = e2e::RunCli({"scan", "--timeout", "1", "--format", "json"});
+    const e2e::ProgramResult scan = e2e::RunCli({"scan", "--timeout", "1", "--format", "json"});
     EXPECT_EQ(scan.exitCode, 0) << scan.err;
     return json::parse(scan.out).at("devices");
 }
@@ -106,7 +106,7 @@ TEST(DissectorLab, ACaptureOfScansAndAConfigurationDecodesAsTheCliReadIt) {
     {
         e2e::Simulator sim({"--boards", boards.Path(), "--malformed", "--apply-delay-ms", "0"});
         before = ScanJson();
-        const e2e::CliRun configure = e2e::RunCli(
+        const e2e::ProgramResult configure = e2e::RunCli(
             {"configure", "00-0A-1B-2C-3D-4E", "--ip", "192.0.2.50", "--mask", "255.255.255.0",
              "--gateway", "192.0.2.1", "--dhcp", "off", "--name", "Hall 2 é", "--port", "4002",
              "--baud", "38400", "--no-verify", "--timeout", "1"});

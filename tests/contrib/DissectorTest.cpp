@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "contrib/ExternalTools.h"
 #include "protocol/EnetPacket.h"
+#include "support/Board.h"
+#include "support/Bytes.h"
 
 using namespace quorvane;
 using namespace quorvane::contrib;
@@ -29,8 +32,7 @@ const std::vector<std::string> FIELDS = {
 
 std::vector<std::uint8_t> Payload(EnetPacket received) {
     ToWireForm(received);
-    const PacketBytes bytes = ToBytes(received);
-    return {bytes.begin(), bytes.end()};
+    return quorvane::testing::Bytes(received);
 }
 
 template <std::size_t N>
@@ -41,22 +43,23 @@ void SetBytes(char (&field)[N], const char* bytes, std::size_t count) {
 
 // A reply in received form whose every field tells a decoding mistake from the right reading.
 EnetPacket OddReply() {
-    EnetPacket p = MakeCommandPacket(9);
+    EnetPacket p =
+        quorvane::testing::Board{
+            .serialNumber = std::string("AB\0junk!!!", 10),  // ends at its NUL
+            .ipAddress = 0x0A010203,
+            .subnetMask = 0xFFFF0000,
+            .gateway = 0x0A0102FE,
+            .dhcp = 5,                   // any value but 0 is on
+            .firmwareVersion = "1.42b",  // fills its field: no NUL
+            .firmwareDate = "2024-03-01",
+            .deviceType = 0x01020304,  // read little-endian it would be 67305985
+            .dsw = 0xF5,               // bits 4-7 mean nothing
+            .deviceName = "Press 12 \xE9tage 3 hall East",
+            .tcpPort = 5001,
+            .baudCode = 300}
+            .Record();
     std::memcpy(p.magic, "XXXX", 4);  // a reply's header is not examined
-    const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
-    std::memcpy(p.mac, mac, 6);
-    SetBytes(p.serialNumber, "AB\0junk!!!", 10);  // the text ends at its NUL
-    p.ipAddress = 0x0A010203;
-    p.subnetMask = 0xFFFF0000;
-    p.gateway = 0x0A0102FE;
-    p.dhcp = 5;                               // any value but 0 is on
-    SetBytes(p.firmwareVersion, "1.42b", 5);  // fills its field: no NUL
-    SetBytes(p.firmwareDate, "2024-03-01", 10);
-    p.deviceType = 0x01020304;  // read little-endian it would be 67305985
-    p.dsw = 0xF5;               // bits 4-7 mean nothing
-    SetBytes(p.deviceName, "Press 12 \xE9tage 3 hall East", 26);
-    p.tcpPort = 5001;
-    p.baudCode = 300;
+    p.operation = 9;
     return p;
 }
 

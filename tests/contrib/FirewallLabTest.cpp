@@ -117,7 +117,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-std::size_t BoardsListed(const e2e::CliRun& scan) {
+std::size_t BoardsListed(const e2e::ProgramResult& scan) {
     if (scan.exitCode != 0) return 0;
     return nlohmann::json::parse(scan.out).at("devices").size();
 }
@@ -132,14 +132,14 @@ TEST(FirewallLab, StatefulRulesDropTheRepliesWithAHintAndTheSourcePortRuleLetsTh
     const auto sim = host.StartSimulator({"--count", "3"});
     const std::vector<std::string> scan = {"scan", "--timeout", "1", "--format", "json"};
 
-    const e2e::CliRun open = e2e::RunCli(scan);
+    const e2e::ProgramResult open = e2e::RunCli(scan);
     EXPECT_EQ(BoardsListed(open), 3u) << open.err;
     EXPECT_EQ(open.err.find("Hint:"), std::string::npos) << "nothing tracks connections yet";
 
     TempDirectory dir;
     std::ofstream(dir.Path() / "stateful.nft") << STATEFUL_RULES;
     Must({nft, "-f", (dir.Path() / "stateful.nft").string()});
-    const e2e::CliRun closed = e2e::RunCli(scan);
+    const e2e::ProgramResult closed = e2e::RunCli(scan);
     EXPECT_EQ(closed.exitCode, 1) << closed.out;
     EXPECT_NE(closed.err.find("No devices found"), std::string::npos) << closed.err;
     EXPECT_NE(closed.err.find(cli::FIREWALL_HINT), std::string::npos) << closed.err;
@@ -148,7 +148,7 @@ TEST(FirewallLab, StatefulRulesDropTheRepliesWithAHintAndTheSourcePortRuleLetsTh
         << sim->Stderr();
 
     Must({nft, "insert", "rule", "inet", "filter", "input", "udp", "sport", "10004", "accept"});
-    const e2e::CliRun fixed = e2e::RunCli(scan);
+    const e2e::ProgramResult fixed = e2e::RunCli(scan);
     EXPECT_EQ(BoardsListed(fixed), 3u) << fixed.err;
 }
 

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "TextFit.h"
 #include "dialogs/AboutDialog.h"
+#include "support/TextFit.h"
 
 using namespace quorvane;
 

@@ -6,23 +6,24 @@
 #include <QtTest>
 #include <cstring>
 
-#include "DialogTestSupport.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/SelectedDevice.h"
+#include "support/Board.h"
+#include "support/RecordingNotice.h"
 
 using namespace quorvane;
-using quorvane::testing::RecordingDialogNotice;
-using quorvane::testing::SampleRecord;
+using quorvane::testing::Board;
+using quorvane::testing::RecordingNotice;
 
 namespace {
 
 // The dialog shown and prefilled from a record, as the Configure click leaves it.
 struct Fixture {
-    RecordingDialogNotice notice;
+    RecordingNotice notice;
     ConfigureDialog dialog{notice};
 
-    explicit Fixture(const EnetPacket& record = SampleRecord()) {
+    explicit Fixture(const EnetPacket& record = Board{}.Record()) {
         SelectedDevice device;
         device.FillFrom(record);
         dialog.InitDialog(device);
@@ -108,7 +109,7 @@ void TestConfigureDlg::dhcpAndBaudPrefill() {
     QFETCH(bool, ticked);
     QFETCH(QString, baud);
     QFETCH(QString, portText);
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     r.dhcp = static_cast<std::uint8_t>(dhcp);
     r.baudCode = static_cast<std::uint16_t>(baudCode);
     r.tcpPort = static_cast<std::uint16_t>(port);
@@ -155,7 +156,7 @@ void TestConfigureDlg::okTakesTheEditedValues() {
 }
 
 void TestConfigureDlg::okWithoutChangesKeepsTheBoardsSettings() {
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     std::memset(r.deviceName, 'Z', ENET_NAME_LEN);  // a full field, no NUL
     r.dhcp = 1;
     r.tcpPort = 0xFFFF;
@@ -253,7 +254,7 @@ void TestConfigureDlg::deviceNameEntry() {
         QCOMPARE(QByteArray::fromStdString(f.dialog.Settings().deviceName), sent);
     } else {
         QCOMPARE(f.notice.Texts(), QStringList{message});
-        QCOMPARE(f.notice.shown.front().icon, DialogNotice::Icon::Exclamation);
+        QCOMPARE(f.notice.shown.front().kind, RecordingNotice::Kind::Exclamation);
         QVERIFY(f.dialog.isVisible());
         QVERIFY(f.Edit("ctlDeviceName")->hasFocus());
     }

@@ -4,12 +4,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
 
-#include "DialogTestSupport.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/DeviceActions.h"
 #include "dialogs/DialogMessageBox.h"
@@ -17,14 +15,18 @@
 #include "dialogs/IpAddressEdit.h"
 #include "protocol/ErrorText.h"
 #include "sim/Responder.h"
+#include "support/AnswerWhenShown.h"
+#include "support/Board.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
+#include "support/RecordingNotice.h"
 
 using namespace quorvane;
+using quorvane::testing::AnswerWhenShown;
+using quorvane::testing::Board;
 using quorvane::testing::FakeClock;
 using quorvane::testing::FakeTransport;
-using quorvane::testing::RecordingDialogNotice;
-using quorvane::testing::SampleRecord;
+using quorvane::testing::RecordingNotice;
 
 namespace {
 
@@ -56,7 +58,7 @@ struct Flow {
     static constexpr Ipv4Endpoint TARGET{0x7FFFFFFFu, ENET_UDP_PORT};
 
     QWidget owner;
-    RecordingDialogNotice notice;
+    RecordingNotice notice;
     FakeClock clock;
     FakeTransport transport{clock};
     int transportsMade = 0;
@@ -123,7 +125,7 @@ void PressOk(QDialog& dialog) {
 EnetPacket NoisyRecord() {
     EnetPacket r;
     std::memset(&r, 0xAA, sizeof r);
-    const EnetPacket sample = SampleRecord();
+    const EnetPacket sample = Board{}.Record();
     std::memcpy(r.mac, sample.mac, sizeof r.mac);
     r.deviceType = ENET_DEVICE_TYPE;
     r.tcpPort = 10001;
@@ -169,13 +171,13 @@ void TestDeviceActions::typeGateRefusesOtherDevices() {
     QFETCH(quint32, type);
     Flow f;
     f.user = PressOk;
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     r.deviceType = type;
     QCOMPARE(f.actions.Configure(r), ConfigureOutcome::WrongType);
     QCOMPARE(f.notice.shown.size(), 1);
     const auto& box = f.notice.shown.front();
     QCOMPARE(box.owner, &f.owner);
-    QCOMPARE(box.icon, DialogNotice::Icon::Stop);
+    QCOMPARE(box.kind, RecordingNotice::Kind::Stop);
     QCOMPARE(box.caption, QStringLiteral("Unknown Device"));
     // Both labels keep their trailing spaces.
     QCOMPARE(box.text, QStringLiteral("The device you are trying to configure is of type "
@@ -193,7 +195,7 @@ void TestDeviceActions::cancelSendsNothing() {
         dialog.findChild<QLineEdit*>("ctlDeviceName")->setText("Changed");
         QTest::mouseClick(dialog.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
     };
-    QCOMPARE(f.actions.Configure(SampleRecord()), ConfigureOutcome::Cancelled);
+    QCOMPARE(f.actions.Configure(Board{}.Record()), ConfigureOutcome::Cancelled);
     QCOMPARE(f.dialogsRun, 1);
     QCOMPARE(f.transportsMade, 0);
     QVERIFY(f.transport.sent.empty());
@@ -282,7 +284,7 @@ void TestDeviceActions::refusedEntrySendsNothingUntilFixed() {
         port->setText("4001");
         PressOk(dialog);
     };
-    QCOMPARE(f.actions.Configure(SampleRecord()), ConfigureOutcome::Sent);
+    QCOMPARE(f.actions.Configure(Board{}.Record()), ConfigureOutcome::Sent);
     QCOMPARE(refusals, 1);
     QCOMPARE(f.notice.shown.front().text,
              QStringLiteral("Please enter an integer between 0 and 65535."));
@@ -312,7 +314,7 @@ void TestDeviceActions::setupFailureEndsWithoutRescan() {
     Flow f;
     f.user = PressOk;
     f.transport.openFailure = SetupFailure{static_cast<SetupFailure::Step>(step), error};
-    const ConfigureOutcome outcome = f.actions.Configure(SampleRecord());
+    const ConfigureOutcome outcome = f.actions.Configure(Board{}.Record());
     QCOMPARE(outcome, ConfigureOutcome::SetupFailed);
     QCOMPARE(f.Shown(LogLevel::Shown), QStringList{line});
     QVERIFY(f.transport.sent.empty());
@@ -325,7 +327,7 @@ void TestDeviceActions::failedSendStillRescans() {
     Flow f;
     f.user = PressOk;
     f.transport.sendError = ENETUNREACH;
-    const ConfigureOutcome outcome = f.actions.Configure(SampleRecord());
+    const ConfigureOutcome outcome = f.actions.Configure(Board{}.Record());
     QCOMPARE(outcome, ConfigureOutcome::SendFailed);
     QCOMPARE(
         f.Shown(LogLevel::Shown),
@@ -344,7 +346,7 @@ void TestDeviceActions::informationShowsAnyDevice() {
         shownName = dialog.findChild<QLineEdit*>("ctlDeviceName")->text();
         PressOk(dialog);
     };
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     r.deviceType = 7;  // no type gate here
     f.actions.ShowInformation(r);
     QCOMPARE(f.dialogsRun, 1);
@@ -361,24 +363,20 @@ void TestDeviceActions::dialogsRunModallyOverTheOwner() {
     DeviceActions actions(services, &f.owner);
     f.owner.show();
     QStringList seen;
-    QTimer user;
-    connect(&user, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        seen << QStringLiteral("%1 modal=%2 owner=%3 %4x%5")
-                    .arg(dialog->objectName())
-                    .arg(dialog->isModal())
-                    .arg(dialog->parentWidget() == &f.owner)
-                    .arg(dialog->width())
-                    .arg(dialog->height());
-        PressOk(*dialog);
+    const AnswerWhenShown<QDialog> user([&](QDialog& dialog) {
+        seen << QStringLiteral("%1 modal=%2 active=%3 owner=%4 %5x%6")
+                    .arg(dialog.objectName())
+                    .arg(dialog.isModal())
+                    .arg(QApplication::activeModalWidget() == &dialog)
+                    .arg(dialog.parentWidget() == &f.owner)
+                    .arg(dialog.width())
+                    .arg(dialog.height());
+        PressOk(dialog);
     });
-    user.start(10);
-    actions.ShowInformation(SampleRecord());
-    QCOMPARE(actions.Configure(SampleRecord()), ConfigureOutcome::Sent);
-    user.stop();
-    QCOMPARE(seen, (QStringList{"informationDlg modal=1 owner=1 381x276",
-                                "configureDlg modal=1 owner=1 348x315"}));
+    actions.ShowInformation(Board{}.Record());
+    QCOMPARE(actions.Configure(Board{}.Record()), ConfigureOutcome::Sent);
+    QCOMPARE(seen, (QStringList{"informationDlg modal=1 active=1 owner=1 381x276",
+                                "configureDlg modal=1 active=1 owner=1 348x315"}));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -402,28 +400,25 @@ void TestDeviceActions::messageBoxesShowCaptionIconAndText() {
     QWidget owner;
     owner.show();
     QString seen;
-    QTimer user;
-    connect(&user, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        seen = QStringLiteral("%1|%2|%3|%4|%5")
-                   .arg(box->windowTitle())
-                   .arg(box->icon())
-                   .arg(box->text())
-                   .arg(box->parentWidget() == &owner)
-                   .arg(box->standardButtons() == QMessageBox::Ok);
-        box->accept();
+    const AnswerWhenShown<QMessageBox> user([&](QMessageBox& box) {
+        seen = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(box.windowTitle())
+                   .arg(box.icon())
+                   .arg(box.text())
+                   .arg(QApplication::activeModalWidget() == &box)
+                   .arg(box.parentWidget() == &owner)
+                   .arg(box.standardButtons() == QMessageBox::Ok);
+        box.accept();
     });
-    user.start(10);
     DialogMessageBox().Show(&owner, static_cast<DialogNotice::Icon>(icon), caption,
                             "Line one.\nLine two.");
-    user.stop();
-    QCOMPARE(seen, QStringLiteral("%1|%2|Line one.\nLine two.|1|1").arg(title).arg(shownIcon));
+    QCOMPARE(user.Answered(), 1);
+    QCOMPARE(seen, QStringLiteral("%1|%2|Line one.\nLine two.|1|1|1").arg(title).arg(shownIcon));
 }
 
 void TestDeviceActions::simulatedBoardShowsItsNewSettingsAfterTheRescan() {
     using namespace std::chrono_literals;
-    sim::Responder board(sim::BoardSet({sim::SimBoard{SampleRecord(), false}}), {});
+    sim::Responder board(sim::BoardSet({sim::SimBoard{Board{}.Record(), false}}), {});
     const Ipv4Endpoint scanner{0x7F000001u, 40000};
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
     const auto scan = [&](TimePoint now) {

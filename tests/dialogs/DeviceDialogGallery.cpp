@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Opens the Information or the Configure dialog for a sample board, for screenshot-dialogs.sh.
 #include <QApplication>
-#include <cstring>
 
-#include "DialogTestSupport.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/DialogMessageBox.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/SelectedDevice.h"
+#include "support/Board.h"
 
 using namespace quorvane;
 
@@ -15,11 +14,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString which =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("information");
-    EnetPacket record = testing::SampleRecord();
-    std::strncpy(record.deviceName, "Packaging line 3", ENET_NAME_LEN);
-    record.dhcp = 1;
     SelectedDevice device;
-    device.FillFrom(record);
+    device.FillFrom(testing::Board{.dhcp = 1, .deviceName = "Packaging line 3"}.Record());
 
     DialogMessageBox notice;
     InformationDialog information;

@@ -7,12 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "DialogTestSupport.h"
-#include "TextFit.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/SelectedDevice.h"
+#include "support/Board.h"
+#include "support/RecordingNotice.h"
+#include "support/TextFit.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -21,7 +22,7 @@ namespace {
 
 // The widest values a board reports in each field that has to show them whole.
 EnetPacket WidestRecord() {
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     std::memcpy(r.firmwareVersion, "12.34", ENET_FW_VERSION_LEN);
     r.ipAddress = r.subnetMask = r.gateway = 0xFFFFFFFF;
     r.tcpPort = 65535;
@@ -82,7 +83,7 @@ void TestDeviceDialogLayout::AddDialogs() {
 void TestDeviceDialogLayout::sizedToTheirBitmaps() {
     QFETCH(QString, which);
     QFETCH(QSize, size);
-    RecordingDialogNotice notice;
+    RecordingNotice notice;
     const auto dialog = MakeDialog(which, notice);
     QVERIFY(dialog->HasBitmap());
     QCOMPARE(dialog->BitmapSize(), size);
@@ -94,7 +95,7 @@ void TestDeviceDialogLayout::sizedToTheirBitmaps() {
 
 void TestDeviceDialogLayout::everyCaptionFitsItsRectangle() {
     QFETCH(QString, which);
-    RecordingDialogNotice notice;
+    RecordingNotice notice;
     const auto dialog = MakeDialog(which, notice);
     QStringList misfits = TextsThatDoNotFit(*dialog);
     // A check box needs room for its box as well as its caption.
@@ -117,7 +118,7 @@ void TestDeviceDialogLayout::everyCaptionFitsItsRectangle() {
 
 void TestDeviceDialogLayout::controlsStayInsideAndApart() {
     QFETCH(QString, which);
-    RecordingDialogNotice notice;
+    RecordingNotice notice;
     const auto dialog = MakeDialog(which, notice);
     QStringList faults;
     const QList<QWidget*> controls = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -136,7 +137,7 @@ void TestDeviceDialogLayout::controlsStayInsideAndApart() {
 
 void TestDeviceDialogLayout::valuesShowWhole() {
     QFETCH(QString, which);
-    RecordingDialogNotice notice;
+    RecordingNotice notice;
     const auto dialog = MakeDialog(which, notice);
     QStringList misfits;
     for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {

@@ -4,13 +4,13 @@
 #include <QtTest>
 #include <cstring>
 
-#include "DialogTestSupport.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/SelectedDevice.h"
+#include "support/Board.h"
 
 using namespace quorvane;
-using quorvane::testing::SampleRecord;
+using quorvane::testing::Board;
 
 namespace {
 
@@ -43,7 +43,7 @@ private slots:
 
 void TestInformationDlg::showsEveryReportedSetting() {
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(SampleRecord()));
+    dialog.InitDialog(DeviceOf(Board{}.Record()));
     const QList<QPair<const char*, QString>> expected = {
         {"ctlIpAddress", "192.168.0.10"},
         {"ctlGateway", "192.168.0.1"},
@@ -79,7 +79,7 @@ void TestInformationDlg::valuesAsTheyAreRead() {
     QFETCH(QByteArray, field);
     QFETCH(int, value);
     QFETCH(QString, shown);
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     if (field == "ctlBaud") r.baudCode = static_cast<std::uint16_t>(value);
     if (field == "ctlTcpPort") r.tcpPort = static_cast<std::uint16_t>(value);
     if (field == "ctlIpAddress") r.ipAddress = static_cast<std::uint32_t>(value);
@@ -91,7 +91,7 @@ void TestInformationDlg::valuesAsTheyAreRead() {
 }
 
 void TestInformationDlg::nothingCanBeEdited() {
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     std::memcpy(r.deviceName, "Bad\x07name\r\n", 11);
     InformationDialog dialog;
     dialog.InitDialog(DeviceOf(r));
@@ -111,8 +111,8 @@ void TestInformationDlg::nothingCanBeEdited() {
 
 void TestInformationDlg::refillsForEachShowing() {
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(SampleRecord()));
-    EnetPacket other = SampleRecord();
+    dialog.InitDialog(DeviceOf(Board{}.Record()));
+    EnetPacket other = Board{}.Record();
     other.ipAddress = 0x0A000001;
     std::memset(other.deviceName, 0, ENET_NAME_LEN);
     other.dsw = 0x0A;
@@ -135,7 +135,7 @@ void TestInformationDlg::closes() {
     QFETCH(int, key);
     QFETCH(int, result);
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(SampleRecord()));
+    dialog.InitDialog(DeviceOf(Board{}.Record()));
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));

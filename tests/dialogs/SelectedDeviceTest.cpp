@@ -2,11 +2,11 @@
 #include <QtTest>
 #include <cstring>
 
-#include "DialogTestSupport.h"
 #include "dialogs/SelectedDevice.h"
+#include "support/Board.h"
 
 using namespace quorvane;
-using quorvane::testing::SampleRecord;
+using quorvane::testing::Board;
 
 namespace {
 
@@ -28,7 +28,7 @@ private slots:
 };
 
 void TestSelectedDevice::fillsEveryFieldFromTheRecord() {
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     r.dhcp = 1;
     r.tcpPort = 0xFFFF;
     r.baudCode = 9;
@@ -71,7 +71,7 @@ void TestSelectedDevice::firmwareText() {
     QFETCH(QByteArray, version);
     QFETCH(QByteArray, date);
     QFETCH(QString, text);
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     std::memset(r.firmwareVersion, 0, ENET_FW_VERSION_LEN);
     std::memset(r.firmwareDate, 0, ENET_FW_DATE_LEN);
     std::memcpy(r.firmwareVersion, version.constData(), version.size());
@@ -93,7 +93,7 @@ void TestSelectedDevice::dswBits_data() {
 void TestSelectedDevice::dswBits() {
     QFETCH(int, dsw);
     QFETCH(QStringList, texts);
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     r.dsw = static_cast<std::uint8_t>(dsw);
     SelectedDevice d;
     d.FillFrom(r);
@@ -103,7 +103,7 @@ void TestSelectedDevice::dswBits() {
 }
 
 void TestSelectedDevice::boardTextsAreShownSafely() {
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     std::memset(r.deviceName, 0, ENET_NAME_LEN);
     std::memcpy(r.deviceName, "Caf\xE9\tA\x1B[2J", 10);
     std::memcpy(r.serialNumber, "SN\x7F\x01\\12345", ENET_SERIAL_LEN);
@@ -116,7 +116,7 @@ void TestSelectedDevice::boardTextsAreShownSafely() {
 }
 
 void TestSelectedDevice::fullFieldsAreReadToTheirEndAndNoFurther() {
-    EnetPacket r = SampleRecord();
+    EnetPacket r = Board{}.Record();
     std::memset(r.deviceName, 'N', ENET_NAME_LEN);  // 26 characters, no NUL
     r.tcpPort = 0x4141;                             // would read as "AA" past the field
     SelectedDevice d;

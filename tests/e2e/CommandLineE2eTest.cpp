@@ -23,7 +23,7 @@ std::vector<Program> Programs() {
 }
 
 // Runs a program to its end with no display to open and no Qt platform chosen.
-CliRun RunWithoutDisplay(const std::string& path, const std::vector<std::string>& args) {
+ProgramResult RunWithoutDisplay(const std::string& path, const std::vector<std::string>& args) {
     ChildProcess::Options options;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         options.environment[name] = std::nullopt;
@@ -31,7 +31,7 @@ CliRun RunWithoutDisplay(const std::string& path, const std::vector<std::string>
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess child(argv, options);
-    CliRun run;
+    ProgramResult run;
     run.exitCode = child.Wait(PROGRAM_LIMIT).value_or(-1);
     run.out = child.Stdout();
     run.err = child.Stderr();
@@ -40,7 +40,7 @@ CliRun RunWithoutDisplay(const std::string& path, const std::vector<std::string>
 
 TEST(CommandLine, EveryProgramPrintsItsNameAndTheProjectsVersion) {
     for (const Program& program : Programs()) {
-        const CliRun run = RunWithoutDisplay(program.path, {"--version"});
+        const ProgramResult run = RunWithoutDisplay(program.path, {"--version"});
         EXPECT_EQ(run.exitCode, 0) << program.name << run.err;
         EXPECT_EQ(run.out, std::string(program.name) + " " + QUORVANE_PROJECT_VERSION + "\n");
         EXPECT_EQ(run.err, "");
@@ -50,7 +50,7 @@ TEST(CommandLine, EveryProgramPrintsItsNameAndTheProjectsVersion) {
 TEST(CommandLine, EveryProgramNamesAnUnknownOptionAfterItsOwnName) {
     for (const Program& program : Programs()) {
         for (const std::string typed : {"--bogus", "-v=3"}) {
-            const CliRun run = RunWithoutDisplay(program.path, {typed});
+            const ProgramResult run = RunWithoutDisplay(program.path, {typed});
             EXPECT_EQ(run.exitCode, 2) << program.name << " " << typed << run.err;
             EXPECT_EQ(run.err.rfind(std::string(program.name) + ": ", 0), 0u) << run.err;
             EXPECT_NE(run.err.find("'" + typed + "'"), std::string::npos) << run.err;
@@ -63,13 +63,13 @@ TEST(CommandLine, TheDesktopProgramAnswersWithoutADisplay) {
 #ifndef QUORVANE_GUI_PATH
     GTEST_SKIP() << "the desktop program is not built (QUORVANE_GUI=OFF)";
 #else
-    const CliRun help = RunWithoutDisplay(QUORVANE_GUI_PATH, {"-style", "fusion", "--help"});
+    const ProgramResult help = RunWithoutDisplay(QUORVANE_GUI_PATH, {"-style", "fusion", "--help"});
     EXPECT_EQ(help.exitCode, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: quorvane [options]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--broadcast <ADDR>"), std::string::npos) << help.out;
 
     // A wrong line beside Qt's own options is refused before any display is needed.
-    const CliRun wrong =
+    const ProgramResult wrong =
         RunWithoutDisplay(QUORVANE_GUI_PATH, {"-platform", "xcb", "--broadcast", "10.0.1"});
     EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
     EXPECT_EQ(wrong.err.rfind("quorvane: --broadcast: '10.0.1' is not a dotted IPv4 address", 0),

@@ -13,11 +13,11 @@ namespace quorvane::e2e {
 
 std::string SimulatorPath() { return QUORVANE_SIM_PATH; }
 
-CliRun RunCli(const std::vector<std::string>& args) {
+ProgramResult RunCli(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUORVANE_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess cli(argv, {});
-    CliRun run;
+    ProgramResult run;
     run.exitCode = cli.Wait(PROGRAM_LIMIT).value_or(-1);
     run.out = cli.Stdout();
     run.err = cli.Stderr();

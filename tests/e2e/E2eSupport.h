@@ -15,14 +15,15 @@ namespace quorvane::e2e {
 inline constexpr std::chrono::milliseconds PROGRAM_LIMIT{60000};
 inline constexpr std::chrono::milliseconds START_LIMIT{10000};
 
-struct CliRun {
+// How a program ran to its end: its exit status (-1 when it did not end) and what it wrote.
+struct ProgramResult {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
 // Runs quorvane-cli to its end.
-CliRun RunCli(const std::vector<std::string>& args);
+ProgramResult RunCli(const std::vector<std::string>& args);
 
 // quorvane-sim, started and listening; bound to the any-address of the lab (QUORVANE_IN_LAB=1
 // allows it) unless args hold --bind. Stopped with SIGTERM when it goes out of scope.

@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(ScanFormats, JsonCarriesEveryFieldOfEveryBoard) {
-    const CliRun run = RunCli({"scan", "--timeout", "1", "--format", "json"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1", "--format", "json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json doc = nlohmann::json::parse(run.out);
     ASSERT_TRUE(doc.contains("devices")) << run.out;
@@ -116,7 +116,7 @@ void ExpectRowHolds(const std::string& row, const std::vector<std::string>& cell
 }
 
 TEST_F(ScanFormats, TableShowsEveryColumnAndEscapesControlBytes) {
-    const CliRun run = RunCli({"scan", "--timeout", "1"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1 + Boards().size() * COPIES) << run.out;
@@ -170,7 +170,7 @@ std::string CsvText(const nlohmann::json& value) {
 }
 
 TEST_F(ScanFormats, CsvHasTheJsonColumnsAndValues) {
-    const CliRun run = RunCli({"scan", "--timeout", "1", "--format", "csv"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1", "--format", "csv"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::vector<std::string>> records = ParseCsv(run.out);
     ASSERT_EQ(records.size(), 1 + Boards().size() * COPIES) << run.out;
@@ -200,7 +200,7 @@ std::set<std::string> ScannedMacs(const std::vector<std::string>& extra,
                                   std::size_t* listed = nullptr) {
     std::vector<std::string> args = {"scan", "--timeout", "1", "--format", "json"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const CliRun run = RunCli(args);
+    const ProgramResult run = RunCli(args);
     std::set<std::string> macs;
     if (run.exitCode != 0) {
         ADD_FAILURE() << "exit " << run.exitCode << ": " << run.err;
@@ -226,7 +226,7 @@ std::set<std::string> GeneratedMacs(std::size_t count) {
 
 TEST(GeneratedBoards, BothTypesAreListedWithTheirLabels) {
     Simulator sim({"--count", "12", "--unknown-every", "4"});
-    const CliRun run = RunCli({"scan", "--timeout", "1"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 13u) << run.out;
@@ -275,7 +275,7 @@ TEST(ReplyModes, LoopbackBroadcastReachesTheScanner) {
 }
 
 TEST(NoBoards, ScanWithoutASimulatorSaysNoDevicesFound) {
-    const CliRun run = RunCli({"scan", "--timeout", "1"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("No devices found"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -283,7 +283,7 @@ TEST(NoBoards, ScanWithoutASimulatorSaysNoDevicesFound) {
 
 TEST(NoBoards, EveryReplyDroppedSaysNoDevicesFound) {
     Simulator sim({"--count", "5", "--drop", "1"});
-    const CliRun run = RunCli({"scan", "--timeout", "1", "--format", "json"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1", "--format", "json"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("No devices found"), std::string::npos) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json::parse(R"({"devices": []})"));
@@ -294,7 +294,7 @@ TEST(NoBoards, EveryReplyDroppedSaysNoDevicesFound) {
 TEST(Misbehaviour, DelayedRepliesWithinTheWindowAreAllListed) {
     Simulator sim({"--count", "20", "--delay-ms", "100-400"});
     std::vector<std::string> args = {"scan", "--timeout", "2", "--format", "json"};
-    const CliRun run = RunCli(args);
+    const ProgramResult run = RunCli(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json doc = nlohmann::json::parse(run.out);
     std::set<std::string> macs;

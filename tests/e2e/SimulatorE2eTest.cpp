@@ -6,25 +6,25 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <thread>
 
 #include "E2eSupport.h"
 #include "protocol/EnetPacket.h"
+#include "support/Board.h"
 
 namespace quorvane::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-CliRun RunSimulatorToItsEnd(const std::vector<std::string>& args,
-                            const ChildProcess::Options& options = {}) {
+ProgramResult RunSimulatorToItsEnd(const std::vector<std::string>& args,
+                                   const ChildProcess::Options& options = {}) {
     std::vector<std::string> argv = {SimulatorPath()};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess sim(argv, options);
-    CliRun run;
+    ProgramResult run;
     run.exitCode = sim.Wait(PROGRAM_LIMIT).value_or(-1);
     run.out = sim.Stdout();
     run.err = sim.Stderr();
@@ -34,7 +34,7 @@ CliRun RunSimulatorToItsEnd(const std::vector<std::string>& args,
 TEST(SimulatorStart, AnyAddressOutsideTheLabIsRefused) {
     ChildProcess::Options outside;
     outside.environment["QUORVANE_IN_LAB"] = std::nullopt;
-    const CliRun refused = RunSimulatorToItsEnd({"--bind", "0.0.0.0"}, outside);
+    const ProgramResult refused = RunSimulatorToItsEnd({"--bind", "0.0.0.0"}, outside);
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("--bind 0.0.0.0"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("--any-address-ok"), std::string::npos) << refused.err;
@@ -47,14 +47,14 @@ TEST(SimulatorStart, AnyAddressOutsideTheLabIsRefused) {
 }
 
 TEST(SimulatorStart, BadArgumentsExitTwoBeforeAnySocket) {
-    const CliRun run = RunSimulatorToItsEnd({"--count", "3", "--drop", "2"});
+    const ProgramResult run = RunSimulatorToItsEnd({"--count", "3", "--drop", "2"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("--drop 2"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("listening"), std::string::npos);
 }
 
 TEST(SimulatorStart, AnAddressThatIsNotOursFailsWithTheReason) {
-    const CliRun run = RunSimulatorToItsEnd({"--bind", "192.0.2.99"});
+    const ProgramResult run = RunSimulatorToItsEnd({"--bind", "192.0.2.99"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("bind(192.0.2.99:10004) error = "), std::string::npos) << run.err;
 }
@@ -79,18 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimulatorStop, ::testing::Values(SIGINT, SIGTE
 // A configuration command as a configuring program broadcasts it.
 void SendConfigure(const char* macText, const char* ip, const char* name, std::uint16_t port,
                    std::uint16_t baud, bool dhcp) {
-    EnetPacket c = MakeCommandPacket(ENET_OP_CONFIGURE);
-    const MacAddress mac = *ParseMac(macText);
-    std::memcpy(c.mac, mac.data(), 6);
-    c.ipAddress = ntohl(inet_addr(ip));
-    c.subnetMask = 0xFFFFFF00u;
-    c.gateway = (c.ipAddress & 0xFFFFFF00u) | 1;
-    c.dhcp = dhcp ? 1 : 0;
-    std::memcpy(c.deviceName, name, std::min(std::strlen(name), ENET_NAME_LEN));
-    c.tcpPort = port;
-    c.baudCode = baud;
-    ToWireForm(c);
-    const PacketBytes bytes = ToBytes(c);
+    const Ipv4Address address = ntohl(inet_addr(ip));
+    const testing::Board wanted{.mac = *ParseMac(macText),
+                                .ipAddress = address,
+                                .subnetMask = 0xFFFFFF00u,
+                                .gateway = (address & 0xFFFFFF00u) | 1,
+                                .dhcp = static_cast<std::uint8_t>(dhcp),
+                                .deviceName = name,
+                                .tcpPort = port,
+                                .baudCode = baud};
+    const std::vector<std::uint8_t> bytes = wanted.ConfigureCommandBytes();
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
@@ -107,7 +105,7 @@ void SendConfigure(const char* macText, const char* ip, const char* name, std::u
 }
 
 nlohmann::json ScanDevices() {
-    const CliRun run = RunCli({"scan", "--timeout", "1", "--format", "json"});
+    const ProgramResult run = RunCli({"scan", "--timeout", "1", "--format", "json"});
     if (run.exitCode != 0) return nlohmann::json::array();
     return nlohmann::json::parse(run.out)["devices"];
 }

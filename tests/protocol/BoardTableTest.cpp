@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "protocol/BoardTable.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "protocol/BoardTable.h"
+#include "support/Board.h"
+
 namespace quorvane {
 namespace {
 
-EnetPacket Board(std::uint8_t macLast, const char* address, bool dhcp = false) {
-    EnetPacket record{};
-    std::memcpy(record.magic, "KWPT", 4);
-    const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, macLast};
-    std::memcpy(record.mac, mac, 6);
-    record.ipAddress = *ParseIpv4(address);
-    record.subnetMask = 0xFFFFFF00u;
-    record.dhcp = dhcp ? 1 : 0;
-    record.deviceType = ENET_DEVICE_TYPE;
-    return record;
+using testing::MacOf;
+
+// Board n (the last byte of its MAC) reporting address, with DHCP on or off.
+EnetPacket BoardAt(std::uint8_t n, const char* address, bool dhcp = false) {
+    return testing::Board{.mac = testing::MacEndingIn(n),
+                          .ipAddress = *ParseIpv4(address),
+                          .dhcp = static_cast<std::uint8_t>(dhcp)}
+        .Record();
 }
 
 ReplySource From(const char* sender, unsigned index, std::string name) {
@@ -36,15 +35,9 @@ NetworkInterface Own(std::string name, unsigned index, const char* address, int 
     return entry;
 }
 
-MacAddress MacOf(const EnetPacket& record) {
-    MacAddress mac;
-    std::memcpy(mac.data(), record.mac, 6);
-    return mac;
-}
-
 TEST(BoardTable, ABoardHeardAgainIsOneEntryWithEveryInterface) {
     BoardTable table;
-    const EnetPacket board = Board(1, "10.0.0.5");
+    const EnetPacket board = BoardAt(1, "10.0.0.5");
     EXPECT_EQ(table.Add(board, From("10.0.0.5", 3, "eth1")).change, BoardChange::Added);
     EXPECT_EQ(table.Add(board, From("10.0.0.5", 3, "eth1")).change, BoardChange::Repeated);
     EXPECT_EQ(table.Add(board, From("10.0.0.5", 2, "eth0")).change, BoardChange::NewInterface);
@@ -61,24 +54,24 @@ TEST(BoardTable, OneMacWithDifferentRepliesIsAmbiguous) {
         EnetPacket second;
         const char* secondSender;
     };
-    EnetPacket otherAddress = Board(1, "10.0.0.6");
-    EnetPacket otherName = Board(1, "10.0.0.5");
+    EnetPacket otherAddress = BoardAt(1, "10.0.0.6");
+    EnetPacket otherName = BoardAt(1, "10.0.0.5");
     std::memcpy(otherName.deviceName, "clone", 5);
     const Row rows[] = {
         {"DifferentAddress", otherAddress, "10.0.0.6"},
         {"DifferentBytesSameSender", otherName, "10.0.0.5"},
-        {"SameBytesOtherSender", Board(1, "10.0.0.5"), "10.0.0.99"},
+        {"SameBytesOtherSender", BoardAt(1, "10.0.0.5"), "10.0.0.99"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoardTable table;
-        table.Add(Board(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
-        table.Add(Board(2, "10.0.0.7"), From("10.0.0.7", 2, "eth0"));
+        table.Add(BoardAt(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+        table.Add(BoardAt(2, "10.0.0.7"), From("10.0.0.7", 2, "eth0"));
         EXPECT_EQ(table.Add(row.second, From(row.secondSender, 2, "eth0")).change,
                   BoardChange::Added);
         ASSERT_EQ(table.Size(), 3u);
         EXPECT_EQ(table.DistinctMacs(), 2u);
-        const auto variants = table.Find(MacOf(Board(1, "0.0.0.0")));
+        const auto variants = table.Find(MacOf(BoardAt(1, "0.0.0.0")));
         ASSERT_EQ(variants.size(), 2u);
         EXPECT_TRUE(variants[0]->Ambiguous());
         EXPECT_TRUE(variants[1]->Ambiguous());
@@ -91,17 +84,18 @@ TEST(BoardTable, OneMacWithDifferentRepliesIsAmbiguous) {
 
 TEST(BoardTable, KeepLimitCountsTheRestAndOnlyMacIgnoresOthers) {
     BoardTable full(2);
-    for (std::uint8_t i = 1; i <= 4; ++i) full.Add(Board(i, "10.0.0.9"), From("10.0.0.9", 2, "e"));
+    for (std::uint8_t i = 1; i <= 4; ++i)
+        full.Add(BoardAt(i, "10.0.0.9"), From("10.0.0.9", 2, "e"));
     EXPECT_EQ(full.Size(), 2u);
     EXPECT_EQ(full.NotKept(), 2u);
     // A board already kept is still recognised when it answers again past the limit.
-    EXPECT_EQ(full.Add(Board(1, "10.0.0.9"), From("10.0.0.9", 3, "f")).change,
+    EXPECT_EQ(full.Add(BoardAt(1, "10.0.0.9"), From("10.0.0.9", 3, "f")).change,
               BoardChange::NewInterface);
 
-    const EnetPacket wanted = Board(200, "10.0.0.50");
+    const EnetPacket wanted = BoardAt(200, "10.0.0.50");
     BoardTable one(1, MacOf(wanted));
     for (std::uint8_t i = 1; i <= 100; ++i) {
-        EXPECT_EQ(one.Add(Board(i, "10.0.0.9"), From("10.0.0.9", 2, "e")).change,
+        EXPECT_EQ(one.Add(BoardAt(i, "10.0.0.9"), From("10.0.0.9", 2, "e")).change,
                   BoardChange::NotKept);
     }
     EXPECT_EQ(one.Add(wanted, From("10.0.0.50", 2, "e")).change, BoardChange::Added);
@@ -119,24 +113,27 @@ TEST(BoardTable, WarningsNameWhatTheTechnicianMustKnow) {
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {"InSubnet", Board(1, "10.0.0.5"), 2, {}},
+        {"InSubnet", BoardAt(1, "10.0.0.5"), 2, {}},
         {"ForeignSubnet",
-         Board(1, "172.16.0.9"),
+         BoardAt(1, "172.16.0.9"),
          2,
          {"address 172.16.0.9 is outside the subnet of eth0: configurable from here, not "
           "reachable by TCP"}},
         {"InTheSubnetOfAnotherInterfaceOnly",
-         Board(1, "192.168.7.20"),
+         BoardAt(1, "192.168.7.20"),
          2,
          {"address 192.168.7.20 is outside the subnet of eth0: configurable from here, not "
           "reachable by TCP"}},
-        {"HeardThroughARoutedTarget", Board(1, "172.16.0.9"), 0, {}},
-        {"ThisComputersAddress", Board(1, "10.0.0.1"), 2, {"address 10.0.0.1 is this computer's (eth0)"}},
+        {"HeardThroughARoutedTarget", BoardAt(1, "172.16.0.9"), 0, {}},
+        {"ThisComputersAddress",
+         BoardAt(1, "10.0.0.1"),
+         2,
+         {"address 10.0.0.1 is this computer's (eth0)"}},
         {"DhcpWithoutAddress",
-         Board(1, "0.0.0.0", true),
+         BoardAt(1, "0.0.0.0", true),
          2,
          {"DHCP is on but the board has no address (0.0.0.0)"}},
-        {"StaticZeroSaysNothingOfDhcp", Board(1, "0.0.0.0", false), 2, {}},
+        {"StaticZeroSaysNothingOfDhcp", BoardAt(1, "0.0.0.0", false), 2, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -149,9 +146,9 @@ TEST(BoardTable, WarningsNameWhatTheTechnicianMustKnow) {
 
 TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
     BoardTable table;
-    table.Add(Board(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
-    table.Add(Board(2, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
-    table.Add(Board(3, "10.0.0.6"), From("10.0.0.6", 2, "eth0"));
+    table.Add(BoardAt(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.Add(BoardAt(2, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.Add(BoardAt(3, "10.0.0.6"), From("10.0.0.6", 2, "eth0"));
     table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
     EXPECT_EQ(table.Entries()[0].warnings,
               (std::vector<std::string>{
@@ -161,7 +158,7 @@ TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
                   "address 10.0.0.5 is also held by the board with MAC 00-0A-1B-2C-3D-01"}));
     EXPECT_TRUE(table.Entries()[2].warnings.empty());
 
-    table.Add(Board(4, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.Add(BoardAt(4, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
     table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
     EXPECT_EQ(table.Entries()[3].warnings,
               (std::vector<std::string>{"address 10.0.0.5 is also held by 2 other boards"}));

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "protocol/ConfigurationCommand.h"
+#include "support/Board.h"
+#include "support/Bytes.h"
 #include "support/FakeTransport.h"
 
 namespace quorvane {
 namespace {
+
+using testing::Slice;
 
 const std::uint8_t kMac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
 
@@ -24,13 +28,9 @@ ConfigSettings Static() {
     return s;
 }
 
-std::vector<std::uint8_t> Bytes(const ConfigSettings& s) {
-    const PacketBytes b = ToBytes(BuildConfigurationCommand(kMac, s));
-    return {b.begin(), b.end()};
-}
-
-std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to) {
-    return {b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to) + 1};
+// The command for the board at kMac, as it goes out.
+std::vector<std::uint8_t> Encoded(const ConfigSettings& s) {
+    return testing::Bytes(BuildConfigurationCommand(kMac, s));
 }
 
 struct Case {
@@ -46,7 +46,7 @@ class CommandBytes : public ::testing::TestWithParam<Case> {};
 TEST_P(CommandBytes, StandWhereTheBoardReadsThem) {
     ConfigSettings s = Static();
     GetParam().edit(s);
-    EXPECT_EQ(Slice(Bytes(s), GetParam().from, GetParam().to), GetParam().expected);
+    EXPECT_EQ(Slice(Encoded(s), GetParam().from, GetParam().to), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +83,7 @@ TEST(ConfigurationCommand, BytesTheLayoutDoesNotSetAreZeroWhateverTheRecordHeld)
     EnetPacket record;
     std::memset(&record, 0xAA, sizeof record);  // a reply with every byte set
     record.baudCode = 3;
-    const std::vector<std::uint8_t> b = Bytes(SettingsOf(record));
+    const std::vector<std::uint8_t> b = Encoded(SettingsOf(record));
     for (auto [from, to] : {std::pair{14, 23}, {37, 56}, {87, 116}}) {
         for (int i = from; i <= to; ++i) EXPECT_EQ(b[i], 0) << "byte " << i;
     }
@@ -91,19 +91,19 @@ TEST(ConfigurationCommand, BytesTheLayoutDoesNotSetAreZeroWhateverTheRecordHeld)
 }
 
 TEST(ConfigurationCommand, SettingsOfARecordRoundTripIntoTheCommand) {
-    EnetPacket record = MakeCommandPacket(ENET_OP_REPLY);
-    record.ipAddress = 0x0A000001;
-    record.subnetMask = 0xFF000000;
-    record.gateway = 0x0A0000FE;
-    record.dhcp = 7;  // any non-zero value is on
-    std::memcpy(record.deviceName, "Dock", 4);
-    record.tcpPort = 10001;
-    record.baudCode = 12;  // reads as 115200
+    const EnetPacket record = testing::Board{.ipAddress = 0x0A000001,
+                                             .subnetMask = 0xFF000000,
+                                             .gateway = 0x0A0000FE,
+                                             .dhcp = 7,  // any non-zero value is on
+                                             .deviceName = "Dock",
+                                             .tcpPort = 10001,
+                                             .baudCode = 12}  // reads as 115200
+                                  .Record();
     const ConfigSettings s = SettingsOf(record);
     EXPECT_EQ(s.dhcp, true);
     EXPECT_EQ(s.deviceName, "Dock");
     EXPECT_EQ(s.baud, "115200");
-    const std::vector<std::uint8_t> b = Bytes(s);
+    const std::vector<std::uint8_t> b = Encoded(s);
     EXPECT_EQ(Slice(b, 24, 27), (std::vector<std::uint8_t>{10, 0, 0, 1}));
     EXPECT_EQ(b[36], 1);
     EXPECT_EQ(Slice(b, 85, 86), (std::vector<std::uint8_t>{0x00, 0x07}));

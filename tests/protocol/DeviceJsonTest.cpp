@@ -1,35 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "protocol/DeviceJson.h"
 #include "protocol/TextField.h"
+#include "support/Board.h"
+#include "support/Bytes.h"
 
 namespace quorvane {
 namespace {
 
 using nlohmann::json;
+using testing::Board;
+using testing::ValueOf;
 
+// A record as DeviceFromJson makes one: no header, which the JSON form does not carry. DHCP is on,
+// every text field but the name fills its field, and the name holds a Latin-1 letter and control
+// bytes.
 EnetPacket FullRecord() {
-    EnetPacket r;
-    std::memset(&r, 0, sizeof r);
-    const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
-    std::memcpy(r.mac, mac, 6);
-    std::memcpy(r.serialNumber, "0123456789", 10);  // full width, no NUL
-    r.ipAddress = 0xC0A80114;
-    r.subnetMask = 0xFFFFFF00;
-    r.gateway = 0xC0A80101;
-    r.dhcp = 1;
-    std::memcpy(r.firmwareVersion, "1.2.3", 5);
-    std::memcpy(r.firmwareDate, "2024-01-31", 10);
-    r.deviceType = ENET_DEVICE_TYPE;
-    r.dsw = 0x05;
-    std::memcpy(r.deviceName, "M\xFCller\tline\nbreak", 17);
-    r.tcpPort = 2101;
-    r.baudCode = 6;
+    EnetPacket r =
+        Board{.dhcp = 1, .firmwareVersion = "1.2.3", .deviceName = "M\xFCller\tline\nbreak"}
+            .Record();
+    std::memset(&r, 0, offsetof(EnetPacket, mac));
     return r;
 }
 
@@ -41,18 +37,18 @@ TEST(DeviceJson, RecordAsJson) {
     EXPECT_EQ(j["mac"], "00-0A-1B-2C-3D-4E");
     EXPECT_EQ(j["device_type"], 201);
     EXPECT_EQ(j["label"], "ZAQENET");
-    EXPECT_EQ(j["serial_number"], "0123456789");
+    EXPECT_EQ(j["serial_number"], "ZQ00012345");
     EXPECT_EQ(j["device_name"], "M\xC3\xBCller\tline\nbreak");
-    EXPECT_EQ(j["ip_address"], "192.168.1.20");
+    EXPECT_EQ(j["ip_address"], "192.168.0.10");
     EXPECT_EQ(j["subnet_mask"], "255.255.255.0");
-    EXPECT_EQ(j["gateway"], "192.168.1.1");
+    EXPECT_EQ(j["gateway"], "192.168.0.1");
     EXPECT_EQ(j["dhcp"], true);
     EXPECT_EQ(j["firmware_version"], "1.2.3");
-    EXPECT_EQ(j["firmware_date"], "2024-01-31");
+    EXPECT_EQ(j["firmware_date"], "2024-05-17");
     EXPECT_EQ(j["dsw"], json::array({true, false, true, false}));
-    EXPECT_EQ(j["tcp_port"], 2101);
-    EXPECT_EQ(j["baud_code"], 6);
-    EXPECT_EQ(j["baud"], 57600);
+    EXPECT_EQ(j["tcp_port"], 10001);
+    EXPECT_EQ(j["baud_code"], 3);
+    EXPECT_EQ(j["baud"], 9600);
 }
 
 TEST(DeviceJson, LabelAndBaudForEachKindOfCode) {
@@ -91,10 +87,10 @@ TEST(DeviceJson, EveryLatin1ByteSurvivesTheRoundTrip) {
 TEST(DeviceJson, OnlyTheMacIsRequired) {
     const EnetPacket r = DeviceFromJson(json{{"mac", "00:0a:1b:2c:3d:4e"}});
     EXPECT_EQ(FormatMac(6, r.mac), "00-0A-1B-2C-3D-4E");
-    EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE);
-    EXPECT_EQ(+r.baudCode, 7);
-    EXPECT_EQ(+r.ipAddress, 0u);
-    EXPECT_EQ(r.dhcp, 0);
+    EXPECT_EQ(ValueOf(r.deviceType), ENET_DEVICE_TYPE);
+    EXPECT_EQ(ValueOf(r.baudCode), 7);
+    EXPECT_EQ(ValueOf(r.ipAddress), 0u);
+    EXPECT_EQ(ValueOf(r.dhcp), 0);
     EXPECT_EQ(FieldBytes(r.deviceName, ENET_NAME_LEN), "");
 }
 
@@ -106,8 +102,8 @@ TEST(DeviceJson, DerivedKeysAreIgnoredInEveryForm) {
         j["label"] = label;
         j["baud"] = baud;
         const EnetPacket r = DeviceFromJson(j);
-        EXPECT_EQ(+r.deviceType, ENET_DEVICE_TYPE) << label;
-        EXPECT_EQ(+r.baudCode, 6) << baud;
+        EXPECT_EQ(ValueOf(r.deviceType), ENET_DEVICE_TYPE) << label;
+        EXPECT_EQ(ValueOf(r.baudCode), 3) << baud;
     }
 }
 

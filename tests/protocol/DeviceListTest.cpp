@@ -4,16 +4,14 @@
 #include <cstring>
 
 #include "protocol/DeviceList.h"
+#include "support/Board.h"
 
 namespace quorvane {
 namespace {
 
+// Board n, told apart by the last byte of its MAC.
 EnetPacket Record(std::uint8_t n) {
-    EnetPacket p;
-    std::memset(&p, 0, sizeof p);
-    p.mac[5] = n;
-    p.deviceType = ENET_DEVICE_TYPE;
-    return p;
+    return testing::Board{.mac = testing::MacEndingIn(n)}.Record();
 }
 
 EnetPacket Marker() {

@@ -12,6 +12,7 @@
 #include "protocol/DiscoveryScan.h"
 #include "protocol/PosixUdpTransport.h"
 #include "protocol/TextField.h"
+#include "support/Board.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
 
@@ -108,7 +109,8 @@ TEST(DiscoveryScanCancel, RealScanOnLoopbackStopsWhenCancelled) {
     const bool heard = got == static_cast<long>(ENET_PACKET_SIZE);
     bool answered = false;
     if (heard) {
-        const PacketBytes reply = ToBytes(testing::MakeReply("LOOP1", "Loopback board"));
+        const std::vector<std::uint8_t> reply =
+            testing::Board{.serialNumber = "LOOP1", .deviceName = "Loopback board"}.WireBytes();
         board.Send(reply, {testing::kLoopback, scanner.port});
         answered = events.WaitForDevice(20s);
     }

@@ -12,6 +12,8 @@
 #include "Recorders.h"
 #include "protocol/DiscoveryScan.h"
 #include "protocol/TextField.h"
+#include "support/Board.h"
+#include "support/Bytes.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
 
@@ -19,21 +21,18 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Board;
+using testing::Bytes;
 using testing::FakeClock;
 using testing::FakeTransport;
-using testing::MakeReply;
 using testing::RecordingScanEvents;
+using testing::ValueOf;
 using Lines = std::vector<std::string>;
 
 std::string Serial(int n) {
     char text[16];
     std::snprintf(text, sizeof text, "SN%05d", n);
     return text;
-}
-
-std::vector<std::uint8_t> Bytes(const EnetPacket& wire) {
-    const PacketBytes b = ToBytes(wire);
-    return {b.begin(), b.end()};
 }
 
 class DiscoveryScanTest : public ::testing::Test {
@@ -85,7 +84,8 @@ TEST_F(DiscoveryScanTest, WritesTheThreadNoteAtLevelZeroOnly) {
 // network the sixth board and every one after it went missing.
 TEST_F(DiscoveryScanTest, KeepsAll300RepliesAndListensForTheWholeWindow) {
     for (int i = 0; i < 300; ++i)
-        transport.AddReply(50ms + Duration(i / 100), MakeReply(Serial(i), "Board"));
+        transport.AddReply(50ms + Duration(i / 100),
+                           Board{.serialNumber = Serial(i), .deviceName = "Board"}.Wire());
     const ScanResult result = Run();
     EXPECT_EQ(result.devicesKept, 300u);
     EXPECT_EQ(result.devicesNotKept, 0u);
@@ -100,8 +100,8 @@ TEST_F(DiscoveryScanTest, KeepsAll300RepliesAndListensForTheWholeWindow) {
 }
 
 TEST_F(DiscoveryScanTest, ReplyInsideTheWindowIsKeptOneAfterItIsNotRead) {
-    transport.AddReply(4999ms, MakeReply("LATE", "in time"));
-    transport.AddReply(5001ms, MakeReply("LATER", "too late"));
+    transport.AddReply(4999ms, Board{.serialNumber = "LATE", .deviceName = "in time"}.Wire());
+    transport.AddReply(5001ms, Board{.serialNumber = "LATER", .deviceName = "too late"}.Wire());
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
     EXPECT_EQ(FieldBytes(events.devices[0].serialNumber, ENET_SERIAL_LEN), "LATE");
@@ -116,22 +116,22 @@ TEST_F(DiscoveryScanTest, EachWaitIsAtMostOneSecondAndEndsAtTheWindow) {
 }
 
 TEST_F(DiscoveryScanTest, ReplyIsKeptInReceivedFormWithItsLine) {
-    transport.AddReply(100ms, MakeReply("SN00042", "Lab board"));
+    transport.AddReply(100ms, Board{.serialNumber = "SN00042", .deviceName = "Lab board"}.Wire());
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
     const EnetPacket& r = events.devices[0];
-    EXPECT_EQ(+r.deviceType, 201u);
-    EXPECT_EQ(+r.ipAddress, 0xC0A80114u);
-    EXPECT_EQ(+r.subnetMask, 0xFFFFFF00u);
-    EXPECT_EQ(+r.gateway, 0xC0A80101u);
-    EXPECT_EQ(+r.tcpPort, 2101);
-    EXPECT_EQ(+r.baudCode, 3);
+    EXPECT_EQ(ValueOf(r.deviceType), 201u);
+    EXPECT_EQ(ValueOf(r.ipAddress), 0xC0A8000Au);
+    EXPECT_EQ(ValueOf(r.subnetMask), 0xFFFFFF00u);
+    EXPECT_EQ(ValueOf(r.gateway), 0xC0A80001u);
+    EXPECT_EQ(ValueOf(r.tcpPort), 10001);
+    EXPECT_EQ(ValueOf(r.baudCode), 3);
     EXPECT_EQ(events.sink.lines, (Lines{"ZAQENET   \t\tSN00042\t00-0A-1B-2C-3D-4E\tLab board"}));
     EXPECT_EQ(events.sink.boards, (std::vector<std::optional<int>>{0}));
 }
 
 TEST_F(DiscoveryScanTest, BoardThatAnswersTwiceIsListedTwice) {
-    const EnetPacket reply = MakeReply("TWICE", "Echo");
+    const EnetPacket reply = Board{.serialNumber = "TWICE", .deviceName = "Echo"}.Wire();
     transport.AddReply(100ms, reply);
     transport.AddReply(200ms, reply);
     Run();
@@ -141,16 +141,20 @@ TEST_F(DiscoveryScanTest, BoardThatAnswersTwiceIsListedTwice) {
 }
 
 TEST_F(DiscoveryScanTest, UnknownTypeIsLabelledAndKept) {
-    transport.AddReply(100ms, MakeReply("ODD", "Other", 0xC9000000));  // 201 in the wrong order
+    // 201 in the wrong order
+    transport.AddReply(
+        100ms,
+        Board{.serialNumber = "ODD", .deviceType = 0xC9000000, .deviceName = "Other"}.Wire());
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
-    EXPECT_EQ(+events.devices[0].deviceType, 0xC9000000u);
+    EXPECT_EQ(ValueOf(events.devices[0].deviceType), 0xC9000000u);
     EXPECT_EQ(events.sink.lines, (Lines{"Unknown    \t\tODD\t00-0A-1B-2C-3D-4E\tOther"}));
 }
 
 // Regression: a 117-byte read of a 118-byte datagram came back as 117 and was taken for a reply.
 TEST_F(DiscoveryScanTest, OversizedDatagramIsAnErrorLineWithoutPause) {
-    std::vector<std::uint8_t> oversized = Bytes(MakeReply("BIG", "Not a reply"));
+    std::vector<std::uint8_t> oversized =
+        Board{.serialNumber = "BIG", .deviceName = "Not a reply"}.WireBytes();
     oversized.push_back(0);
     transport.AddDatagram(100ms, oversized);
     Run();
@@ -161,7 +165,8 @@ TEST_F(DiscoveryScanTest, OversizedDatagramIsAnErrorLineWithoutPause) {
 }
 
 TEST_F(DiscoveryScanTest, ShortDatagramIsNotAReplyAndCausesNoPause) {
-    std::vector<std::uint8_t> shortOne = Bytes(MakeReply("SHORT", "x"));
+    std::vector<std::uint8_t> shortOne =
+        Board{.serialNumber = "SHORT", .deviceName = "x"}.WireBytes();
     shortOne.resize(60);
     transport.AddDatagram(100ms, shortOne);
     Run();
@@ -179,7 +184,8 @@ TEST_F(DiscoveryScanTest, BadDatagramsFollowedByAGoodOneInOneBurstAreAllHandled)
     std::vector<std::uint8_t> oversized(118, 0x55), tiny(60, 0x55);
     transport.AddDatagram(100ms, oversized);
     transport.AddDatagram(100ms, tiny);
-    transport.AddReply(100ms, MakeReply("GOOD", "After the bad ones"));
+    transport.AddReply(100ms,
+                       Board{.serialNumber = "GOOD", .deviceName = "After the bad ones"}.Wire());
     transport.AddDatagram(100ms, oversized);
     Run();
     ASSERT_EQ(events.devices.size(), 1u);
@@ -196,7 +202,7 @@ TEST_F(DiscoveryScanTest, BadDatagramsFollowedByAGoodOneInOneBurstAreAllHandled)
 
 TEST_F(DiscoveryScanTest, SocketErrorIsLoggedAndPausesOneSecond) {
     transport.AddError(200ms, ECONNREFUSED);
-    transport.AddReply(1500ms, MakeReply("AFTER", "Still read"));
+    transport.AddReply(1500ms, Board{.serialNumber = "AFTER", .deviceName = "Still read"}.Wire());
     const ScanResult result = Run();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(events.ShownNotes(), (Lines{"recvfrom(-1) error = Connection refused"}));
@@ -207,7 +213,7 @@ TEST_F(DiscoveryScanTest, SocketErrorIsLoggedAndPausesOneSecond) {
 
 TEST_F(DiscoveryScanTest, SendFailureIsLoggedAndTheScanListensOn) {
     transport.sendError = ENETUNREACH;
-    transport.AddReply(300ms, MakeReply("STILL", "Heard"));
+    transport.AddReply(300ms, Board{.serialNumber = "STILL", .deviceName = "Heard"}.Wire());
     const ScanResult result = Run();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(events.ShownNotes(), (Lines{"sendto(-1) error = Network is unreachable"}));
@@ -255,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiscoveryScanTest, CancelBeforeTheScanEndsItBeforeAnyWait) {
-    transport.AddReply(100ms, MakeReply("NEVER", "Read"));
+    transport.AddReply(100ms, Board{.serialNumber = "NEVER", .deviceName = "Read"}.Wire());
     scan.Cancel();
     const ScanResult result = Run();
     EXPECT_TRUE(result.cancelled);
@@ -266,8 +272,8 @@ TEST_F(DiscoveryScanTest, CancelBeforeTheScanEndsItBeforeAnyWait) {
 }
 
 TEST_F(DiscoveryScanTest, CancelDuringAWaitEndsTheScanThere) {
-    transport.AddReply(100ms, MakeReply("FIRST", "Read"));
-    transport.AddReply(4000ms, MakeReply("LATER", "Never read"));
+    transport.AddReply(100ms, Board{.serialNumber = "FIRST", .deviceName = "Read"}.Wire());
+    transport.AddReply(4000ms, Board{.serialNumber = "LATER", .deviceName = "Never read"}.Wire());
     transport.onReceive = [this](int call) {
         if (call == 2) scan.Cancel();
     };
@@ -303,7 +309,8 @@ TEST_F(DiscoveryScanTest, TransportCancelledByItsOwnerEndsTheScan) {
 
 TEST_F(DiscoveryScanTest, RepliesPastTheBoundAreCountedInOneLine) {
     DiscoveryScan bounded{transport, clock, events, ScanOptions{.maxDevices = 3}};
-    for (int i = 0; i < 5; ++i) transport.AddReply(100ms, MakeReply(Serial(i), "Bounded"));
+    for (int i = 0; i < 5; ++i)
+        transport.AddReply(100ms, Board{.serialNumber = Serial(i), .deviceName = "Bounded"}.Wire());
     const ScanResult result = bounded.RunDiscovery();
     EXPECT_EQ(result.devicesKept, 3u);
     EXPECT_EQ(result.devicesNotKept, 2u);
@@ -320,8 +327,11 @@ TEST_F(DiscoveryScanTest, DefaultBoundHoldsAtLeast65536Boards) {
 // Regression: a board's name holding CR or LF split its log line and could forge whole lines;
 // a tab shifted the columns.
 TEST_F(DiscoveryScanTest, HostileTextFieldsStayOnTheirBoardsLine) {
-    transport.AddReply(100ms, MakeReply("AB\r\nC\tD", "x\ty\nrecvfrom(-1) error\x1B[2J"));
-    transport.AddReply(100ms, MakeReply("\\x0A", "M\xFCller\x85\x7F"));
+    transport.AddReply(
+        100ms, Board{.serialNumber = "AB\r\nC\tD", .deviceName = "x\ty\nrecvfrom(-1) error\x1B[2J"}
+                   .Wire());
+    transport.AddReply(100ms,
+                       Board{.serialNumber = "\\x0A", .deviceName = "M\xFCller\x85\x7F"}.Wire());
     Run();
     ASSERT_EQ(events.devices.size(), 2u);
     EXPECT_EQ(events.sink.lines,
@@ -337,7 +347,9 @@ TEST_F(DiscoveryScanTest, HostileTextFieldsStayOnTheirBoardsLine) {
 }
 
 TEST_F(DiscoveryScanTest, FullWidthFieldsAreReadToTheirEndOnly) {
-    transport.AddReply(100ms, MakeReply("0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    transport.AddReply(
+        100ms,
+        Board{.serialNumber = "0123456789", .deviceName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}.Wire());
     Run();
     EXPECT_EQ(events.sink.lines,
               (Lines{"ZAQENET   \t\t0123456789\t00-0A-1B-2C-3D-4E\tABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
@@ -345,14 +357,15 @@ TEST_F(DiscoveryScanTest, FullWidthFieldsAreReadToTheirEndOnly) {
 
 TEST_F(DiscoveryScanTest, WorstCaseLineFitsTheLogUncut) {
     const std::string serial(10, '\n'), name(26, '\x01');
-    transport.AddReply(100ms, MakeReply(serial, name, 7));
+    transport.AddReply(100ms,
+                       Board{.serialNumber = serial, .deviceType = 7, .deviceName = name}.Wire());
     Run();
     ASSERT_EQ(events.sink.lines.size(), 1u);
     EXPECT_EQ(events.sink.lines[0].size(), 11u + 2 + 40 + 1 + 17 + 1 + 104);
 }
 
 TEST_F(DiscoveryScanTest, ProgressCountsDownWithTheDevicesKept) {
-    transport.AddReply(1500ms, MakeReply("ONE", "Progress"));
+    transport.AddReply(1500ms, Board{.serialNumber = "ONE", .deviceName = "Progress"}.Wire());
     Run();
     ASSERT_GE(events.progress.size(), 2u);
     for (std::size_t i = 1; i < events.progress.size(); ++i) {
@@ -364,11 +377,11 @@ TEST_F(DiscoveryScanTest, ProgressCountsDownWithTheDevicesKept) {
 }
 
 TEST(OnDeviceReply, ConvertsInPlaceAndMakesTheLine) {
-    EnetPacket packet = testing::MakeReply("SN1", "Name");
+    EnetPacket packet = Board{.serialNumber = "SN1", .deviceName = "Name"}.Wire();
     const std::string line = DiscoveryScan::OnDeviceReply(packet);
     EXPECT_EQ(line, "ZAQENET   \t\tSN1\t00-0A-1B-2C-3D-4E\tName");
-    EXPECT_EQ(+packet.ipAddress, 0xC0A80114u);
-    EXPECT_EQ(+packet.tcpPort, 2101);
+    EXPECT_EQ(ValueOf(packet.ipAddress), 0xC0A8000Au);
+    EXPECT_EQ(ValueOf(packet.tcpPort), 10001);
     EXPECT_EQ(DiscoveryScan::DeviceLine(packet), line);
 }
 

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "protocol/EnetPacket.h"
+#include "support/Bytes.h"
 
 namespace quorvane {
 namespace {
+
+using testing::ValueOf;
 
 TEST(EnetPacket, ConstantsAreTheWireValues) {
     EXPECT_EQ(sizeof(EnetPacket), 117u);
@@ -122,12 +125,12 @@ TEST(EnetPacket, ReceivedFormSwapsExactlyTheSixNumbers) {
     const DecodeResult r = DecodeReply(wire);
     ASSERT_TRUE(r.packet);
     const EnetPacket& p = *r.packet;
-    EXPECT_EQ(+p.ipAddress, 0xC0A80114u);
-    EXPECT_EQ(+p.subnetMask, 0xFFFFFF00u);
-    EXPECT_EQ(+p.gateway, 0xC0A80101u);
-    EXPECT_EQ(+p.deviceType, 201u);
-    EXPECT_EQ(+p.tcpPort, 2101);
-    EXPECT_EQ(+p.baudCode, 3);
+    EXPECT_EQ(ValueOf(p.ipAddress), 0xC0A80114u);
+    EXPECT_EQ(ValueOf(p.subnetMask), 0xFFFFFF00u);
+    EXPECT_EQ(ValueOf(p.gateway), 0xC0A80101u);
+    EXPECT_EQ(ValueOf(p.deviceType), 201u);
+    EXPECT_EQ(ValueOf(p.tcpPort), 2101);
+    EXPECT_EQ(ValueOf(p.baudCode), 3);
 
     const PacketBytes received = ToBytes(p);
     auto isNumeric = [](std::size_t i) {

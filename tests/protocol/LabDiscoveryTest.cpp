@@ -21,6 +21,7 @@
 #include "protocol/DiscoveryScan.h"
 #include "protocol/PosixUdpTransport.h"
 #include "protocol/TextField.h"
+#include "support/Board.h"
 
 namespace quorvane {
 namespace {
@@ -70,11 +71,14 @@ private:
         for (int i = 0; i < m_replies; ++i) {
             char serial[16];
             std::snprintf(serial, sizeof serial, "LAB%05d", i);
-            if (Send(testing::MakeReply(serial, "Lab board"), from)) ++sent;
+            const testing::Board board{.serialNumber = serial, .deviceName = "Lab board"};
+            if (Send(board.Wire(), from)) ++sent;
         }
         sockaddr_in everyone = from;
         everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        if (Send(testing::MakeReply("BCAST", "Answered by broadcast"), everyone)) ++sent;
+        const testing::Board byBroadcast{.serialNumber = "BCAST",
+                                         .deviceName = "Answered by broadcast"};
+        if (Send(byBroadcast.Wire(), everyone)) ++sent;
     }
     bool Send(const EnetPacket& reply, const sockaddr_in& to) {
         const PacketBytes b = ToBytes(reply);

@@ -91,22 +91,4 @@ public:
     std::vector<Progress> progress;
 };
 
-// A board's reply in wire form; the text fields are copied without their NUL when they fill it.
-inline EnetPacket MakeReply(std::string_view serial, std::string_view name,
-                            std::uint32_t deviceType = ENET_DEVICE_TYPE,
-                            MacAddress mac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}) {
-    EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
-    std::memcpy(p.mac, mac.data(), mac.size());
-    std::memcpy(p.serialNumber, serial.data(), std::min(serial.size(), ENET_SERIAL_LEN));
-    std::memcpy(p.deviceName, name.data(), std::min(name.size(), ENET_NAME_LEN));
-    p.deviceType = deviceType;
-    p.ipAddress = 0xC0A80114;  // 192.168.1.20
-    p.subnetMask = 0xFFFFFF00;
-    p.gateway = 0xC0A80101;
-    p.tcpPort = 2101;
-    p.baudCode = 3;
-    ToWireForm(p);
-    return p;
-}
-
 }  // namespace quorvane::testing

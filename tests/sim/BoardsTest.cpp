@@ -8,17 +8,17 @@
 #include <set>
 #include <string>
 
-#include "SimTestSupport.h"
 #include "protocol/DeviceJson.h"
 #include "protocol/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/BoardSource.h"
+#include "support/Board.h"
 
 namespace quorvane::sim {
 namespace {
 
-using testing::Copy;
 using testing::SameBoard;
+using testing::ValueOf;
 
 TEST(GenerateBoards, ManyBoardsHaveDistinctMacsAndSerials) {
     const std::vector<SimBoard> boards = GenerateBoards(SIM_MAX_BOARDS, 0);
@@ -27,7 +27,7 @@ TEST(GenerateBoards, ManyBoardsHaveDistinctMacsAndSerials) {
     for (const SimBoard& b : boards) {
         macs.insert(FormatMac(6, b.record.mac));
         serials.insert(FieldBytes(b.record.serialNumber, ENET_SERIAL_LEN));
-        ASSERT_EQ(Copy(b.record.deviceType), ENET_DEVICE_TYPE);
+        ASSERT_EQ(ValueOf(b.record.deviceType), ENET_DEVICE_TYPE);
     }
     EXPECT_EQ(macs.size(), SIM_MAX_BOARDS);
     EXPECT_EQ(serials.size(), SIM_MAX_BOARDS);
@@ -37,7 +37,8 @@ TEST(GenerateBoards, EveryKthBoardIsOfAnotherType) {
     const std::vector<SimBoard> boards = GenerateBoards(10, 3);
     for (std::size_t i = 0; i < boards.size(); ++i) {
         const bool unknown = (i + 1) % 3 == 0;
-        EXPECT_EQ(Copy(boards[i].record.deviceType), unknown ? SIM_UNKNOWN_TYPE : ENET_DEVICE_TYPE)
+        EXPECT_EQ(ValueOf(boards[i].record.deviceType),
+                  unknown ? SIM_UNKNOWN_TYPE : ENET_DEVICE_TYPE)
             << i;
     }
 }
@@ -91,11 +92,11 @@ TEST_F(BoardsFile, ReadsTheCliJsonFormIncludingLatin1Names) {
     ASSERT_EQ(boards.size(), 2u);
     const EnetPacket& a = boards[0].record;
     EXPECT_EQ(FieldBytes(a.deviceName, ENET_NAME_LEN), "Caf\xE9\x01");
-    EXPECT_EQ(Copy(a.ipAddress), 0xC0A80132u);
-    EXPECT_EQ(Copy(a.dhcp), 1);
-    EXPECT_EQ(Copy(a.tcpPort), 515);
-    EXPECT_EQ(Copy(a.baudCode), 3);
-    EXPECT_EQ(Copy(boards[1].record.deviceType), 7u);
+    EXPECT_EQ(ValueOf(a.ipAddress), 0xC0A80132u);
+    EXPECT_EQ(ValueOf(a.dhcp), 1);
+    EXPECT_EQ(ValueOf(a.tcpPort), 515);
+    EXPECT_EQ(ValueOf(a.baudCode), 3);
+    EXPECT_EQ(ValueOf(boards[1].record.deviceType), 7u);
     EXPECT_EQ(FormatMac(6, boards[1].record.mac), "00-0A-1B-2C-3D-4F");
     EXPECT_FALSE(boards[0].ignoresConfig);
 }

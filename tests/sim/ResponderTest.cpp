@@ -10,16 +10,21 @@
 #include "protocol/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/Responder.h"
+#include "support/Board.h"
+#include "support/Bytes.h"
 
 namespace quorvane::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ConfigureCommand;
-using testing::Copy;
+using testing::Board;
 using testing::DiscoveryRequest;
+using testing::MacOf;
 using testing::Replies;
 using testing::SameBoard;
+using testing::Slice;
+using testing::SliceText;
+using testing::ValueOf;
 
 constexpr Ipv4Endpoint SCANNER{0xC0000201u, 40000};  // 192.0.2.1:40000
 constexpr Ipv4Address ANY = 0;
@@ -53,15 +58,12 @@ TEST(Responder, AnswersADiscoveryWithOneReplyPerBoardToTheSender) {
     // Numbers big-endian at their offsets: board 1 is 10.0.0.1, TCP port 4001, baud code 0,
     // type 201; board 2 is of type 202 with baud code 1.
     const std::vector<std::uint8_t>& first = r.datagrams[0].bytes;
-    const std::vector<std::uint8_t> ip(first.begin() + 24, first.begin() + 28);
-    EXPECT_EQ(ip, (std::vector<std::uint8_t>{0x0A, 0x00, 0x00, 0x01}));
-    const std::vector<std::uint8_t> type(first.begin() + 52, first.begin() + 56);
-    EXPECT_EQ(type, (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0xC9}));
-    const std::vector<std::uint8_t> portAndBaud(first.begin() + 83, first.begin() + 87);
-    EXPECT_EQ(portAndBaud, (std::vector<std::uint8_t>{0x0F, 0xA1, 0x00, 0x00}));
-    EXPECT_EQ(std::string(first.begin() + 14, first.begin() + 24), "QV00000001");
-    EXPECT_EQ(Copy(replies[1].deviceType), SIM_UNKNOWN_TYPE);
-    EXPECT_EQ(Copy(replies[1].baudCode), 1);
+    EXPECT_EQ(Slice(first, 24, 27), (std::vector<std::uint8_t>{0x0A, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(Slice(first, 52, 55), (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0xC9}));
+    EXPECT_EQ(Slice(first, 83, 86), (std::vector<std::uint8_t>{0x0F, 0xA1, 0x00, 0x00}));
+    EXPECT_EQ(SliceText(first, 14, 23), "QV00000001");
+    EXPECT_EQ(ValueOf(replies[1].deviceType), SIM_UNKNOWN_TYPE);
+    EXPECT_EQ(ValueOf(replies[1].baudCode), 1);
 }
 
 TEST(Responder, AnswersEveryRequestAgain) {
@@ -158,9 +160,15 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     Responder responder = MakeResponder(3, settings);
     const EnetPacket before = responder.Boards().Board(1).record;
     const std::string name(26, 'N');  // fills the field: no NUL
-    const Response r = responder.HandleDatagram(
-        ConfigureCommand(before.mac, 0xC0A80132u, 0xFFFFFF00u, 0xC0A80101u, true, name, 515, 6),
-        SCANNER, T0);
+    const Board wanted{.mac = MacOf(before),
+                       .ipAddress = 0xC0A80132u,
+                       .subnetMask = 0xFFFFFF00u,
+                       .gateway = 0xC0A80101u,
+                       .dhcp = 1,
+                       .deviceName = name,
+                       .tcpPort = 515,
+                       .baudCode = 6};
+    const Response r = responder.HandleDatagram(wanted.ConfigureCommandBytes(), SCANNER, T0);
     EXPECT_TRUE(r.datagrams.empty());  // a board sends nothing back to a command
     ASSERT_EQ(responder.NextApply(), T0 + 1000ms);
 
@@ -169,36 +177,43 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     // A scan before the delay still sees the old settings.
     const EnetPacket early =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 999ms).datagrams)[1];
-    EXPECT_EQ(Copy(early.ipAddress), Copy(before.ipAddress));
+    EXPECT_EQ(ValueOf(early.ipAddress), ValueOf(before.ipAddress));
 
     EXPECT_EQ(responder.ApplyDue(T0 + 1000ms).size(), 1u);
     EXPECT_FALSE(responder.NextApply().has_value());
     const EnetPacket after =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1001ms).datagrams)[1];
-    EXPECT_EQ(Copy(after.ipAddress), 0xC0A80132u);
-    EXPECT_EQ(Copy(after.subnetMask), 0xFFFFFF00u);
-    EXPECT_EQ(Copy(after.gateway), 0xC0A80101u);
-    EXPECT_EQ(Copy(after.dhcp), 1);
+    EXPECT_EQ(ValueOf(after.ipAddress), 0xC0A80132u);
+    EXPECT_EQ(ValueOf(after.subnetMask), 0xFFFFFF00u);
+    EXPECT_EQ(ValueOf(after.gateway), 0xC0A80101u);
+    EXPECT_EQ(ValueOf(after.dhcp), 1);
     EXPECT_EQ(FieldBytes(after.deviceName, ENET_NAME_LEN), name);
-    EXPECT_EQ(Copy(after.tcpPort), 515);
-    EXPECT_EQ(Copy(after.baudCode), 6);
+    EXPECT_EQ(ValueOf(after.tcpPort), 515);
+    EXPECT_EQ(ValueOf(after.baudCode), 6);
     // What a command does not carry stays as it was.
     EXPECT_EQ(FieldBytes(after.serialNumber, 10), FieldBytes(before.serialNumber, 10));
     EXPECT_EQ(FieldBytes(after.firmwareVersion, 5), FieldBytes(before.firmwareVersion, 5));
-    EXPECT_EQ(Copy(after.deviceType), Copy(before.deviceType));
-    EXPECT_EQ(Copy(after.dsw), Copy(before.dsw));
+    EXPECT_EQ(ValueOf(after.deviceType), ValueOf(before.deviceType));
+    EXPECT_EQ(ValueOf(after.dsw), ValueOf(before.dsw));
     EXPECT_TRUE(std::equal(after.mac, after.mac + 6, before.mac));
     // The other boards are untouched.
-    EXPECT_EQ(Copy(responder.Boards().Board(0).record.ipAddress), 0x0A000001u);
-    EXPECT_EQ(Copy(responder.Boards().Board(2).record.ipAddress), 0x0A000003u);
+    EXPECT_EQ(ValueOf(responder.Boards().Board(0).record.ipAddress), 0x0A000001u);
+    EXPECT_EQ(ValueOf(responder.Boards().Board(2).record.ipAddress), 0x0A000003u);
 }
 
 TEST(Responder, StoresAShortNameWithoutWhatFollowsItsNul) {
     ResponderSettings settings;
     settings.applyDelay = 0ms;
     Responder responder = MakeResponder(1, settings);
-    std::vector<std::uint8_t> command =
-        ConfigureCommand(responder.Boards().Board(0).record.mac, 1, 2, 3, false, "Dock", 1, 2);
+    std::vector<std::uint8_t> command = Board{.mac = MacOf(responder.Boards().Board(0).record),
+                                              .ipAddress = 1,
+                                              .subnetMask = 2,
+                                              .gateway = 3,
+                                              .dhcp = 0,
+                                              .deviceName = "Dock",
+                                              .tcpPort = 1,
+                                              .baudCode = 2}
+                                            .ConfigureCommandBytes();
     command[57 + 5] = 'Z';  // after the NUL that ends "Dock"
     responder.HandleDatagram(command, SCANNER, T0);
     responder.ApplyDue(T0);
@@ -210,22 +225,39 @@ TEST(Responder, CommandsApplyInTheOrderTheyCame) {
     ResponderSettings settings;
     settings.applyDelay = 500ms;
     Responder responder = MakeResponder(1, settings);
-    const auto& mac = responder.Boards().Board(0).record.mac;
-    responder.HandleDatagram(ConfigureCommand(mac, 1, 0, 0, false, "first", 1, 0), SCANNER, T0);
-    responder.HandleDatagram(ConfigureCommand(mac, 2, 0, 0, false, "second", 2, 0), SCANNER,
-                             T0 + 100ms);
+    const MacAddress mac = MacOf(responder.Boards().Board(0).record);
+    const auto command = [&mac](Ipv4Address ip, const char* name, std::uint16_t port) {
+        return Board{.mac = mac,
+                     .ipAddress = ip,
+                     .subnetMask = 0,
+                     .gateway = 0,
+                     .dhcp = 0,
+                     .deviceName = name,
+                     .tcpPort = port,
+                     .baudCode = 0}
+            .ConfigureCommandBytes();
+    };
+    responder.HandleDatagram(command(1, "first", 1), SCANNER, T0);
+    responder.HandleDatagram(command(2, "second", 2), SCANNER, T0 + 100ms);
     EXPECT_EQ(responder.ApplyDue(T0 + 500ms).size(), 1u);
-    EXPECT_EQ(Copy(responder.Boards().Board(0).record.ipAddress), 1u);
+    EXPECT_EQ(ValueOf(responder.Boards().Board(0).record.ipAddress), 1u);
     EXPECT_EQ(responder.NextApply(), T0 + 600ms);
     EXPECT_EQ(responder.ApplyDue(T0 + 600ms).size(), 1u);
-    EXPECT_EQ(Copy(responder.Boards().Board(0).record.ipAddress), 2u);
+    EXPECT_EQ(ValueOf(responder.Boards().Board(0).record.ipAddress), 2u);
 }
 
 TEST(Responder, IgnoresACommandForABoardItDoesNotEmulate) {
     Responder responder = MakeResponder(3);
-    const std::uint8_t stranger[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
-    const Response r =
-        responder.HandleDatagram(ConfigureCommand(stranger, 1, 2, 3, true, "x", 1, 1), SCANNER, T0);
+    const MacAddress stranger{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
+    const Board wanted{.mac = stranger,
+                       .ipAddress = 1,
+                       .subnetMask = 2,
+                       .gateway = 3,
+                       .dhcp = 1,
+                       .deviceName = "x",
+                       .tcpPort = 1,
+                       .baudCode = 1};
+    const Response r = responder.HandleDatagram(wanted.ConfigureCommandBytes(), SCANNER, T0);
     EXPECT_NE(r.note.find("no such board"), std::string::npos) << r.note;
     EXPECT_FALSE(responder.NextApply().has_value());
     const std::vector<EnetPacket> expected =
@@ -242,16 +274,25 @@ TEST(Responder, ABoardThatIgnoresCommandsKeepsItsSettings) {
     ResponderSettings settings;
     settings.applyDelay = 0ms;
     Responder responder(BoardSet(boards), settings);
-    const Response r = responder.HandleDatagram(
-        ConfigureCommand(boards[0].record.mac, 1, 2, 3, true, "x", 1, 1), SCANNER, T0);
+    const auto command = [&boards](std::size_t board, Ipv4Address ip, const char* name) {
+        return Board{.mac = MacOf(boards[board].record),
+                     .ipAddress = ip,
+                     .subnetMask = 2,
+                     .gateway = 3,
+                     .dhcp = 1,
+                     .deviceName = name,
+                     .tcpPort = 1,
+                     .baudCode = 1}
+            .ConfigureCommandBytes();
+    };
+    const Response r = responder.HandleDatagram(command(0, 1, "x"), SCANNER, T0);
     EXPECT_NE(r.note.find("ignores configuration"), std::string::npos) << r.note;
     EXPECT_TRUE(responder.ApplyDue(T0 + 1h).empty());
     EXPECT_TRUE(SameBoard(responder.Boards().Board(0).record, boards[0].record));
     // Its neighbour still takes commands.
-    responder.HandleDatagram(ConfigureCommand(boards[1].record.mac, 7, 2, 3, true, "y", 1, 1),
-                             SCANNER, T0);
+    responder.HandleDatagram(command(1, 7, "y"), SCANNER, T0);
     responder.ApplyDue(T0);
-    EXPECT_EQ(Copy(responder.Boards().Board(1).record.ipAddress), 7u);
+    EXPECT_EQ(ValueOf(responder.Boards().Board(1).record.ipAddress), 7u);
 }
 
 ResponderSettings Faulty(Misbehaviour m, std::uint64_t seed = 1) {
