@@ -46,7 +46,8 @@ ShadeButton* AddButton(QWidget* parent, const char* name, const char* text, int 
     button->setObjectName(QString::fromLatin1(name));
     button->setProperty("controlId", id);
     button->setGeometry(rect);
-    button->setAutoDefault(false);
+    // The focused button is the default while it has the focus, Exit otherwise.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -98,6 +99,7 @@ void MainWindow::CreateControls() {
     m_logList->setObjectName("ctlLog");
     m_logList->setProperty("controlId", 1000);
     m_logList->setGeometry(DialogUnits::Rect(73, 44, 288, 85));
+    m_logList->setAccessibleName(QStringLiteral("Boards found"));
 
     m_scanButton = AddButton(this, "btnScan", "Scan", 1002, DialogUnits::Rect(73, 162, 92, 14));
     m_configureButton =
@@ -120,6 +122,8 @@ void MainWindow::CreateControls() {
     connect(m_informationButton, &QPushButton::clicked, this, &MainWindow::OnInformation);
     connect(m_configureButton, &QPushButton::clicked, this, &MainWindow::OnConfigure);
     connect(m_logList, &QListWidget::itemSelectionChanged, this, &MainWindow::OnSelChangeLog);
+    connect(m_logList->model(), &QAbstractItemModel::rowsInserted, this,
+            &MainWindow::DescribeBoardLines);
 
     // A window without a caption has no system menu: its one item of ours stands in the
     // background's context menu, and on F1.
@@ -244,6 +248,17 @@ void MainWindow::TerminateAtLogRequest(int exitCode) {
     // The line that asks for it is already listed and selected.
     m_services.notice->Tell(this, QString::fromLatin1(LOG_TERMINATE_TEXT));
     if (m_services.endProgram) m_services.endProgram(exitCode);
+}
+
+// A screen reader reads a board's line in words, not as a row of codes and tabs.
+void MainWindow::DescribeBoardLines(const QModelIndex&, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        if (!m_logList->DeviceTagAt(row)) continue;
+        QListWidgetItem* line = m_logList->item(row);
+        if (const auto words = DiscoveryScan::DeviceLineInWords(line->text().toStdString())) {
+            line->setData(Qt::AccessibleTextRole, QString::fromStdString(*words));
+        }
+    }
 }
 
 void MainWindow::OnAbout() {

@@ -12,6 +12,7 @@
 #include "protocol/LogWriter.h"
 
 class QAction;
+class QModelIndex;
 class QLabel;
 class QMenu;
 class QDialog;
@@ -92,6 +93,7 @@ private:
     enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
+    void DescribeBoardLines(const QModelIndex& parent, int first, int last);
     void UpdateButtons();
     void ShowStatus(const QString& text);
     void BeginClosing(int result);

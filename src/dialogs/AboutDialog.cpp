@@ -7,6 +7,7 @@
 #include "dialogs/DialogUnits.h"
 #include "protocol/Version.h"
 #include "skin/AppResources.h"
+#include "skin/KeyboardCues.h"
 
 namespace quorvane {
 
@@ -17,6 +18,7 @@ QString AboutDialog::ProductText() {
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(CAPTION));
     setFont(DialogUnits::Font());
+    new KeyboardCues(this);
     setFixedSize(DialogUnits::Size(253, 60));
 
     auto* icon = new QLabel(this);

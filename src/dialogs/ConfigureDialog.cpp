@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -43,11 +44,11 @@ ConfigureDialog::ConfigureDialog(DialogNotice& notice, QWidget* parent)
 void ConfigureDialog::CreateControls() {
     using C = DialogControls;
     // Template 147, in tab order.
-    C::Label(this, "lblSerialNumber", "Serial Number:", 6, 7, 47, 8);
+    QLabel* serialNumberLabel = C::Label(this, "lblSerialNumber", "Serial Number:", 6, 7, 47, 8);
     m_serialNumberField = C::ShownField(this, "ctlSerialNumber", 1032, 6, 17, 122, 14);
-    C::Label(this, "lblMac", "MAC Address:", 6, 33, 46, 8);
+    QLabel* macLabel = C::Label(this, "lblMac", "MAC Address:", 6, 33, 46, 8);
     m_macField = C::ShownField(this, "ctlMac", 1019, 6, 43, 122, 14);
-    C::Label(this, "lblIpAddress", "Static IP Address:", 6, 59, 57, 8);
+    QLabel* ipAddressLabel = C::Label(this, "lblIpAddress", "Static IP Address:", 6, 59, 57, 8);
     m_ipAddressField = AddressEntry(this, "ctlIpAddress", 1010, 6, 69);
 
     m_dhcpField = new QCheckBox(QStringLiteral("DHCP"), this);
@@ -55,18 +56,18 @@ void ConfigureDialog::CreateControls() {
     m_dhcpField->setProperty("controlId", 1008);
     m_dhcpField->setGeometry(DialogUnits::Rect(132, 71, 36, 10));
 
-    C::Label(this, "lblSubnetMask", "Subnet Mask:", 6, 85, 45, 8);
+    QLabel* subnetMaskLabel = C::Label(this, "lblSubnetMask", "Subnet Mask:", 6, 85, 45, 8);
     m_subnetMaskField = AddressEntry(this, "ctlSubnetMask", 1006, 6, 95);
-    C::Label(this, "lblGateway", "Default Gateway:", 6, 111, 56, 8);
+    QLabel* gatewayLabel = C::Label(this, "lblGateway", "Default Gateway:", 6, 111, 56, 8);
     m_gatewayField = AddressEntry(this, "ctlGateway", 1007, 6, 121);
-    C::Label(this, "lblDeviceName", "Device Name:", 6, 137, 46, 8);
+    QLabel* deviceNameLabel = C::Label(this, "lblDeviceName", "Device Name:", 6, 137, 46, 8);
     m_deviceNameField = C::Edit(this, "ctlDeviceName", 1009, 6, 147, 122, 14);
     // The board keeps 26 single-byte characters; the edit holds no more than get sent.
     m_deviceNameField->setMaxLength(static_cast<int>(ENET_NAME_LEN));
-    C::Label(this, "lblTcpPort", "TCP Port:", 7, 163, 32, 8);
+    QLabel* tcpPortLabel = C::Label(this, "lblTcpPort", "TCP Port:", 7, 163, 32, 8);
     m_tcpPortField = C::Edit(this, "ctlTcpPort", 1088, 7, 173, 40, 14);
 
-    C::Label(this, "lblBaud", "Baud Rate", 59, 163, 35, 8);
+    QLabel* baudLabel = C::Label(this, "lblBaud", "Baud Rate", 59, 163, 35, 8);
     m_baudField = new QComboBox(this);
     m_baudField->setObjectName("ctlBaud");
     m_baudField->setProperty("controlId", 1110);
@@ -74,6 +75,16 @@ void ConfigureDialog::CreateControls() {
     m_baudField->setGeometry(DialogUnits::Rect(57, 173, 48, 14));
     // In code order: an entry's position is its baud-rate code.
     for (const char* text : ENET_BAUD_TEXTS) m_baudField->addItem(QString::fromLatin1(text));
+
+    // Screen readers name each control after its label.
+    C::LabelFor(serialNumberLabel, m_serialNumberField);
+    C::LabelFor(macLabel, m_macField);
+    C::LabelFor(ipAddressLabel, m_ipAddressField);
+    C::LabelFor(subnetMaskLabel, m_subnetMaskField);
+    C::LabelFor(gatewayLabel, m_gatewayField);
+    C::LabelFor(deviceNameLabel, m_deviceNameField);
+    C::LabelFor(tcpPortLabel, m_tcpPortField);
+    C::LabelFor(baudLabel, m_baudField);
 
     m_cancelButton = C::Button(this, "btnCancel", "Cancel", 2, 116, 173, 50, 14);
     m_okButton = C::Button(this, "btnOk", "OK", 1, 175, 173, 50, 14);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/DialogControls.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "dialogs/DialogUnits.h"
+#include "dialogs/IpAddressEdit.h"
 
 namespace quorvane {
 
@@ -13,7 +16,10 @@ QLabel* DialogControls::Label(QWidget* parent, const char* name, const char* tex
                               int w, int h) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(DialogUnits::Rect(x, y, w, h));
+    // A glyph may reach left of where its text starts (a "T" does): the label begins a pixel
+    // early and keeps that pixel as a margin, so that nothing is cut and the text stays put.
+    label->setGeometry(DialogUnits::Rect(x, y, w, h).adjusted(-1, 0, 0, 0));
+    label->setContentsMargins(1, 0, 0, 0);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -52,6 +58,19 @@ void DialogControls::MakeSeeThrough(QWidget* control) {
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Qt::black);
     control->setPalette(palette);
+}
+
+void DialogControls::LabelFor(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    QString name = label->text();
+    if (name.endsWith(u':')) name.chop(1);
+    if (auto* address = qobject_cast<IpAddressEdit*>(control)) {
+        address->SetAccessibleLabel(name);
+        return;
+    }
+    control->setAccessibleName(name);
+    // The open list of a combo box is a control of its own.
+    if (auto* combo = qobject_cast<QComboBox*>(control)) combo->view()->setAccessibleName(name);
 }
 
 }  // namespace quorvane

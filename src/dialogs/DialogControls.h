@@ -27,6 +27,9 @@ public:
                                int y, int w, int h);
     // Gives a read-only control the see-through look of ShownField.
     static void MakeSeeThrough(QWidget* control);
+    // Makes label the control's label: its buddy, and the control's accessible name the label's
+    // text without its colon ("Static IP Address").
+    static void LabelFor(QLabel* label, QWidget* control);
 };
 
 }  // namespace quorvane

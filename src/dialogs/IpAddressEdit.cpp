@@ -23,8 +23,6 @@ const QRegularExpression OCTET(
 }  // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-
     auto* layout = new QHBoxLayout(this);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     layout->setContentsMargins(frame + 1, frame, frame + 1, frame);
@@ -50,6 +48,32 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
         }
     }
     setFocusProxy(m_fields[0]);
+    SetTabStop(true);
+}
+
+// Tab reaches the entry through its first field only; the other fields take a click.
+void IpAddressEdit::SetTabStop(bool enabled) {
+    const Qt::FocusPolicy entry = enabled ? Qt::StrongFocus : Qt::ClickFocus;
+    setFocusPolicy(entry);
+    m_fields[0]->setFocusPolicy(entry);
+    for (int i = 1; i < FIELDS; ++i) m_fields[i]->setFocusPolicy(Qt::ClickFocus);
+}
+
+void IpAddressEdit::SetAccessibleLabel(const QString& name) {
+    setAccessibleName(name);
+    for (int i = 0; i < FIELDS; ++i) {
+        m_fields[i]->setAccessibleName(
+            QStringLiteral("%1, part %2 of %3").arg(name).arg(i + 1).arg(FIELDS));
+    }
+}
+
+bool IpAddressEdit::focusNextPrevChild(bool next) {
+    // Going back, the window looks for the stop before the focused widget: from a later field
+    // that would be the first one.
+    if (!next && IndexOf(QApplication::focusWidget()) > 0) {
+        m_fields[0]->setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void IpAddressEdit::SetAddress(Ipv4Address address) {
@@ -88,11 +112,8 @@ bool IpAddressEdit::IsBlank() const {
 }
 
 void IpAddressEdit::SetReadOnly(bool readOnly) {
-    for (QLineEdit* field : m_fields) {
-        field->setReadOnly(readOnly);
-        field->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
-    }
-    setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    for (QLineEdit* field : m_fields) field->setReadOnly(readOnly);
+    SetTabStop(!readOnly);
     QPalette shown = QApplication::palette(this);
     if (readOnly) {
         shown.setColor(QPalette::Base, Qt::transparent);

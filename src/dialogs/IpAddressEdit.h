@@ -11,10 +11,11 @@ class QLineEdit;
 
 namespace quorvane {
 
-// An IPv4 address entry: four numeric fields with dots between them. A field takes only a
-// number 0-255 without leading zeros, a full field passes the caret on, "." and Space move to
-// the next field, and a pasted address fills all four only when it is exactly four numbers.
-// A blank field reads as 0 and shows a grey 0 to say so.
+// An IPv4 address entry: four numeric fields with dots between them, one stop for Tab. A field
+// takes only a number 0-255 without leading zeros; a full field passes the caret on, "." and
+// Space move to the next field, so does the right arrow at a field's end, and Backspace or the
+// left arrow at a field's start go back to the one before. A pasted address fills all four only
+// when it is exactly four numbers. A blank field reads as 0 and shows a grey 0 to say so.
 class IpAddressEdit : public QWidget {
     Q_OBJECT
 
@@ -40,6 +41,10 @@ public:
 
     QLineEdit* Field(int index) const { return m_fields[index]; }
 
+    // The name assistive technology gives the entry; each field is named after it with its
+    // place ("Subnet Mask, part 2 of 4").
+    void SetAccessibleLabel(const QString& name);
+
 signals:
     void AddressEdited();
 
@@ -47,12 +52,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Draws the panel a line edit has, so that the four fields look like one entry.
     void paintEvent(QPaintEvent* event) override;
+    // Tab leaves the entry from whichever field has the focus.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int IndexOf(const QObject* field) const;
     void FocusField(int index, bool atEnd);
     bool PasteAddress();
     void OnFieldEdited(int index);
+    void SetTabStop(bool enabled);
 
     std::array<QLineEdit*, FIELDS> m_fields{};
     std::array<QLabel*, FIELDS - 1> m_dots{};

@@ -8,12 +8,14 @@
 
 #include "dialogs/DialogUnits.h"
 #include "skin/AppResources.h"
+#include "skin/KeyboardCues.h"
 
 namespace quorvane {
 
 SkinDialog::SkinDialog(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags | Qt::FramelessWindowHint) {
     setFont(DialogUnits::Font());
+    new KeyboardCues(this);
     // Labels draw on the bitmap, not on the theme's window colour, so their ink is fixed.
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::black);

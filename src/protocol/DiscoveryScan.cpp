@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "protocol/ErrorText.h"
 #include "protocol/TextField.h"
@@ -38,6 +39,26 @@ std::string DiscoveryScan::DeviceLine(const EnetPacket& record) {
     const std::string name = EscapeForDisplay(FieldBytes(record.deviceName, ENET_NAME_LEN));
     return std::string(DeviceTypeLabel(record.deviceType)) + "\t\t" + serial + "\t" +
            FormatMac(6, record.mac) + "\t" + name;
+}
+
+std::optional<std::string> DiscoveryScan::DeviceLineInWords(std::string_view line) {
+    // The fields of DeviceLine: label, an empty one, serial number, MAC, name.
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    if (fields.size() != 5 || !fields[1].empty()) return std::nullopt;
+    std::string_view label = fields[0];
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    const auto spoken = [](const char* what, std::string_view value) {
+        return value.empty() ? "no " + std::string(what)
+                             : std::string(what) + " " + std::string(value);
+    };
+    return std::string(label) + ", " + spoken("serial number", fields[2]) + ", " +
+           spoken("MAC", fields[3]) + ", " + spoken("name", fields[4]);
 }
 
 std::string DiscoveryScan::OnDeviceReply(EnetPacket& packet) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/Clock.h"
 #include "protocol/EnetPacket.h"
@@ -59,6 +61,9 @@ public:
     static std::string OnDeviceReply(EnetPacket& packet);
     // The log line of a record already in received form.
     static std::string DeviceLine(const EnetPacket& record);
+    // A device line's fields in words, as a screen reader reads them: "ZAQENET, serial number
+    // ZQ24000017, MAC 00-50-C2-3A-7F-01, name Boiler room". Nothing for any other line.
+    static std::optional<std::string> DeviceLineInWords(std::string_view line);
 
 private:
     bool SetUp();

@@ -5,8 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "skin/CursorResource.h"
+#include "skin/KeyboardCues.h"
 
 namespace quorvane {
 
@@ -128,6 +131,19 @@ void ImageButton::paintEvent(QPaintEvent*) {
         DrawFrame(painter, item);
     }
     DrawCaption(painter, item);
+    if (m_focused && KeyboardCues::Shown(this)) DrawFocusCue(painter, item);
+}
+
+void ImageButton::DrawFocusCue(QPainter& painter, const QRect& item) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = FocusCueRect(item);
+    option.backgroundColor = m_colors[BTNCOLOR_FACE_FOCUS];
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+QRect ImageButton::FocusCueRect(const QRect& item) {
+    return item.adjusted(FOCUS_CUE_INSET, FOCUS_CUE_INSET, -FOCUS_CUE_INSET, -FOCUS_CUE_INSET);
 }
 
 void ImageButton::DrawCaption(QPainter& painter, const QRect& item) {

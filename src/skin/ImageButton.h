@@ -26,7 +26,8 @@ inline constexpr std::uint32_t BTNRESULT_BAD_INDEX = 3;
 // (the pointer over it while the application is active), a sunken frame while pressed, and a
 // centred caption. Derived buttons change the face and frame through DrawFace and DrawFrame; the
 // paint decides when they run. Towards its dialog it stays an ordinary push button (default
-// button, click signal, mnemonic).
+// button, click signal, mnemonic). The keyboard focus shows as the style's focus rectangle inside
+// the face, only while the window shows keyboard cues (KeyboardCues).
 class ImageButton : public QPushButton {
     Q_OBJECT
 
@@ -49,6 +50,9 @@ public:
     // The caption block of the given size centred in the area, offsets truncated toward zero, so
     // a block taller than the area starts above it.
     static QRect CenteredCaptionRect(const QRect& area, const QSize& block);
+    // Where the focus rectangle stands in a button of the given rectangle.
+    static QRect FocusCueRect(const QRect& item);
+    static constexpr int FOCUS_CUE_INSET = 3;
 
 protected:
     virtual void DrawFace(QPainter& painter, const QRect& rect);
@@ -71,6 +75,7 @@ private:
     void EndHover();
     void HandOffFocus();
     void DrawCaption(QPainter& painter, const QRect& item);
+    void DrawFocusCue(QPainter& painter, const QRect& item);
 
     std::array<QColor, BTNCOLOR_COUNT> m_colors;
 };
