@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "skin/KeyboardCues.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -31,10 +31,14 @@ bool Navigates(const QKeyEvent& key) {
 
 KeyboardCues::KeyboardCues(QWidget* window) : QObject(window), m_window(window) {
     // A press on any control of the window counts, and controls come and go: watch them all.
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
-KeyboardCues::~KeyboardCues() { qApp->removeEventFilter(this); }
+KeyboardCues::~KeyboardCues() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
+}
 
 bool KeyboardCues::Shown(const QWidget* widget) {
     return widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
