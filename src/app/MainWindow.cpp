@@ -22,6 +22,7 @@ namespace quorvane {
 namespace {
 
 const char* const ABOUT_ITEM = "&About ZAQ Ethernet Utility...";
+const char* const SAVE_LIST_ITEM = "Save list...";
 const char* const ADAPTER_ERROR = "Error obtaining network adapter information";
 const char* const NO_DEVICES = "No devices found";
 const char* const STATUS_SCANNING = "Scanning...";
@@ -133,8 +134,14 @@ void MainWindow::CreateControls() {
     m_aboutAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_aboutAction);
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::OnAbout);
+    m_saveListAction = new QAction(QString::fromLatin1(SAVE_LIST_ITEM), this);
+    m_saveListAction->setObjectName("actionSaveList");
+    m_saveListAction->setEnabled(false);
+    connect(m_saveListAction, &QAction::triggered, this, &MainWindow::OnSaveList);
     m_systemMenu = new QMenu(this);
     m_systemMenu->setObjectName("systemMenu");
+    m_systemMenu->addAction(m_saveListAction);
+    m_systemMenu->addSeparator();
     m_systemMenu->addAction(m_aboutAction);
 }
 
@@ -180,6 +187,7 @@ void MainWindow::UpdateButtons() {
     const bool onDevice = SelectedRecord().has_value();
     m_informationButton->setEnabled(onDevice);
     m_configureButton->setEnabled(onDevice);
+    m_saveListAction->setEnabled(ready && m_scanFinished);
 }
 
 void MainWindow::ShowStatus(const QString& text) {
@@ -191,6 +199,7 @@ void MainWindow::OnScan() {
     if (m_quit || m_worker.IsRunning()) return;
     m_deviceList.Clear();
     m_deviceCount = 0;
+    m_scanFinished = false;
     m_phase = Phase::Scanning;
     ShowStatus(QString::fromLatin1(STATUS_SCANNING));
     m_logList->Reset();
@@ -237,6 +246,7 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
         return;
     }
     m_phase = Phase::Ready;
+    m_scanFinished = true;
     m_statusLine->hide();
     UpdateButtons();
     if (m_deviceCount == 0) m_services.notice->Tell(this, QString::fromLatin1(NO_DEVICES));
@@ -264,6 +274,21 @@ void MainWindow::DescribeBoardLines(const QModelIndex&, int first, int last) {
 void MainWindow::OnAbout() {
     AboutDialog box(this);
     box.exec();
+}
+
+void MainWindow::OnSaveList() {
+    if (!m_saveListAction->isEnabled()) return;
+    const std::optional<ListFile> file =
+        m_services.chooseListFile ? m_services.chooseListFile(this) : AskForListFile(this);
+    if (!file) return;
+    std::vector<EnetPacket> devices;
+    EnetPacket record;
+    for (bool more = m_deviceList.GetFirst(record); more; more = m_deviceList.GetNext(record)) {
+        devices.push_back(record);
+    }
+    if (const std::optional<QString> error = WriteListFile(*file, devices)) {
+        m_services.notice->Warn(this, *error);
+    }
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/ListFile.h"
 #include "app/ScanWorker.h"
 #include "dialogs/DeviceActions.h"
 #include "dialogs/SkinDialog.h"
@@ -40,6 +41,8 @@ struct DiscoveryServices {
     std::function<std::unique_ptr<UdpTransport>()> configTransport;
     int rescanDelayMs = DeviceActions::RESCAN_DELAY_MS;
     std::function<int(QDialog&)> runModal;
+    // Where "Save list..." writes the last scan's boards (AskForListFile when not set).
+    std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
     // Ends the process with exitCode once the user has been told that a log line of negative
     // level asks for it; the application object installs std::exit.
     std::function<void(int exitCode)> endProgram;
@@ -73,6 +76,8 @@ public slots:
     void OnInformation();
     void OnConfigure();
     void OnAbout();
+    // Saves the boards of the last finished scan as CSV or JSON, in a file the user chooses.
+    void OnSaveList();
     // Exit, and the Enter key: the Exit button is the default button.
     void accept() override;
     // The Escape key and the window system's close.
@@ -110,11 +115,13 @@ private:
     ShadeButton* m_configureButton = nullptr;
     ShadeButton* m_informationButton = nullptr;
     QAction* m_aboutAction = nullptr;
+    QAction* m_saveListAction = nullptr;
     QMenu* m_systemMenu = nullptr;
     std::unique_ptr<LogWriter> m_log;
     std::unique_ptr<DeviceActions> m_deviceActions;
 
     Phase m_phase = Phase::Ready;
+    bool m_scanFinished = false;  // the list holds what a scan found
     bool m_quit = false;
     bool m_closed = false;
     int m_closeResult = Accepted;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 
@@ -57,6 +58,7 @@ public:
     int configTransportsMade = 0;
     QStringList dialogsRun;
     bool userPressesOk = true;
+    std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
 
     MainWindow& Make() {
         DiscoveryServices services;
@@ -85,6 +87,7 @@ public:
             }
             return dialog.result();
         };
+        services.chooseListFile = chooseListFile;
         window = std::make_unique<MainWindow>(std::move(services));
         return *window;
     }
@@ -142,6 +145,9 @@ private slots:
     void informationShowsTheSelectedDevice();
     void configureClick_data();
     void configureClick();
+    void saveListWritesTheLastScan_data();
+    void saveListWritesTheLastScan();
+    void saveListFailureIsReported();
 };
 
 void TestMainWindow::initTestCase() { QApplication::setApplicationName("Quorvane"); }
@@ -155,30 +161,35 @@ void TestMainWindow::stateTable_data() {
     QTest::addColumn<bool>("statusShown");
     QTest::addColumn<QString>("statusText");
     QTest::addColumn<QStringList>("told");
+    QTest::addColumn<bool>("saveList");  // the context menu's item
 
     const QStringList none;
     const QStringList noDevices{"No devices found"};
     QTest::newRow("started, no scan yet")
-        << Reach::Started << true << false << false << true << false << "Scanning..." << none;
+        << Reach::Started << true << false << false << true << false << "Scanning..." << none
+        << false;
     QTest::newRow("scanning") << Reach::Scanning << false << false << false << true << true
-                              << "Scanning..." << none;
+                              << "Scanning..." << none << false;
     QTest::newRow("scan complete, a device line selected")
-        << Reach::DevicesFound << true << true << true << true << false << "Scanning..." << none;
+        << Reach::DevicesFound << true << true << true << true << false << "Scanning..." << none
+        << true;
     // Information and Configure act on a device only: an error line selected offers neither.
     QTest::newRow("scan complete, an error line selected")
-        << Reach::ErrorLineLast << true << false << false << true << false << "Scanning..." << none;
+        << Reach::ErrorLineLast << true << false << false << true << false << "Scanning..." << none
+        << true;
     QTest::newRow("scan complete, the log is empty")
-        << Reach::NoReply << true << false << false << true << false << "Scanning..." << noDevices;
+        << Reach::NoReply << true << false << false << true << false << "Scanning..." << noDevices
+        << true;
     // Error lines are no devices: the box still comes.
     QTest::newRow("scan complete, error lines only")
         << Reach::OnlyErrorLines << true << false << false << true << false << "Scanning..."
-        << noDevices;
+        << noDevices << true;
     QTest::newRow("scan failed to set up its socket")
-        << Reach::SetupFailed << false << false << false << true << true << "" << none;
+        << Reach::SetupFailed << false << false << false << true << true << "" << none << false;
     QTest::newRow("exiting during a scan") << Reach::ExitDuringScan << false << false << false
-                                           << false << true << "Quitting..." << none;
+                                           << false << true << "Quitting..." << none << false;
     QTest::newRow("exiting after a scan") << Reach::ExitAfterDevices << true << true << true
-                                          << false << true << "Quitting..." << none;
+                                          << false << true << "Quitting..." << none << true;
 }
 
 void TestMainWindow::stateTable() {
@@ -190,6 +201,7 @@ void TestMainWindow::stateTable() {
     QFETCH(bool, statusShown);
     QFETCH(QString, statusText);
     QFETCH(QStringList, told);
+    QFETCH(bool, saveList);
 
     Harness h;
     h.tools.script = [reach](FakeTransport& t) {
@@ -256,6 +268,7 @@ void TestMainWindow::stateTable() {
     QCOMPARE(h.Status()->text(), statusText);
     QCOMPARE(h.notice.Tells(), told);
     QCOMPARE(h.notice.Warnings(), QStringList());
+    QCOMPARE(w.findChild<QAction*>("actionSaveList")->isEnabled(), saveList);
     if (reach == Reach::SetupFailed) {
         QCOMPARE(h.Lines(), QStringList{"socket() error = Too many open files"});
     }
@@ -533,7 +546,13 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
                                 w.mapToGlobal(onBackground));
         QApplication::sendEvent(&w, &click);
     }
-    QCOMPARE(offered, QList<QAction*>{about});
+    auto* saveList = w.findChild<QAction*>("actionSaveList");
+    QVERIFY(saveList);
+    QCOMPARE(saveList->text(), QStringLiteral("Save list..."));
+    QCOMPARE(offered.size(), 3);
+    QCOMPARE(offered[0], saveList);
+    QVERIFY(offered[1]->isSeparator());
+    QCOMPARE(offered[2], about);
     QVERIFY(popup);
 
     // F1 opens the About box, modally over the window. The shortcut acts in the active window,
@@ -652,6 +671,7 @@ void TestMainWindow::configureClick() {
     for (const char* name : {"btnScan", "btnInformation", "btnConfigure"}) {
         QCOMPARE(h.Button(name)->isEnabled(), buttonsAfter);
     }
+    QCOMPARE(h.window->findChild<QAction*>("actionSaveList")->isEnabled(), buttonsAfter);
     QVERIFY(h.Button("btnExit")->isEnabled());
 
     if (rescan) {
@@ -662,6 +682,73 @@ void TestMainWindow::configureClick() {
         QTest::qWait(200);  // four times the pause: no rescan comes
         QCOMPARE(h.tools.made, 1);
     }
+}
+
+void TestMainWindow::saveListWritesTheLastScan_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("csv") << int(ExportFormat::Csv);
+    QTest::newRow("json") << int(ExportFormat::Json);
+}
+
+// What the last scan found, in arrival order and duplicates kept, as the command line's writers
+// put it; an earlier scan's boards are gone.
+void TestMainWindow::saveListWritesTheLastScan() {
+    QFETCH(int, format);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath("boards");
+    Harness h;
+    int asked = 0;
+    bool cancel = true;
+    QWidget* owner = nullptr;
+    h.chooseListFile = [&](QWidget* parent) {
+        ++asked;
+        owner = parent;
+        return cancel ? std::nullopt
+                      : std::optional<ListFile>(ListFile{path, ExportFormat(format)});
+    };
+    std::vector<Board> boards = {Board{.mac = MAC_A, .deviceName = "One"},
+                                 Board{.mac = MAC_B, .deviceType = 77, .deviceName = "Two"},
+                                 Board{.mac = MAC_A, .deviceName = "One"}};
+    h.tools.script = [&boards](FakeTransport& t) {
+        int at = 100;
+        for (const Board& board : boards) t.AddReply(Duration{at += 100}, board.Wire());
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    boards = {Board{.mac = MAC_C, .deviceName = "Three"},
+              Board{.mac = MAC_D, .baudCode = 9}};
+    QVERIFY(h.Scan());
+
+    QAction* saveList = h.window->findChild<QAction*>("actionSaveList");
+    saveList->trigger();
+    QCOMPARE(asked, 1);
+    QCOMPARE(owner, h.window.get());
+    QVERIFY2(!QFile::exists(path), "cancelled: nothing is written");
+
+    cancel = false;
+    saveList->trigger();
+    QCOMPARE(asked, 2);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::vector<EnetPacket> expected = {boards[0].Record(), boards[1].Record()};
+    QCOMPARE(file.readAll().toStdString(), FormatExport(ExportFormat(format), expected));
+    QCOMPARE(h.notice.Warnings(), QStringList());
+}
+
+void TestMainWindow::saveListFailureIsReported() {
+    Harness h;
+    h.chooseListFile = [](QWidget*) {
+        return std::optional<ListFile>(ListFile{"/nonexistent-dir/boards.csv", ExportFormat::Csv});
+    };
+    h.tools.script = [](FakeTransport& t) { t.AddReply(Duration{100}, Board{}.Wire()); };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    h.window->findChild<QAction*>("actionSaveList")->trigger();
+    QCOMPARE(h.notice.Warnings().size(), 1);
+    QVERIFY2(h.notice.Warnings().front().startsWith(
+                 "The list could not be saved to /nonexistent-dir/boards.csv: "),
+             qPrintable(h.notice.Warnings().front()));
 }
 
 QTEST_MAIN(TestMainWindow)
