@@ -16,7 +16,7 @@ struct AppOptions {
     bool showVersion = false;
 
     // A scan aimed at 127.0.0.0/8 needs no adapter beyond loopback.
-    bool TargetIsLoopback() const { return (broadcast >> 24) == 127; }
+    bool TargetIsLoopback() const { return IsLoopback(broadcast); }
 };
 
 // Whether Qt's own options (-platform, -style, ...) may still be on the line: they are until

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cli/DeviceFormat.h"
 #include "protocol/Ipv4.h"
 #include "protocol/TextField.h"
 
@@ -19,17 +18,17 @@ std::optional<EnetPacket> FindBoard(const std::vector<EnetPacket>& devices, cons
 }
 
 std::string FormatInformation(const EnetPacket& r) {
-    const auto onOff = [&r](int i) { return std::string(DswOn(r.dsw, i) ? "On" : "Off"); };
+    const auto onOff = [&r](int i) { return std::string(SwitchText(DswOn(r.dsw, i))); };
     const std::pair<const char*, std::string> rows[] = {
         {"Active IP Address:", AddressToText(r.ipAddress)},
         {"Default Gateway:", AddressToText(r.gateway)},
         {"Subnet Mask:", AddressToText(r.subnetMask)},
         {"MAC Address:", FormatMac(6, r.mac)},
-        {"Device Name:", EscapeForDisplay(FieldBytes(r.deviceName, ENET_NAME_LEN))},
+        {"Device Name:", ShownField(r.deviceName, ENET_NAME_LEN)},
         {"TCP Port:", std::to_string(r.tcpPort)},
         {"Baud Rate:", DecodeBaud(r.baudCode)},
-        {"Interface Serial Number:", EscapeForDisplay(FieldBytes(r.serialNumber, ENET_SERIAL_LEN))},
-        {"DHCP Status:", r.dhcp ? "Enabled" : "Disabled"},
+        {"Interface Serial Number:", ShownField(r.serialNumber, ENET_SERIAL_LEN)},
+        {"DHCP Status:", DhcpStatusText(r.dhcp != 0)},
         {"Firmware Version and Date:", FirmwareText(r)},
         {"DSW1:", onOff(0)},
         {"DSW2:", onOff(1)},

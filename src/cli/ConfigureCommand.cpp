@@ -60,9 +60,7 @@ CLI::Validator NameValidator() {
 ConfigureCommand::ConfigureCommand(CLI::App& app)
     : CliCommand(app.add_subcommand(
           "configure", "Change the settings of one board and check that it took them")) {
-    m_command->add_option("MAC", m_mac, "The board's MAC address, e.g. 00-0A-1B-2C-3D-4E")
-        ->required()
-        ->check(MacValidator());
+    AddMacArgument(*m_command, m_mac);
     m_target.AddTo(*m_command);
     m_command->add_option("--ip", m_ip, "Static IP address")->type_name("ADDR")->check(Ipv4Validator());
     m_command->add_option("--mask", m_mask, "Subnet mask")->type_name("ADDR")->check(Ipv4Validator());
@@ -118,10 +116,8 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         env.err << "No board with MAC " << macText << " answered" << std::endl;
         return EXIT_NOT_FOUND;
     }
-    if (board->deviceType != ENET_DEVICE_TYPE) {
-        env.err << "The device you are trying to configure is of type "
-                << DeviceTypeName(board->deviceType) << ".\nOnly devices of type "
-                << DeviceTypeName(ENET_DEVICE_TYPE) << " may be configured."
+    if (!IsConfigurable(board->deviceType)) {
+        env.err << WrongTypeText(DeviceTypeName(board->deviceType), DeviceTypeName(ENET_DEVICE_TYPE))
                 << std::endl;
         return EXIT_WRONG_TYPE;
     }

@@ -18,25 +18,16 @@ std::size_t DisplayWidth(const std::string& utf8) {
     }));
 }
 
-std::string Shown(const char* field, std::size_t width) {
-    return EscapeForDisplay(FieldBytes(field, width));
-}
-
 }  // namespace
-
-std::string FirmwareText(const EnetPacket& r) {
-    return "v" + Shown(r.firmwareVersion, ENET_FW_VERSION_LEN) + " " +
-           Shown(r.firmwareDate, ENET_FW_DATE_LEN);
-}
 
 std::string FormatTable(const std::vector<EnetPacket>& devices) {
     using Row = std::vector<std::string>;
     std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
                               "DHCP", "Firmware", "TCP Port", "Baud"}};
     for (const auto& r : devices) {
-        rows.push_back({DeviceTypeName(r.deviceType), Shown(r.serialNumber, ENET_SERIAL_LEN),
-                        FormatMac(6, r.mac), Shown(r.deviceName, ENET_NAME_LEN),
-                        AddressToText(r.ipAddress), r.dhcp ? "Enabled" : "Disabled",
+        rows.push_back({DeviceTypeName(r.deviceType), ShownField(r.serialNumber, ENET_SERIAL_LEN),
+                        FormatMac(6, r.mac), ShownField(r.deviceName, ENET_NAME_LEN),
+                        AddressToText(r.ipAddress), DhcpStatusText(r.dhcp != 0),
                         FirmwareText(r), std::to_string(r.tcpPort), DecodeBaud(r.baudCode)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);

@@ -11,9 +11,6 @@ namespace quorvane::cli {
 
 enum class OutputFormat { Table, Json, Csv };
 
-// The text of "v" + version + " " + date, as the Information dialog shows it.
-std::string FirmwareText(const EnetPacket& record);
-
 // Aligned columns for people: board texts escaped so that no byte a board sends can move the
 // columns or forge a line.
 std::string FormatTable(const std::vector<EnetPacket>& devices);

@@ -9,9 +9,7 @@ namespace quorvane::cli {
 
 InfoCommand::InfoCommand(CLI::App& app)
     : CliCommand(app.add_subcommand("info", "Show every setting of one board")) {
-    m_command->add_option("MAC", m_mac, "The board's MAC address, e.g. 00-0A-1B-2C-3D-4E")
-        ->required()
-        ->check(MacValidator());
+    AddMacArgument(*m_command, m_mac);
     m_target.AddTo(*m_command);
     AddFormatOption(*m_command, m_format, {"table", "json"});
 }

@@ -25,6 +25,12 @@ CLI::Validator MacValidator() {
         "MAC");
 }
 
+void AddMacArgument(CLI::App& command, std::string& mac) {
+    command.add_option("MAC", mac, "The board's MAC address, e.g. 00-0A-1B-2C-3D-4E")
+        ->required()
+        ->check(MacValidator());
+}
+
 void TargetOptions::AddTo(CLI::App& command) {
     command.add_option("--broadcast", broadcast,
                        "Address to send the discovery request to: the limited broadcast "

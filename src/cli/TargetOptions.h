@@ -19,6 +19,9 @@ struct TargetOptions {
     ScanOptions ToScanOptions() const;
 };
 
+// The required MAC argument of a command about one board.
+void AddMacArgument(CLI::App& command, std::string& mac);
+
 // CLI11 validators that name what is wrong; the option's name comes first in CLI11's message.
 CLI::Validator Ipv4Validator();
 CLI::Validator MacValidator();

@@ -18,18 +18,6 @@
 
 namespace quorvane {
 
-namespace {
-
-IpAddressEdit* AddressEntry(QWidget* parent, const char* name, int id, int x, int y) {
-    auto* edit = new IpAddressEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setProperty("controlId", id);
-    edit->setGeometry(DialogUnits::Rect(x, y, 122, 14));
-    return edit;
-}
-
-}  // namespace
-
 ConfigureDialog::ConfigureDialog(DialogNotice& notice, QWidget* parent)
     : SkinDialog(parent), m_notice(notice) {
     setObjectName("configureDlg");
@@ -49,7 +37,7 @@ void ConfigureDialog::CreateControls() {
     QLabel* macLabel = C::Label(this, "lblMac", "MAC Address:", 6, 33, 46, 8);
     m_macField = C::ShownField(this, "ctlMac", 1019, 6, 43, 122, 14);
     QLabel* ipAddressLabel = C::Label(this, "lblIpAddress", "Static IP Address:", 6, 59, 57, 8);
-    m_ipAddressField = AddressEntry(this, "ctlIpAddress", 1010, 6, 69);
+    m_ipAddressField = C::AddressEntry(this, "ctlIpAddress", 1010, 6, 69);
 
     m_dhcpField = new QCheckBox(QStringLiteral("DHCP"), this);
     m_dhcpField->setObjectName("ctlDhcp");
@@ -57,9 +45,9 @@ void ConfigureDialog::CreateControls() {
     m_dhcpField->setGeometry(DialogUnits::Rect(132, 71, 36, 10));
 
     QLabel* subnetMaskLabel = C::Label(this, "lblSubnetMask", "Subnet Mask:", 6, 85, 45, 8);
-    m_subnetMaskField = AddressEntry(this, "ctlSubnetMask", 1006, 6, 95);
+    m_subnetMaskField = C::AddressEntry(this, "ctlSubnetMask", 1006, 6, 95);
     QLabel* gatewayLabel = C::Label(this, "lblGateway", "Default Gateway:", 6, 111, 56, 8);
-    m_gatewayField = AddressEntry(this, "ctlGateway", 1007, 6, 121);
+    m_gatewayField = C::AddressEntry(this, "ctlGateway", 1007, 6, 121);
     QLabel* deviceNameLabel = C::Label(this, "lblDeviceName", "Device Name:", 6, 137, 46, 8);
     m_deviceNameField = C::Edit(this, "ctlDeviceName", 1009, 6, 147, 122, 14);
     // The board keeps 26 single-byte characters; the edit holds no more than get sent.
@@ -100,7 +88,7 @@ void ConfigureDialog::InitDialog(const SelectedDevice& device) {
     m_gatewayField->SetText(QString::fromStdString(device.m_gateway));
     m_subnetMaskField->SetText(QString::fromStdString(device.m_subnetMask));
     m_deviceNameField->setText(QString::fromStdString(device.m_deviceName));
-    m_dhcpField->setChecked(device.m_dhcp != "Disabled");
+    m_dhcpField->setChecked(device.m_dhcp != DhcpStatusText(false));
     m_tcpPortField->setText(QString::number(device.m_tcpPort));
     m_baudField->setCurrentIndex(
         m_baudField->findText(QString::fromStdString(DecodeBaud(device.m_baudCode))));

@@ -16,11 +16,6 @@ int DeviceActions::RunModal(QDialog& dialog) {
     return m_services.runModal ? m_services.runModal(dialog) : dialog.exec();
 }
 
-std::string DeviceActions::WrongTypeText() {
-    return std::string("The device you are trying to configure is of type ") + ENET_LABEL_UNKNOWN +
-           ".\nOnly devices of type " + ENET_LABEL_KNOWN + " may be configured.";
-}
-
 void DeviceActions::ShowInformation(const EnetPacket& record) {
     SelectedDevice device;
     device.FillFrom(record);
@@ -30,10 +25,13 @@ void DeviceActions::ShowInformation(const EnetPacket& record) {
 }
 
 ConfigureOutcome DeviceActions::Configure(const EnetPacket& record) {
-    if (record.deviceType != ENET_DEVICE_TYPE) {
+    if (!IsConfigurable(record.deviceType)) {
+        // The box names the types by their padded labels, as the list shows them.
+        const std::string text = WrongTypeText(DeviceTypeLabel(record.deviceType),
+                                               DeviceTypeLabel(ENET_DEVICE_TYPE));
         m_services.notice->Show(m_owner, DialogNotice::Icon::Stop,
                                 QString::fromLatin1(UNKNOWN_DEVICE_CAPTION),
-                                QString::fromStdString(WrongTypeText()));
+                                QString::fromStdString(text));
         return ConfigureOutcome::WrongType;
     }
     SelectedDevice device;

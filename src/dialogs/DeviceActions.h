@@ -62,9 +62,6 @@ public:
     static bool RescanFollows(ConfigureOutcome outcome);
 
     static constexpr const char* UNKNOWN_DEVICE_CAPTION = "Unknown Device";
-    // "The device you are trying to configure is of type Unknown    .\nOnly devices of type
-    // ZAQENET    may be configured."
-    static std::string WrongTypeText();
 
 private:
     int RunModal(QDialog& dialog);

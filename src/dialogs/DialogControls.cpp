@@ -44,6 +44,15 @@ QLineEdit* DialogControls::ShownField(QWidget* parent, const char* name, int id,
     return edit;
 }
 
+IpAddressEdit* DialogControls::AddressEntry(QWidget* parent, const char* name, int id, int x,
+                                           int y) {
+    auto* edit = new IpAddressEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setProperty("controlId", id);
+    edit->setGeometry(DialogUnits::Rect(x, y, 122, 14));
+    return edit;
+}
+
 QPushButton* DialogControls::Button(QWidget* parent, const char* name, const char* text, int id,
                                     int x, int y, int w, int h) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);

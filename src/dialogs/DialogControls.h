@@ -11,6 +11,8 @@ class QWidget;
 
 namespace quorvane {
 
+class IpAddressEdit;
+
 // Controls of the device dialogs' templates, placed at a template rectangle (dialog units) and
 // named so that tests can find them. Each carries its template control number as "controlId".
 class DialogControls {
@@ -23,6 +25,8 @@ public:
     // focus on a click only, so that its text can be selected and copied but Tab passes it by.
     static QLineEdit* ShownField(QWidget* parent, const char* name, int id, int x, int y, int w,
                                  int h);
+    // An address entry of the templates' one size, 122 by 14.
+    static IpAddressEdit* AddressEntry(QWidget* parent, const char* name, int id, int x, int y);
     static QPushButton* Button(QWidget* parent, const char* name, const char* text, int id, int x,
                                int y, int w, int h);
     // Gives a read-only control the see-through look of ShownField.

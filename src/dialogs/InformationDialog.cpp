@@ -16,10 +16,7 @@ namespace quorvane {
 namespace {
 
 IpAddressEdit* ShownAddress(QWidget* parent, const char* name, int id, int x, int y) {
-    auto* edit = new IpAddressEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setProperty("controlId", id);
-    edit->setGeometry(DialogUnits::Rect(x, y, 122, 14));
+    IpAddressEdit* edit = DialogControls::AddressEntry(parent, name, id, x, y);
     edit->SetReadOnly(true);
     return edit;
 }

@@ -14,11 +14,10 @@ void SelectedDevice::FillFrom(const EnetPacket& record) {
     const std::string name = FieldBytes(record.deviceName, ENET_NAME_LEN);
     m_deviceName = Latin1ToUtf8(name);
     m_deviceNameShown = EscapeForDisplay(name);
-    m_serialNumber = EscapeForDisplay(FieldBytes(record.serialNumber, ENET_SERIAL_LEN));
-    m_dhcp = record.dhcp != 0 ? "Enabled" : "Disabled";
-    m_firmware = "v" + EscapeForDisplay(FieldBytes(record.firmwareVersion, ENET_FW_VERSION_LEN)) +
-                 " " + EscapeForDisplay(FieldBytes(record.firmwareDate, ENET_FW_DATE_LEN));
-    for (int i = 0; i < 4; ++i) m_dsw[i] = DswOn(record.dsw, i) ? "On" : "Off";
+    m_serialNumber = ShownField(record.serialNumber, ENET_SERIAL_LEN);
+    m_dhcp = DhcpStatusText(record.dhcp != 0);
+    m_firmware = FirmwareText(record);
+    for (int i = 0; i < 4; ++i) m_dsw[i] = SwitchText(DswOn(record.dsw, i));
     m_tcpPort = record.tcpPort;
     m_baudCode = record.baudCode;
 }

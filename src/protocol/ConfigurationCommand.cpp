@@ -5,10 +5,14 @@
 
 #include <cstring>
 
-#include "protocol/ErrorText.h"
 #include "protocol/TextField.h"
 
 namespace quorvane {
+
+std::string WrongTypeText(std::string_view boardType, std::string_view configurableType) {
+    return "The device you are trying to configure is of type " + std::string(boardType) +
+           ".\nOnly devices of type " + std::string(configurableType) + " may be configured.";
+}
 
 ConfigSettings SettingsOf(const EnetPacket& r) {
     ConfigSettings s;
@@ -60,8 +64,7 @@ SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const
     const SendOutcome sent = transport.SendTo(bytes, target);
     transport.Close();
     if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
-        log(LogLevel::Shown,
-            "sendto(" + std::to_string(sent.result) + ") error = " + GetErrorText(sent.error));
+        log(LogLevel::Shown, SendFailureText(sent));
         return SendStatus::SendFailed;
     }
     return SendStatus::Sent;

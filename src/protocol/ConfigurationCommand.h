@@ -23,6 +23,13 @@ struct ConfigSettings {
     std::string baud = "115200";  // one of the baud-rate texts
 };
 
+// Only boards of type 201 take a configuration command.
+inline bool IsConfigurable(std::uint32_t deviceType) { return deviceType == ENET_DEVICE_TYPE; }
+
+// Why a board of another type is refused, in the type names the caller shows: "The device you
+// are trying to configure is of type Unknown.\nOnly devices of type ZAQENET may be configured."
+std::string WrongTypeText(std::string_view boardType, std::string_view configurableType);
+
 // The settings a record (received form) reports, as the starting point of an edit.
 ConfigSettings SettingsOf(const EnetPacket& record);
 

@@ -23,7 +23,7 @@ std::string CsvValue(const nlohmann::ordered_json& v) {
     if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
     if (v.is_array()) {
         std::string s;
-        for (const auto& b : v) s += std::string(s.empty() ? "" : ";") + (b.get<bool>() ? "On" : "Off");
+        for (const auto& b : v) s += std::string(s.empty() ? "" : ";") + SwitchText(b.get<bool>());
         return s;
     }
     return v.dump();

@@ -35,8 +35,8 @@ void DiscoveryScan::Cancel() {
 }
 
 std::string DiscoveryScan::DeviceLine(const EnetPacket& record) {
-    const std::string serial = EscapeForDisplay(FieldBytes(record.serialNumber, ENET_SERIAL_LEN));
-    const std::string name = EscapeForDisplay(FieldBytes(record.deviceName, ENET_NAME_LEN));
+    const std::string serial = ShownField(record.serialNumber, ENET_SERIAL_LEN);
+    const std::string name = ShownField(record.deviceName, ENET_NAME_LEN);
     return std::string(DeviceTypeLabel(record.deviceType)) + "\t\t" + serial + "\t" +
            FormatMac(6, record.mac) + "\t" + name;
 }
@@ -78,8 +78,7 @@ void DiscoveryScan::SendRequest() {
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
     const SendOutcome sent = m_transport.SendTo(request, m_options.target);
     if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
-        m_events.OnLog(LogLevel::Shown, Format("sendto(%ld) error = %s", sent.result,
-                                               GetErrorText(sent.error).c_str()));
+        m_events.OnLog(LogLevel::Shown, SendFailureText(sent));
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/TextField.h"
+
 namespace quorvane {
 
 EnetPacket MakeCommandPacket(std::uint8_t operation) {
@@ -64,6 +66,15 @@ std::string DeviceTypeName(std::uint32_t deviceType) {
     label.erase(label.find_last_not_of(' ') + 1);
     return label;
 }
+
+std::string FirmwareText(const EnetPacket& record) {
+    return "v" + ShownField(record.firmwareVersion, ENET_FW_VERSION_LEN) + " " +
+           ShownField(record.firmwareDate, ENET_FW_DATE_LEN);
+}
+
+const char* DhcpStatusText(bool dhcp) { return dhcp ? "Enabled" : "Disabled"; }
+
+const char* SwitchText(bool on) { return on ? "On" : "Off"; }
 
 std::string DecodeBaud(std::uint16_t code) {
     return ENET_BAUD_TEXTS[code < 7 ? code : 7];

@@ -106,4 +106,12 @@ std::optional<MacAddress> ParseMac(std::string_view text);
 // DSW bit n (0 = DSW1) as a bool; bits 4-7 are ignored.
 inline bool DswOn(std::uint8_t dsw, int index) { return (dsw >> index) & 1U; }
 
+// How a record's settings are shown wherever a board is listed or inspected.
+// "v", the firmware version, " ", the firmware date, both escaped: "v1.42 2024-03-01".
+std::string FirmwareText(const EnetPacket& record);
+// "Enabled" or "Disabled".
+const char* DhcpStatusText(bool dhcp);
+// A DIP switch: "On" or "Off".
+const char* SwitchText(bool on);
+
 }  // namespace quorvane

@@ -19,6 +19,9 @@ struct Ipv4Endpoint {
     friend bool operator==(const Ipv4Endpoint&, const Ipv4Endpoint&) = default;
 };
 
+// 127.0.0.0/8: an address whose datagrams never leave the computer.
+inline bool IsLoopback(Ipv4Address address) { return (address >> 24) == 127; }
+
 // Dotted text of four decimal numbers; 0 gives "0.0.0.0".
 std::string AddressToText(Ipv4Address address);
 

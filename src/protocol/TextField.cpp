@@ -48,6 +48,10 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
     return true;
 }
 
+std::string ShownField(const char* field, std::size_t width) {
+    return EscapeForDisplay(FieldBytes(field, width));
+}
+
 bool IsPrintableLatin1(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
 
 std::string EscapeForDisplay(std::string_view bytes) {

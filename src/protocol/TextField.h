@@ -24,6 +24,9 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1);
 // another line.
 std::string EscapeForDisplay(std::string_view bytes);
 
+// A fixed-width field of a board as it is shown: FieldBytes, escaped for display.
+std::string ShownField(const char* field, std::size_t width);
+
 // Printable ISO-8859-1: 0x20-0x7E and 0xA0-0xFF.
 bool IsPrintableLatin1(unsigned char c);
 

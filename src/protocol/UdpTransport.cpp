@@ -21,6 +21,10 @@ std::string SetupFailureText(const SetupFailure& failure) {
     return "socket() error = " + text;
 }
 
+std::string SendFailureText(const SendOutcome& outcome) {
+    return "sendto(" + std::to_string(outcome.result) + ") error = " + GetErrorText(outcome.error);
+}
+
 std::string SendingNoteText() {
     return "Thread(" + std::to_string(static_cast<unsigned>(::syscall(SYS_gettid))) +
            "): Sending discovery request!";

@@ -31,6 +31,10 @@ struct SendOutcome {
     int error = 0;  // errno when result is -1
 };
 
+// The log line of a datagram that did not go out whole: "sendto(%ld) error = %s", the result
+// and the text of its errno.
+std::string SendFailureText(const SendOutcome& outcome);
+
 struct ReceiveOutcome {
     enum class Kind { Datagram, TimedOut, Failed, Cancelled };
     Kind kind = Kind::TimedOut;

@@ -11,8 +11,6 @@ namespace {
 
 constexpr Ipv4Address LOOPBACK_BROADCAST = 0x7FFFFFFFu;
 
-bool IsLoopback(Ipv4Address address) { return (address >> 24) == 127; }
-
 std::string Describe(std::size_t count, const char* what) {
     return std::to_string(count) + " " + what;
 }

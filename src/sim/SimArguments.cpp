@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cmdline/CommandLine.h"
+#include "protocol/Ipv4.h"
 #include "sim/BoardGenerator.h"
 
 namespace quorvane::sim {
@@ -59,8 +60,6 @@ void DelayRange(const std::string& text, Misbehaviour& m) {
     }
     if (m.delayMin > m.delayMax) Refuse(option, text, why);
 }
-
-bool IsLoopback(Ipv4Address address) { return (address >> 24) == 127; }
 
 struct RawArguments {
     std::string bind = "127.0.0.1";

@@ -29,7 +29,7 @@ QIcon AppResources::ProgramIcon() {
 }
 
 QCursor AppResources::PointingHand() {
-    return QCursor(QPixmap(QStringLiteral(":/quorvane/cursor158.png")), 5, 0);
+    return QCursor(QPixmap(QStringLiteral(":/quorvane/cursor%1.png").arg(IDC_POINTING_HAND)), 5, 0);
 }
 
 }  // namespace quorvane

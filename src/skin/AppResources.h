@@ -11,7 +11,7 @@ inline constexpr int IDB_MAIN_BACKGROUND = 164;
 inline constexpr int IDB_INFORMATION_BACKGROUND = 161;
 inline constexpr int IDB_CONFIGURE_BACKGROUND = 162;
 inline constexpr int IDI_PROGRAM = 128;
-inline constexpr int IDC_HAND = 158;
+inline constexpr int IDC_POINTING_HAND = 158;  // shown over the main window's buttons
 
 // The images built into the program, by their resource numbers.
 class AppResources {
@@ -20,7 +20,7 @@ public:
     static QImage Bitmap(int id);
     // Icon 128 in its three sizes.
     static QIcon ProgramIcon();
-    // Cursor 158, the pointing hand, with its hot spot on the fingertip.
+    // Cursor IDC_POINTING_HAND, with its hot spot on the fingertip.
     static QCursor PointingHand();
     // Where the resource system holds bitmap id (for tools that read the file itself).
     static QString BitmapPath(int id);

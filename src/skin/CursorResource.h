@@ -4,10 +4,9 @@
 #include <QCursor>
 #include <optional>
 
-namespace quorvane {
+#include "skin/AppResources.h"
 
-// The pointing hand shown over the main window's buttons.
-inline constexpr int IDC_POINTING_HAND = 158;
+namespace quorvane {
 
 // The program's cursor resource with this identifier, or nothing when there is none.
 std::optional<QCursor> LoadCursorResource(int resourceId);

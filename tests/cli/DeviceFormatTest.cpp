@@ -35,13 +35,13 @@ TEST(DeviceFormat, TableColumnsAlignWhateverTheWidthOfTheTexts) {
 
 TEST(DeviceFormat, FirmwareTextIsVersionSpaceDate) {
     EnetPacket r = Board{}.Record();
-    EXPECT_EQ(cli::FirmwareText(r), "v1.23 2024-05-17");
+    EXPECT_EQ(FirmwareText(r), "v1.23 2024-05-17");
     std::memset(r.firmwareVersion, 0, sizeof r.firmwareVersion);
     std::memset(r.firmwareDate, 0, sizeof r.firmwareDate);
-    EXPECT_EQ(cli::FirmwareText(r), "v ");
+    EXPECT_EQ(FirmwareText(r), "v ");
     std::memcpy(r.firmwareVersion, "12345", 5);  // fills the field: no NUL, date not swallowed
     std::memcpy(r.firmwareDate, "2020-01-01", 10);
-    EXPECT_EQ(cli::FirmwareText(r), "v12345 2020-01-01");
+    EXPECT_EQ(FirmwareText(r), "v12345 2020-01-01");
 }
 
 }  // namespace

@@ -127,6 +127,15 @@ TEST(AddressToText, DottedFirstOctetFirst) {
     EXPECT_EQ(ParseIpv4(AddressToText(0x0A00FF01)), 0x0A00FF01u);
 }
 
+TEST(IsLoopback, TheWhole127SlashEightAndNothingBeside) {
+    for (const Ipv4Address a : {0x7F000000u, 0x7F000001u, 0x7F0A0B0Cu, 0x7FFFFFFFu}) {
+        EXPECT_TRUE(IsLoopback(a)) << AddressToText(a);
+    }
+    for (const Ipv4Address a : {0x7EFFFFFFu, 0x80000000u, 0x00000000u, 0xFFFFFFFFu, 0x0100007Fu}) {
+        EXPECT_FALSE(IsLoopback(a)) << AddressToText(a);
+    }
+}
+
 TEST(GetErrorText, SystemTextOfTheCodeOrOfErrno) {
     EXPECT_EQ(GetErrorText(EMSGSIZE), "Message too long");
     errno = EACCES;
