@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CliCommand.h"
 #include "cli/TargetOptions.h"
@@ -21,13 +22,26 @@ public:
     static constexpr Duration APPLY_WAIT{3000};
 
 private:
+    // What a scan found of the board: nothing, with the exit status that ends the command.
+    struct Found {
+        std::optional<EnetPacket> board;
+        int status = EXIT_FOUND;
+    };
+
     bool AnySettingGiven() const;
     ConfigSettings Apply(ConfigSettings settings) const;
 
+    // The steps of Run: the board by its MAC, of the configurable type; the command; the rescan
+    // that shows whether the board took it.
+    Found Find(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac) const;
+    SendStatus Send(CliEnvironment& env, Ipv4Endpoint target, const EnetPacket& board,
+                    const ConfigSettings& wanted) const;
+    int Verify(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac,
+               const ConfigSettings& wanted) const;
+
     TargetOptions m_target;
     std::string m_mac;
-    std::optional<std::string> m_ip, m_mask, m_gateway, m_dhcp, m_name, m_baud;
-    std::optional<int> m_port;
+    std::vector<std::optional<std::string>> m_given;  // one per setting field, in its order
     bool m_noVerify = false;
 };
 

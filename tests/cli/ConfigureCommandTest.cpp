@@ -111,6 +111,24 @@ TEST(CliConfigure, ABoardThatIgnoresTheCommandIsStatus4WithTheDifference) {
         << run.err.str();
 }
 
+TEST(CliConfigure, ABoardThatIgnoresEverySettingIsShownEachDifferenceAddressesLast) {
+    ConfigureRun run;
+    EXPECT_EQ(run({"configure", kMac, "--ip", "10.9.9.9", "--mask", "255.0.0.0", "--gateway",
+                   "10.0.0.1", "--dhcp", "on", "--name", "X", "--port", "1", "--baud", "1200"}),
+              4);
+    EXPECT_EQ(run.err.str(),
+              "Not confirmed: the board 00-0A-1B-2C-3D-4E reports other settings than were sent:\n"
+              "  DHCP: sent on, board reports off\n"
+              "  Device name: sent \"X\", board reports \"Line 1\"\n"
+              "  TCP port: sent 1, board reports 10001\n"
+              "  Baud rate: sent 1200, board reports 9600\n"
+              "  IP address: sent 10.9.9.9, board reports 192.168.0.10\n"
+              "  Subnet mask: sent 255.0.0.0, board reports 255.255.255.0\n"
+              "  Gateway: sent 10.0.0.1, board reports 192.168.0.1\n"
+              "With DHCP on, the board reports the address its DHCP server gave it, so a static "
+              "address it keeps cannot be confirmed.\n");
+}
+
 TEST(CliConfigure, WithDhcpOnTheReportedAddressIsNotHeldAgainstTheBoard) {
     ConfigureRun run;
     run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
