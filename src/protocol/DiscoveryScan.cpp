@@ -23,6 +23,11 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
+// The log line of a receive that gave no reply: "recvfrom(%ld) error = %s".
+std::string ReceiveFailureText(long result, const std::string& why) {
+    return Format("recvfrom(%ld) error = %s", result, why.c_str());
+}
+
 }  // namespace
 
 DiscoveryScan::DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events,
@@ -86,14 +91,13 @@ void DiscoveryScan::HandleDatagram(const PacketBytes& buffer, long length, ScanR
     if (length > static_cast<long>(ENET_PACKET_SIZE)) {
         // What a 117-byte read of a longer datagram means: the same line a truncating receive
         // gives elsewhere.
-        m_events.OnLog(LogLevel::Shown,
-                       Format("recvfrom(%d) error = %s", -1, GetErrorText(EMSGSIZE).c_str()));
+        m_events.OnLog(LogLevel::Shown, ReceiveFailureText(-1, GetErrorText(EMSGSIZE)));
         return;
     }
     if (length < static_cast<long>(ENET_PACKET_SIZE)) {
         m_events.OnLog(LogLevel::Shown,
-                       Format("recvfrom(%ld) error = %s", length,
-                              "Datagram shorter than 117 bytes, not a device reply"));
+                       ReceiveFailureText(length,
+                                          "Datagram shorter than 117 bytes, not a device reply"));
         return;
     }
     if (result.devicesKept >= m_options.maxDevices) {
@@ -106,6 +110,41 @@ void DiscoveryScan::HandleDatagram(const PacketBytes& buffer, long length, ScanR
     m_events.OnDevice(packet, line);
 }
 
+void DiscoveryScan::ReceiveOnce(Duration wait, PacketBytes& buffer, ScanResult& result) {
+    const ReceiveOutcome got = m_transport.Receive(buffer, wait);
+    switch (got.kind) {
+        case ReceiveOutcome::Kind::Datagram:
+            HandleDatagram(buffer, got.length, result);
+            break;
+        case ReceiveOutcome::Kind::TimedOut:
+            break;
+        case ReceiveOutcome::Kind::Failed:
+            m_events.OnLog(LogLevel::Shown, ReceiveFailureText(-1, GetErrorText(got.error)));
+            m_clock.Sleep(m_options.errorPause, m_quit);
+            break;
+        case ReceiveOutcome::Kind::Cancelled:
+            // A transport cancelled by its owner answers at once from now on; waiting out the
+            // window would spin.
+            m_quit.Cancel();
+            break;
+    }
+}
+
+void DiscoveryScan::Listen(TimePoint deadline, ScanResult& result) {
+    PacketBytes buffer{};
+    for (;;) {
+        if (m_quit.IsCancelled()) return;
+        const TimePoint now = m_clock.Now();
+        if (now >= deadline) return;
+        ReceiveOnce(std::min(m_options.maxWait, std::chrono::ceil<Duration>(deadline - now)),
+                    buffer, result);
+        const TimePoint after = m_clock.Now();
+        m_events.OnProgress(after < deadline ? std::chrono::ceil<Duration>(deadline - after)
+                                             : Duration{0},
+                            result.devicesKept);
+    }
+}
+
 ScanResult DiscoveryScan::RunDiscovery() {
     ScanResult result;
     if (!SetUp()) {
@@ -115,37 +154,7 @@ ScanResult DiscoveryScan::RunDiscovery() {
     }
     SendRequest();
 
-    const TimePoint deadline = m_clock.Now() + m_options.window;
-    PacketBytes buffer{};
-    for (;;) {
-        if (m_quit.IsCancelled()) break;
-        const TimePoint now = m_clock.Now();
-        if (now >= deadline) break;
-        const Duration wait =
-            std::min(m_options.maxWait, std::chrono::ceil<Duration>(deadline - now));
-        const ReceiveOutcome got = m_transport.Receive(buffer, wait);
-        switch (got.kind) {
-            case ReceiveOutcome::Kind::Datagram:
-                HandleDatagram(buffer, got.length, result);
-                break;
-            case ReceiveOutcome::Kind::TimedOut:
-                break;
-            case ReceiveOutcome::Kind::Failed:
-                m_events.OnLog(LogLevel::Shown, Format("recvfrom(%d) error = %s", -1,
-                                                       GetErrorText(got.error).c_str()));
-                m_clock.Sleep(m_options.errorPause, m_quit);
-                break;
-            case ReceiveOutcome::Kind::Cancelled:
-                // A transport cancelled by its owner answers at once from now on; waiting out the
-                // window would spin.
-                m_quit.Cancel();
-                break;
-        }
-        const TimePoint after = m_clock.Now();
-        m_events.OnProgress(after < deadline ? std::chrono::ceil<Duration>(deadline - after)
-                                             : Duration{0},
-                            result.devicesKept);
-    }
+    Listen(m_clock.Now() + m_options.window, result);
     if (result.devicesNotKept > 0) {
         m_events.OnLog(LogLevel::Shown,
                        Format("%zu further replies were not kept: the list holds at most %zu "

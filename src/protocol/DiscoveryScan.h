@@ -68,6 +68,10 @@ public:
 private:
     bool SetUp();
     void SendRequest();
+    // Receives until the deadline or a cancel, reporting progress after every wait.
+    void Listen(TimePoint deadline, ScanResult& result);
+    // One wait of at most wait for a datagram, and what follows from its outcome.
+    void ReceiveOnce(Duration wait, PacketBytes& buffer, ScanResult& result);
     void HandleDatagram(const PacketBytes& buffer, long length, ScanResult& result);
 
     UdpTransport& m_transport;

@@ -24,6 +24,70 @@ std::optional<SetupFailure> Fail(SetupFailure::Step step, int& fd) {
     return SetupFailure{step, error};
 }
 
+ReceiveOutcome Outcome(ReceiveOutcome::Kind kind, int error = 0) {
+    ReceiveOutcome out;
+    out.kind = kind;
+    out.error = error;
+    return out;
+}
+
+// Waits at most maxWait for a datagram on socket or a wake-up on wakeFd. Datagram: one is there
+// to read; otherwise what ended the wait.
+ReceiveOutcome WaitReadable(int socket, int wakeFd, Duration maxWait) {
+    pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    // poll() takes an int, and a negative one means forever: clamp rather than wrap.
+    const int timeout = static_cast<int>(
+        std::clamp<Duration::rep>(maxWait.count(), 0, std::numeric_limits<int>::max()));
+    int ready;
+    do {
+        ready = ::poll(fds, 2, timeout);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return Outcome(ReceiveOutcome::Kind::Failed, errno);
+    if (fds[1].revents & POLLIN) return Outcome(ReceiveOutcome::Kind::Cancelled);
+    if (ready == 0) return Outcome(ReceiveOutcome::Kind::TimedOut);
+    return Outcome(ReceiveOutcome::Kind::Datagram);
+}
+
+// The interface IP_PKTINFO names for a received message; 0 when it names none.
+int ArrivalInterface(msghdr& msg) {
+    int index = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            index = info.ipi_ifindex;
+        }
+    }
+    return index;
+}
+
+// Reads the datagram waiting on socket without blocking: at most buffer.size() bytes of it, its
+// true length, its sender and the interface it came in on.
+ReceiveOutcome ReadDatagram(int socket, std::span<std::uint8_t> buffer) {
+    sockaddr_in from{};
+    iovec iov{buffer.data(), buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    // MSG_TRUNC: the true length of a datagram longer than the buffer, which would otherwise
+    // pass for a reply of exactly the buffer's size.
+    const ssize_t n = ::recvmsg(socket, &msg, MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return Outcome(ReceiveOutcome::Kind::TimedOut);
+        return Outcome(ReceiveOutcome::Kind::Failed, errno);
+    }
+    ReceiveOutcome out = Outcome(ReceiveOutcome::Kind::Datagram);
+    out.length = static_cast<long>(n);
+    out.sender = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    out.interfaceIndex = ArrivalInterface(msg);
+    return out;
+}
+
 }  // namespace
 
 PosixUdpTransport::PosixUdpTransport()
@@ -81,66 +145,13 @@ SendOutcome PosixUdpTransport::SendTo(std::span<const std::uint8_t> datagram, Ip
 }
 
 ReceiveOutcome PosixUdpTransport::Receive(std::span<std::uint8_t> buffer, Duration maxWait) {
-    ReceiveOutcome out;
-    if (m_cancelled.load()) {
-        out.kind = ReceiveOutcome::Kind::Cancelled;
-        return out;
-    }
-    pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    // poll() takes an int, and a negative one means forever: clamp rather than wrap.
-    const int timeout = static_cast<int>(
-        std::clamp<Duration::rep>(maxWait.count(), 0, std::numeric_limits<int>::max()));
-    int ready;
-    do {
-        ready = ::poll(fds, 2, timeout);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) {
-        out.kind = ReceiveOutcome::Kind::Failed;
-        out.error = errno;
-        return out;
-    }
-    if (m_cancelled.load() || (fds[1].revents & POLLIN)) {
-        out.kind = ReceiveOutcome::Kind::Cancelled;
-        return out;
-    }
-    if (ready == 0) {
-        out.kind = ReceiveOutcome::Kind::TimedOut;
-        return out;
-    }
-
-    sockaddr_in from{};
-    iovec iov{buffer.data(), buffer.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    // MSG_TRUNC: the true length of a datagram longer than the buffer, which would otherwise
-    // pass for a reply of exactly the buffer's size.
-    const ssize_t n = ::recvmsg(m_socket, &msg, MSG_TRUNC | MSG_DONTWAIT);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            out.kind = ReceiveOutcome::Kind::TimedOut;
-        } else {
-            out.kind = ReceiveOutcome::Kind::Failed;
-            out.error = errno;
-        }
-        return out;
-    }
-    out.kind = ReceiveOutcome::Kind::Datagram;
-    out.length = static_cast<long>(n);
-    out.sender = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            out.interfaceIndex = info.ipi_ifindex;
-        }
-    }
-    return out;
+    if (m_cancelled.load()) return Outcome(ReceiveOutcome::Kind::Cancelled);
+    const ReceiveOutcome waited = WaitReadable(m_socket, m_wakeFd, maxWait);
+    if (waited.kind == ReceiveOutcome::Kind::Failed) return waited;
+    // A Cancel that came during the wait wins over whatever ended it.
+    if (m_cancelled.load()) return Outcome(ReceiveOutcome::Kind::Cancelled);
+    if (waited.kind != ReceiveOutcome::Kind::Datagram) return waited;
+    return ReadDatagram(m_socket, buffer);
 }
 
 void PosixUdpTransport::Cancel() {

@@ -144,66 +144,77 @@ void SimServer::ReceiveAll(TimePoint now) {
     }
 }
 
+SimServer::BatchResult SimServer::SendBatch() {
+    const std::size_t batch = std::min(m_ready.size(), SEND_BATCH);
+    mmsghdr messages[SEND_BATCH];
+    iovec vectors[SEND_BATCH];
+    sockaddr_in addresses[SEND_BATCH];
+    std::memset(messages, 0, sizeof(mmsghdr) * batch);
+    for (std::size_t i = 0; i < batch; ++i) {
+        Outgoing& d = m_ready[i];
+        addresses[i] = ToSockaddr(d.to);
+        vectors[i] = {d.bytes.data(), d.bytes.size()};
+        messages[i].msg_hdr.msg_name = &addresses[i];
+        messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = ::sendmmsg(m_socket, messages, static_cast<unsigned>(batch), 0);
+    return {n, n < 0 ? errno : 0};
+}
+
+bool SimServer::KeepsSendingAfter(int error) {
+    if (error == EINTR) return true;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        m_waitWritable = true;
+        return false;
+    }
+    // No room below the socket: no poll event announces it, so try again shortly.
+    if (error == ENOBUFS) {
+        m_retrySoon = true;
+        return false;
+    }
+    // This datagram cannot go (no route, say); the others still can.
+    m_log("sendmmsg() to " + EndpointText(m_ready.front().to) + " error = " + GetErrorText(error));
+    m_ready.pop_front();
+    return true;
+}
+
+void SimServer::TakeSent(std::size_t count, SentTally& tally) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Outgoing& d = m_ready.front();
+        if (m_verbose) {
+            std::string line =
+                "sent " + std::to_string(d.bytes.size()) + " bytes to " + EndpointText(d.to);
+            if (d.bytes.size() == ENET_PACKET_SIZE) {
+                line += " (" + FormatMac(6, d.bytes.data() + 8) + ")";
+            }
+            m_log(line);
+        }
+        if (tally.commonTo && !(*tally.commonTo == d.to)) tally.mixed = true;
+        tally.commonTo = d.to;
+        m_ready.pop_front();
+    }
+    tally.count += count;
+}
+
 void SimServer::SendReady() {
     m_waitWritable = false;
     m_retrySoon = false;
-    std::size_t sentNow = 0;
-    std::optional<Ipv4Endpoint> commonTo;
-    bool mixed = false;
+    SentTally tally;
     while (!m_ready.empty()) {
-        const std::size_t batch = std::min(m_ready.size(), SEND_BATCH);
-        mmsghdr messages[SEND_BATCH];
-        iovec vectors[SEND_BATCH];
-        sockaddr_in addresses[SEND_BATCH];
-        std::memset(messages, 0, sizeof(mmsghdr) * batch);
-        for (std::size_t i = 0; i < batch; ++i) {
-            Outgoing& d = m_ready[i];
-            addresses[i] = ToSockaddr(d.to);
-            vectors[i] = {d.bytes.data(), d.bytes.size()};
-            messages[i].msg_hdr.msg_name = &addresses[i];
-            messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
-        const int n = ::sendmmsg(m_socket, messages, static_cast<unsigned>(batch), 0);
-        if (n < 0) {
-            const int error = errno;
-            if (error == EINTR) continue;
-            if (error == EAGAIN || error == EWOULDBLOCK) {
-                m_waitWritable = true;
-                break;
-            }
-            // No room below the socket: no poll event announces it, so try again shortly.
-            if (error == ENOBUFS) {
-                m_retrySoon = true;
-                break;
-            }
-            // This datagram cannot go (no route, say); the others still can.
-            m_log("sendmmsg() to " + EndpointText(m_ready.front().to) +
-                  " error = " + GetErrorText(error));
-            m_ready.pop_front();
+        const BatchResult sent = SendBatch();
+        if (sent.count < 0) {
+            if (!KeepsSendingAfter(sent.error)) break;
             continue;
         }
-        for (int i = 0; i < n; ++i) {
-            if (m_verbose) {
-                const Outgoing& d = m_ready.front();
-                std::string line =
-                    "sent " + std::to_string(d.bytes.size()) + " bytes to " + EndpointText(d.to);
-                if (d.bytes.size() == ENET_PACKET_SIZE) {
-                    line += " (" + FormatMac(6, d.bytes.data() + 8) + ")";
-                }
-                m_log(line);
-            }
-            if (commonTo && !(*commonTo == m_ready.front().to)) mixed = true;
-            commonTo = m_ready.front().to;
-            m_ready.pop_front();
-        }
-        sentNow += static_cast<std::size_t>(n);
+        TakeSent(static_cast<std::size_t>(sent.count), tally);
     }
-    m_sent += sentNow;
-    if (sentNow > 0 && !m_verbose) {
-        m_log("sent " + std::to_string(sentNow) + (sentNow == 1 ? " datagram" : " datagrams") +
-              (mixed ? "" : " to " + EndpointText(*commonTo)));
+    m_sent += tally.count;
+    if (tally.count > 0 && !m_verbose) {
+        m_log("sent " + std::to_string(tally.count) +
+              (tally.count == 1 ? " datagram" : " datagrams") +
+              (tally.mixed ? "" : " to " + EndpointText(*tally.commonTo)));
     }
 }
 

@@ -47,6 +47,24 @@ private:
     void ReceiveAll(TimePoint now);
     // Sends what is ready until the socket has no room; the rest waits for the next turn.
     void SendReady();
+
+    struct BatchResult {
+        int count;  // datagrams the kernel took, or -1
+        int error;  // errno when count is -1
+    };
+    // What went out in one turn of SendReady, and whether it all went to one place.
+    struct SentTally {
+        std::size_t count = 0;
+        std::optional<Ipv4Endpoint> commonTo;
+        bool mixed = false;
+    };
+    // Hands the kernel up to one batch from the front of the ready datagrams.
+    BatchResult SendBatch();
+    // Whether sending goes on this turn after a failed batch; notes a wait for room, or logs and
+    // drops the one datagram that cannot go.
+    bool KeepsSendingAfter(int error);
+    // Removes the count datagrams the kernel took, logging each one when verbose.
+    void TakeSent(std::size_t count, SentTally& tally);
     int PollTimeout(TimePoint now) const;
 
     Responder& m_responder;
