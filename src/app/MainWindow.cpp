@@ -12,6 +12,7 @@
 #include "app/LogListBox.h"
 #include "app/UserNotice.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/DialogControls.h"
 #include "dialogs/DialogUnits.h"
 #include "skin/AppResources.h"
 #include "skin/ButtonDressing.h"
@@ -31,16 +32,6 @@ const char* const STATUS_EXITING = "Status: Exiting program";
 
 // The log's tab stops, in dialog units: device lines stand under the column headings.
 const QList<int> LOG_TAB_STOPS = {1, 45, 90, 140, 205, 230};
-
-QLabel* AddLabel(QWidget* parent, const char* name, const char* text, QRect rect) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(rect);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
-}
 
 ShadeButton* AddButton(QWidget* parent, const char* name, const char* text, int id, QRect rect) {
     auto* button = new ShadeButton(QString::fromLatin1(text), parent);
@@ -105,11 +96,11 @@ void MainWindow::CreateControls() {
     m_scanButton = AddButton(this, "btnScan", "Scan", 1002, DialogUnits::Rect(73, 162, 92, 14));
     m_configureButton =
         AddButton(this, "btnConfigure", "Configure", 1005, DialogUnits::Rect(73, 188, 92, 14));
-    m_statusLine = AddLabel(this, "ctlStatus", "Status: Idle", DialogUnits::Rect(73, 134, 289, 19));
-    AddLabel(this, "headingInterface", "Interface", DialogUnits::Rect(73, 30, 29, 8));
-    AddLabel(this, "headingSerial", "Serial Number", DialogUnits::Rect(166, 30, 45, 8));
-    AddLabel(this, "headingMac", "MAC Address", DialogUnits::Rect(217, 30, 44, 8));
-    AddLabel(this, "headingName", "Device Name", DialogUnits::Rect(282, 30, 44, 8));
+    m_statusLine = DialogControls::Label(this, "ctlStatus", "Status: Idle", 73, 134, 289, 19);
+    DialogControls::Label(this, "headingInterface", "Interface", 73, 30, 29, 8);
+    DialogControls::Label(this, "headingSerial", "Serial Number", 166, 30, 45, 8);
+    DialogControls::Label(this, "headingMac", "MAC Address", 217, 30, 44, 8);
+    DialogControls::Label(this, "headingName", "Device Name", 282, 30, 44, 8);
     m_informationButton =
         AddButton(this, "btnInformation", "Information", 1006, DialogUnits::Rect(269, 162, 92, 14));
 
