@@ -12,6 +12,7 @@ namespace quorvane {
 using Ipv4Address = std::uint32_t;
 
 inline constexpr Ipv4Address IPV4_LIMITED_BROADCAST = 0xFFFFFFFFu;
+inline constexpr Ipv4Address IPV4_LOOPBACK = 0x7F000001u;  // 127.0.0.1
 
 struct Ipv4Endpoint {
     Ipv4Address address = IPV4_LIMITED_BROADCAST;

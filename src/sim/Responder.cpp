@@ -148,7 +148,7 @@ std::vector<std::string> Responder::ApplyDue(TimePoint now) {
                         AddressToText(c.ipAddress) + ", mask " + AddressToText(c.subnetMask) +
                         ", gateway " + AddressToText(c.gateway) + ", DHCP " +
                         (c.dhcp ? "on" : "off") + ", name \"" +
-                        EscapeForDisplay(FieldBytes(c.deviceName, ENET_NAME_LEN)) + "\", port " +
+                        ShownField(c.deviceName, ENET_NAME_LEN) + "\", port " +
                         std::to_string(c.tcpPort) + ", baud code " + std::to_string(c.baudCode));
         m_pending.pop_front();
     }

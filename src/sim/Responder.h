@@ -19,7 +19,7 @@ namespace quorvane::sim {
 
 struct ResponderSettings {
     ReplyMode replyMode = ReplyMode::Unicast;
-    Ipv4Address bindAddress = 0x7F000001u;  // decides where a broadcast reply may go
+    Ipv4Address bindAddress = IPV4_LOOPBACK;  // decides where a broadcast reply may go
     Duration applyDelay{1000};
     Misbehaviour misbehaviour;
     std::uint64_t seed = 0;

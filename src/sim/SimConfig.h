@@ -25,7 +25,7 @@ struct Misbehaviour {
 
 // Everything the command line decides.
 struct SimConfig {
-    Ipv4Address bindAddress = 0x7F000001u;
+    Ipv4Address bindAddress = IPV4_LOOPBACK;
     std::uint16_t port = ENET_UDP_PORT;
     std::size_t count = 1;
     std::optional<std::string> boardsFile;
