@@ -224,7 +224,8 @@ ConfigureCommand::Found ConfigureCommand::Find(CliEnvironment& env, const ScanOp
         return {std::nullopt, EXIT_NOT_FOUND};
     }
     if (!IsConfigurable(board->deviceType)) {
-        env.err << WrongTypeText(DeviceTypeName(board->deviceType), DeviceTypeName(ENET_DEVICE_TYPE))
+        env.err << WrongTypeText(DeviceTypeName(board->deviceType),
+                                 DeviceTypeName(ENET_DEVICE_TYPE))
                 << std::endl;
         return {std::nullopt, EXIT_WRONG_TYPE};
     }
@@ -251,14 +252,16 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
     if (!rescanned) {
         const bool moved = AnyGiven(m_given, [](const SettingField& f) { return f.movesBoard; });
         env.err << "Not confirmed: the board " << macText << " did not answer the rescan"
-                << (moved ? " (a board with a new address may sit outside the broadcast's reach)" : "")
+                << (moved ? " (a board with a new address may sit outside the broadcast's reach)"
+                          : "")
                 << std::endl;
         return EXIT_NOT_CONFIRMED;
     }
     const auto missing =
         Compare(wanted, SettingsOf(*rescanned), CheckedFields(m_given, wanted.dhcp));
     if (missing.empty()) return EXIT_FOUND;
-    env.err << "Not confirmed: the board " << macText << " reports other settings than were sent:\n";
+    env.err << "Not confirmed: the board " << macText
+            << " reports other settings than were sent:\n";
     for (const auto& d : missing) {
         env.err << "  " << d.field->label << ": sent " << d.before << ", board reports " << d.after
                 << '\n';

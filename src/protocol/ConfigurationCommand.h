@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
