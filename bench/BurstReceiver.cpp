@@ -76,7 +76,7 @@ Figures Ours(Ipv4Address target, Duration window) {
     SteadyClock clock;
     Collector events(f);
     ScanOptions options;
-    options.target = {target, ENET_UDP_PORT};
+    options.targets = {ScanTarget{{target, ENET_UDP_PORT}, 0, ""}};
     options.window = window;
     DiscoveryScan scan(transport, clock, events, options);
     f.sent = WallClock::now();

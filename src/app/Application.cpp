@@ -38,7 +38,7 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
     services.scanTools = [] {
         return ScanTools{std::make_unique<SteadyClock>(), std::make_unique<PosixUdpTransport>()};
     };
-    services.scanOptions.target = {options.broadcast, ENET_UDP_PORT};
+    services.scanOptions.targets = {ScanTarget{{options.broadcast, ENET_UDP_PORT}, 0, ""}};
     const bool loopbackCounts = options.TargetIsLoopback();
     services.adaptersUsable = [loopbackCounts] {
         const auto interfaces = PosixInterfaceSource().List();

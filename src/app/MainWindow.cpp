@@ -58,7 +58,7 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
 
     DeviceActionServices actions;
     actions.makeTransport = m_services.configTransport;
-    actions.target = m_services.scanOptions.target;
+    actions.target = m_services.scanOptions.targets.front().to;
     actions.log = [this](LogLevel level, const std::string& text) { m_log->Log(level, text); };
     actions.notice = m_services.dialogNotice;
     actions.runModal = m_services.runModal;

@@ -232,12 +232,12 @@ ConfigureCommand::Found ConfigureCommand::Find(CliEnvironment& env, const ScanOp
     return {board, EXIT_FOUND};
 }
 
-SendStatus ConfigureCommand::Send(CliEnvironment& env, Ipv4Endpoint target,
+SendStatus ConfigureCommand::Send(CliEnvironment& env, const std::vector<ScanTarget>& targets,
                                   const EnetPacket& board, const ConfigSettings& wanted) const {
     CommandLog log(env, m_target.verbose);
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
     return SendConfiguration(
-        *transport, target, BuildConfigurationCommand(board.mac, wanted),
+        *transport, targets, BuildConfigurationCommand(board.mac, wanted),
         [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
 }
 
@@ -287,7 +287,7 @@ int ConfigureCommand::Run(CliEnvironment& env) {
 
     const ConfigSettings current = SettingsOf(*found.board);
     const ConfigSettings wanted = Apply(current);
-    const SendStatus sent = Send(env, options.target, *found.board, wanted);
+    const SendStatus sent = Send(env, options.targets, *found.board, wanted);
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
 
     const std::string macText = FormatMac(6, mac.data());

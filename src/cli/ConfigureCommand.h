@@ -34,7 +34,7 @@ private:
     // The steps of Run: the board by its MAC, of the configurable type; the command; the rescan
     // that shows whether the board took it.
     Found Find(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac) const;
-    SendStatus Send(CliEnvironment& env, Ipv4Endpoint target, const EnetPacket& board,
+    SendStatus Send(CliEnvironment& env, const std::vector<ScanTarget>& targets, const EnetPacket& board,
                     const ConfigSettings& wanted) const;
     int Verify(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac,
                const ConfigSettings& wanted) const;

@@ -61,7 +61,7 @@ void TargetOptions::AddTo(CLI::App& command) {
 
 ScanOptions TargetOptions::ToScanOptions() const {
     ScanOptions options;
-    options.target = {*ParseIpv4(broadcast), ENET_UDP_PORT};
+    options.targets = {ScanTarget{{*ParseIpv4(broadcast), ENET_UDP_PORT}, 0, ""}};
     options.window = Duration{static_cast<long long>(std::llround(timeoutSeconds * 1000.0))};
     if (options.window < Duration{1}) options.window = Duration{1};
     return options;

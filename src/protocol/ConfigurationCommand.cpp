@@ -34,7 +34,8 @@ std::optional<std::string> CheckDeviceName(std::string_view latin1) {
     for (std::size_t i = 0; i < latin1.size(); ++i) {
         if (!IsPrintableLatin1(static_cast<unsigned char>(latin1[i]))) {
             return "The device name holds a character that is not printable ISO-8859-1 text "
-                   "(position " + std::to_string(i + 1) + ").";
+                   "(position " +
+                   std::to_string(i + 1) + ").";
         }
     }
     return std::nullopt;
@@ -53,21 +54,34 @@ EnetPacket BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettin
     return p;
 }
 
-SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
+SendStatus SendConfiguration(UdpTransport& transport, const std::vector<ScanTarget>& targets,
+                             const EnetPacket& wire,
                              const std::function<void(LogLevel, const std::string&)>& log) {
     if (const auto failure = transport.Open()) {
         log(LogLevel::Shown, SetupFailureText(*failure));
         return SendStatus::SetupFailed;
     }
-    log(LogLevel::Note, SendingNoteText());
     const PacketBytes bytes = ToBytes(wire);
-    const SendOutcome sent = transport.SendTo(bytes, target);
-    transport.Close();
-    if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
-        log(LogLevel::Shown, SendFailureText(sent));
-        return SendStatus::SendFailed;
+    bool anyLeft = false;
+    for (const ScanTarget& target : targets) {
+        log(LogLevel::Note, SendingNoteText());
+        const SendOutcome sent = transport.SendTo(bytes, target.to, target.interfaceIndex);
+        if (sent.result == static_cast<long>(ENET_PACKET_SIZE)) {
+            anyLeft = true;
+            continue;
+        }
+        std::string line = SendFailureText(sent);
+        if (targets.size() > 1 && !target.interfaceName.empty())
+            line += " (" + target.interfaceName + ")";
+        log(LogLevel::Shown, line);
     }
-    return SendStatus::Sent;
+    transport.Close();
+    return anyLeft ? SendStatus::Sent : SendStatus::SendFailed;
+}
+
+SendStatus SendConfiguration(UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
+                             const std::function<void(LogLevel, const std::string&)>& log) {
+    return SendConfiguration(transport, std::vector<ScanTarget>{{target, 0, ""}}, wire, log);
 }
 
 }  // namespace quorvane

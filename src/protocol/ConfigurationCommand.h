@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
 #include "protocol/LogLevel.h"
+#include "protocol/ScanTarget.h"
 #include "protocol/UdpTransport.h"
 
 namespace quorvane {
@@ -46,8 +48,14 @@ EnetPacket BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettin
 
 enum class SendStatus { Sent, SendFailed, SetupFailed };
 
-// Opens the transport, logs the sending note, sends the command to target and closes. Log lines
-// (the same texts as the scan's set-up and send failures) go to log.
+// Opens the transport, sends the command to each target (the interfaces the board was heard on,
+// or the address it answered through) with the sending note before each, and closes. Log lines
+// (the same texts as the scan's set-up and send failures, naming the interface when there are
+// several) go to log. Sent when the command left through at least one target.
+SendStatus SendConfiguration(
+    UdpTransport& transport, const std::vector<ScanTarget>& targets, const EnetPacket& wire,
+    const std::function<void(LogLevel level, const std::string& text)>& log);
+// The same for one target routed by the system.
 SendStatus SendConfiguration(
     UdpTransport& transport, Ipv4Endpoint target, const EnetPacket& wire,
     const std::function<void(LogLevel level, const std::string& text)>& log);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/DiscoveryScan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -28,11 +29,27 @@ std::string ReceiveFailureText(long result, const std::string& why) {
     return Format("recvfrom(%ld) error = %s", result, why.c_str());
 }
 
+std::uint64_t MacKey(const std::uint8_t* mac) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
+    return key;
+}
+
+Duration Until(TimePoint from, TimePoint to) {
+    return to > from ? std::chrono::ceil<Duration>(to - from) : Duration{0};
+}
+
 }  // namespace
+
+std::string ScanReply::Line() const { return DiscoveryScan::DeviceLine(record); }
 
 DiscoveryScan::DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events,
                              ScanOptions options)
-    : m_transport(transport), m_clock(clock), m_events(events), m_options(options) {}
+    : m_transport(transport),
+      m_clock(clock),
+      m_events(events),
+      m_options(std::move(options)),
+      m_batch(std::max<std::size_t>(m_options.batchSize, 1)) {}
 
 void DiscoveryScan::Cancel() {
     m_quit.Cancel();
@@ -71,6 +88,11 @@ std::string DiscoveryScan::OnDeviceReply(EnetPacket& packet) {
     return DeviceLine(packet);
 }
 
+Duration DiscoveryScan::RetryTime(int k, int retries, Duration window) {
+    if (retries <= 0) return Duration{0};
+    return window * k / (2 * retries);
+}
+
 bool DiscoveryScan::SetUp() {
     const std::optional<SetupFailure> failure = m_transport.Open();
     if (!failure) return true;
@@ -78,51 +100,87 @@ bool DiscoveryScan::SetUp() {
     return false;
 }
 
-void DiscoveryScan::SendRequest() {
-    m_events.OnLog(LogLevel::Note, SendingNoteText());
+bool DiscoveryScan::SendRequests(ScanResult& result) {
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
-    const SendOutcome sent = m_transport.SendTo(request, m_options.target);
-    if (sent.result != static_cast<long>(ENET_PACKET_SIZE)) {
-        m_events.OnLog(LogLevel::Shown, SendFailureText(sent));
+    bool anyLeft = false;
+    for (const ScanTarget& target : m_options.targets) {
+        m_events.OnLog(LogLevel::Note, SendingNoteText());
+        const SendOutcome sent = m_transport.SendTo(request, target.to, target.interfaceIndex);
+        if (sent.result == static_cast<long>(ENET_PACKET_SIZE)) {
+            ++result.requestsSent;
+            anyLeft = true;
+            continue;
+        }
+        ++result.requestsFailed;
+        // With several requests the line says which one failed.
+        std::string line = SendFailureText(sent);
+        if (m_options.targets.size() > 1) {
+            line += " (" +
+                    (target.interfaceName.empty() ? AddressToText(target.to.address)
+                                                  : target.interfaceName) +
+                    ")";
+        }
+        m_events.OnLog(LogLevel::Shown, line);
     }
+    return anyLeft;
 }
 
-void DiscoveryScan::HandleDatagram(const PacketBytes& buffer, long length, ScanResult& result) {
-    if (length > static_cast<long>(ENET_PACKET_SIZE)) {
+std::string DiscoveryScan::InterfaceName(unsigned index) const {
+    if (index == 0) return {};
+    for (const ScanTarget& target : m_options.targets) {
+        if (target.interfaceIndex == index && !target.interfaceName.empty())
+            return target.interfaceName;
+    }
+    for (const NetworkInterface& entry : m_options.interfaces) {
+        if (entry.index == index) return entry.name;
+    }
+    return {};
+}
+
+void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult& result,
+                                   TimePoint now) {
+    if (datagram.length > static_cast<long>(ENET_PACKET_SIZE)) {
         // What a 117-byte read of a longer datagram means: the same line a truncating receive
         // gives elsewhere.
         m_events.OnLog(LogLevel::Shown, ReceiveFailureText(-1, GetErrorText(EMSGSIZE)));
         return;
     }
-    if (length < static_cast<long>(ENET_PACKET_SIZE)) {
+    if (datagram.length < static_cast<long>(ENET_PACKET_SIZE)) {
         m_events.OnLog(LogLevel::Shown,
-                       ReceiveFailureText(length,
+                       ReceiveFailureText(datagram.length,
                                           "Datagram shorter than 117 bytes, not a device reply"));
         return;
     }
-    if (result.devicesKept >= m_options.maxDevices) {
-        ++result.devicesNotKept;
-        return;
-    }
-    EnetPacket packet = FromBytes(buffer);
-    const std::string line = OnDeviceReply(packet);
-    ++result.devicesKept;
-    m_events.OnDevice(packet, line);
+    ScanReply reply;
+    reply.record = FromBytes(datagram.bytes);
+    ToReceivedForm(reply.record);
+    reply.source = {datagram.sender.address, datagram.interfaceIndex,
+                    InterfaceName(datagram.interfaceIndex)};
+    reply.kept = result.devicesKept < m_options.maxDevices;
+    ++(reply.kept ? result.devicesKept : result.devicesNotKept);
+    if (m_macs.insert(MacKey(reply.record.mac)).second) m_lastNewBoard = now;
+    m_events.OnReply(reply);
 }
 
-void DiscoveryScan::ReceiveOnce(Duration wait, PacketBytes& buffer, ScanResult& result) {
-    const ReceiveOutcome got = m_transport.Receive(buffer, wait);
+void DiscoveryScan::ReceiveOnce(Duration wait, ScanResult& result) {
+    const ReceiveBatch got = m_transport.ReceiveMany(m_batch, wait);
     switch (got.kind) {
-        case ReceiveOutcome::Kind::Datagram:
-            HandleDatagram(buffer, got.length, result);
+        case ReceiveBatch::Kind::Datagrams: {
+            const TimePoint now = m_clock.Now();
+            for (std::size_t i = 0; i < got.count && i < m_batch.size(); ++i) {
+                HandleDatagram(m_batch[i], result, now);
+            }
+            if (got.droppedTotal)
+                result.droppedBySystem = std::max(result.droppedBySystem, *got.droppedTotal);
             break;
-        case ReceiveOutcome::Kind::TimedOut:
+        }
+        case ReceiveBatch::Kind::TimedOut:
             break;
-        case ReceiveOutcome::Kind::Failed:
+        case ReceiveBatch::Kind::Failed:
             m_events.OnLog(LogLevel::Shown, ReceiveFailureText(-1, GetErrorText(got.error)));
             m_clock.Sleep(m_options.errorPause, m_quit);
             break;
-        case ReceiveOutcome::Kind::Cancelled:
+        case ReceiveBatch::Kind::Cancelled:
             // A transport cancelled by its owner answers at once from now on; waiting out the
             // window would spin.
             m_quit.Cancel();
@@ -130,40 +188,90 @@ void DiscoveryScan::ReceiveOnce(Duration wait, PacketBytes& buffer, ScanResult& 
     }
 }
 
-void DiscoveryScan::Listen(TimePoint deadline, ScanResult& result) {
-    PacketBytes buffer{};
+bool DiscoveryScan::StopRuleMet(TimePoint now) const {
+    if (m_options.expect > 0 && m_macs.size() >= m_options.expect) return true;
+    return m_options.quiet && m_lastNewBoard && now - *m_lastNewBoard >= *m_options.quiet;
+}
+
+TimePoint DiscoveryScan::NextWake(TimePoint start, TimePoint deadline, int retriesSent) const {
+    TimePoint wake = deadline;
+    if (retriesSent < m_options.retries) {
+        wake =
+            std::min(wake, start + RetryTime(retriesSent + 1, m_options.retries, m_options.window));
+    }
+    if (m_options.quiet && m_lastNewBoard)
+        wake = std::min(wake, *m_lastNewBoard + *m_options.quiet);
+    return wake;
+}
+
+void DiscoveryScan::Listen(TimePoint start, ScanResult& result) {
+    const TimePoint deadline = start + m_options.window;
+    int retriesSent = 0;
     for (;;) {
         if (m_quit.IsCancelled()) return;
-        const TimePoint now = m_clock.Now();
+        TimePoint now = m_clock.Now();
+        while (retriesSent < m_options.retries &&
+               now >= start + RetryTime(retriesSent + 1, m_options.retries, m_options.window)) {
+            ++retriesSent;
+            SendRequests(result);
+            now = m_clock.Now();
+        }
         if (now >= deadline) return;
-        ReceiveOnce(std::min(m_options.maxWait, std::chrono::ceil<Duration>(deadline - now)),
-                    buffer, result);
-        const TimePoint after = m_clock.Now();
-        m_events.OnProgress(after < deadline ? std::chrono::ceil<Duration>(deadline - after)
-                                             : Duration{0},
-                            result.devicesKept);
+        if (StopRuleMet(now)) {
+            result.stoppedEarly = true;
+            return;
+        }
+        ReceiveOnce(std::min(m_options.maxWait, Until(now, NextWake(start, deadline, retriesSent))),
+                    result);
+        m_events.OnProgress(Until(m_clock.Now(), deadline), m_macs.size());
     }
 }
 
-ScanResult DiscoveryScan::RunDiscovery() {
-    ScanResult result;
-    if (!SetUp()) {
-        result.status = -1;
-        result.cancelled = m_quit.IsCancelled();
-        return result;
-    }
-    SendRequest();
-
-    Listen(m_clock.Now() + m_options.window, result);
+void DiscoveryScan::Finish(ScanResult& result) {
     if (result.devicesNotKept > 0) {
         m_events.OnLog(LogLevel::Shown,
                        Format("%zu further replies were not kept: the list holds at most %zu "
                               "devices",
                               result.devicesNotKept, m_options.maxDevices));
     }
+    if (const auto dropped = m_transport.DroppedTotal())
+        result.droppedBySystem = std::max(result.droppedBySystem, *dropped);
+    if (result.droppedBySystem > 0) {
+        m_events.OnLog(LogLevel::Shown, DroppedRepliesText(result.droppedBySystem));
+    }
     m_transport.Close();
+    result.distinctBoards = m_macs.size();
     result.cancelled = m_quit.IsCancelled();
+}
+
+ScanResult DiscoveryScan::RunDiscovery() {
+    ScanResult result;
+    m_macs.clear();
+    m_lastNewBoard.reset();
+    if (m_options.targets.empty()) {
+        m_events.OnLog(LogLevel::Shown, NO_BROADCAST_INTERFACE_TEXT);
+        result.status = -1;
+        return result;
+    }
+    if (!SetUp()) {
+        result.status = -1;
+        result.cancelled = m_quit.IsCancelled();
+        return result;
+    }
+    const TimePoint start = m_clock.Now();
+    // Nothing can answer a request that never left: waiting out the window would only hide it.
+    if (!SendRequests(result)) {
+        result.status = -1;
+        Finish(result);
+        return result;
+    }
+    Listen(start, result);
+    Finish(result);
     return result;
+}
+
+std::string DroppedRepliesText(std::uint32_t dropped) {
+    return Format("%u replies were dropped by the system (receive buffer full)", dropped);
 }
 
 }  // namespace quorvane

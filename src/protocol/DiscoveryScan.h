@@ -2,17 +2,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
+#include "protocol/BoardTable.h"
 #include "protocol/Clock.h"
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
 #include "protocol/LogLevel.h"
+#include "protocol/NetworkInterface.h"
+#include "protocol/ScanTarget.h"
 #include "protocol/UdpTransport.h"
 
 namespace quorvane {
+
+// One reply of exactly 117 bytes, as a scan hands it on.
+struct ScanReply {
+    EnetPacket record{};  // received form
+    ReplySource source;
+    // Whether the reply is among the first ScanOptions::maxDevices (the arrival-order list's
+    // limit); every reply is reported either way, so a lookup by MAC never misses its board.
+    bool kept = true;
+    // The reply's log line: label, two tabs, serial number, tab, MAC, tab, device name; the text
+    // fields escaped for display. Built on request: most replies of a large scan never need it.
+    std::string Line() const;
+};
 
 // What a scan reports, from the thread that runs it. A GUI forwards each call to its UI thread.
 class ScanEvents {
@@ -20,10 +38,16 @@ public:
     virtual ~ScanEvents() = default;
     // A log line: a Note, or a Shown error such as "recvfrom(-1) error = Message too long".
     virtual void OnLog(LogLevel level, const std::string& text) = 0;
-    // A reply, in received form, with its log line: label, two tabs, serial number, tab, MAC,
-    // tab, device name; the text fields escaped for display.
-    virtual void OnDevice(const EnetPacket& record, const std::string& line) = 0;
-    // After every wait: the time left in the window and the replies kept so far.
+    // Every reply. The default hands each kept reply to OnDevice with its line.
+    virtual void OnReply(const ScanReply& reply) {
+        if (reply.kept) OnDevice(reply.record, reply.Line());
+    }
+    // A kept reply, in received form, with its log line (see OnReply).
+    virtual void OnDevice(const EnetPacket& record, const std::string& line) {
+        (void)record;
+        (void)line;
+    }
+    // After every wait: the time left in the window and the distinct boards (MACs) so far.
     virtual void OnProgress(Duration remaining, std::size_t devicesKept) {
         (void)remaining;
         (void)devicesKept;
@@ -31,23 +55,41 @@ public:
 };
 
 struct ScanOptions {
-    Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
-    Duration window{5000};  // how long the scan listens after sending its request
+    // The requests to send; the default is the limited broadcast, routed by the system.
+    std::vector<ScanTarget> targets{ScanTarget{{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, 0, ""}};
+    // The computer's interfaces, to name the interface each reply came in on.
+    std::vector<NetworkInterface> interfaces{};
+    Duration window{5000};   // how long the scan listens after sending its request
     Duration maxWait{1000};  // the longest single wait, so that quitting is seen within it
-    Duration errorPause{1000};  // pause after a failed receive, so that a broken socket does not spin
+    Duration errorPause{
+        1000};  // pause after a failed receive, so that a broken socket does not spin
     std::size_t maxDevices = 65536;  // replies kept at most; later ones are counted, not kept
+    // Requests sent again after the first, spread evenly over the first half of the window.
+    int retries = 0;
+    // Stop as soon as this many distinct boards (MACs) answered; 0: listen the whole window.
+    std::size_t expect = 0;
+    // Stop once this long passed without a new board, after the first answered; off when unset.
+    std::optional<Duration> quiet{};
+    std::size_t batchSize = 512;  // datagrams read per wake
 };
 
 struct ScanResult {
-    // 0 after a completed scan, -1 when the socket could not be set up.
+    // 0 after a completed scan; -1 when the socket could not be set up or no request could
+    // leave at all.
     int status = 0;
     std::size_t devicesKept = 0;
     std::size_t devicesNotKept = 0;
+    std::size_t distinctBoards = 0;
+    std::size_t requestsSent = 0;
+    std::size_t requestsFailed = 0;
+    std::uint32_t droppedBySystem = 0;  // replies the kernel dropped, receive buffer full
     bool cancelled = false;
+    bool stoppedEarly = false;  // --expect or --quiet ended it before the window
 };
 
-// One discovery scan: sends the request, listens for the whole window and reports every reply of
-// exactly 117 bytes. Run on one thread; Cancel from any other.
+// One discovery scan: sends its requests, listens until the window ends (or a stop rule ends it
+// sooner) and reports every reply of exactly 117 bytes. Run on one thread; Cancel from any
+// other.
 class DiscoveryScan {
 public:
     DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events, ScanOptions options);
@@ -65,20 +107,35 @@ public:
     // ZQ24000017, MAC 00-50-C2-3A-7F-01, name Boiler room". Nothing for any other line.
     static std::optional<std::string> DeviceLineInWords(std::string_view line);
 
+    // When retry k (1-based) of retries goes out: spread evenly over the first half of window.
+    static Duration RetryTime(int k, int retries, Duration window);
+
 private:
     bool SetUp();
-    void SendRequest();
-    // Receives until the deadline or a cancel, reporting progress after every wait.
-    void Listen(TimePoint deadline, ScanResult& result);
-    // One wait of at most wait for a datagram, and what follows from its outcome.
-    void ReceiveOnce(Duration wait, PacketBytes& buffer, ScanResult& result);
-    void HandleDatagram(const PacketBytes& buffer, long length, ScanResult& result);
+    // Sends the request to every target; true when at least one left.
+    bool SendRequests(ScanResult& result);
+    // Receives until the deadline, a stop rule or a cancel, reporting progress after every wait.
+    void Listen(TimePoint start, ScanResult& result);
+    // The next moment the loop must wake: the deadline, the next retry or the quiet limit.
+    TimePoint NextWake(TimePoint start, TimePoint deadline, int retriesSent) const;
+    bool StopRuleMet(TimePoint now) const;
+    // One wait of at most wait for datagrams, and what follows from its outcome.
+    void ReceiveOnce(Duration wait, ScanResult& result);
+    void HandleDatagram(const ReceivedDatagram& datagram, ScanResult& result, TimePoint now);
+    std::string InterfaceName(unsigned index) const;
+    void Finish(ScanResult& result);
 
     UdpTransport& m_transport;
     Clock& m_clock;
     ScanEvents& m_events;
     ScanOptions m_options;
     CancelToken m_quit;
+    std::vector<ReceivedDatagram> m_batch;
+    std::unordered_set<std::uint64_t> m_macs;  // the distinct boards, for the stop rules
+    std::optional<TimePoint> m_lastNewBoard;
 };
+
+// "N replies were dropped by the system (receive buffer full)".
+std::string DroppedRepliesText(std::uint32_t dropped);
 
 }  // namespace quorvane

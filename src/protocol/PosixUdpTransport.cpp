@@ -2,6 +2,7 @@
 #include "protocol/PosixUdpTransport.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -24,16 +25,16 @@ std::optional<SetupFailure> Fail(SetupFailure::Step step, int& fd) {
     return SetupFailure{step, error};
 }
 
-ReceiveOutcome Outcome(ReceiveOutcome::Kind kind, int error = 0) {
-    ReceiveOutcome out;
+ReceiveBatch Outcome(ReceiveBatch::Kind kind, int error = 0) {
+    ReceiveBatch out;
     out.kind = kind;
     out.error = error;
     return out;
 }
 
-// Waits at most maxWait for a datagram on socket or a wake-up on wakeFd. Datagram: one is there
-// to read; otherwise what ended the wait.
-ReceiveOutcome WaitReadable(int socket, int wakeFd, Duration maxWait) {
+// Waits at most maxWait for a datagram on socket or a wake-up on wakeFd. Datagrams: one is
+// there to read; otherwise what ended the wait.
+ReceiveBatch WaitReadable(int socket, int wakeFd, Duration maxWait) {
     pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     // poll() takes an int, and a negative one means forever: clamp rather than wrap.
     const int timeout = static_cast<int>(
@@ -42,50 +43,26 @@ ReceiveOutcome WaitReadable(int socket, int wakeFd, Duration maxWait) {
     do {
         ready = ::poll(fds, 2, timeout);
     } while (ready < 0 && errno == EINTR);
-    if (ready < 0) return Outcome(ReceiveOutcome::Kind::Failed, errno);
-    if (fds[1].revents & POLLIN) return Outcome(ReceiveOutcome::Kind::Cancelled);
-    if (ready == 0) return Outcome(ReceiveOutcome::Kind::TimedOut);
-    return Outcome(ReceiveOutcome::Kind::Datagram);
+    if (ready < 0) return Outcome(ReceiveBatch::Kind::Failed, errno);
+    if (fds[1].revents & POLLIN) return Outcome(ReceiveBatch::Kind::Cancelled);
+    if (ready == 0) return Outcome(ReceiveBatch::Kind::TimedOut);
+    return Outcome(ReceiveBatch::Kind::Datagrams);
 }
 
-// The interface IP_PKTINFO names for a received message; 0 when it names none.
-int ArrivalInterface(msghdr& msg) {
-    int index = 0;
+// What the ancillary data of a received message says: the arrival interface (IP_PKTINFO) and
+// the socket's drop count (SO_RXQ_OVFL).
+void ReadAncillary(msghdr& msg, ReceivedDatagram& datagram, std::optional<std::uint32_t>& dropped) {
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
             in_pktinfo info;
             std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            index = info.ipi_ifindex;
+            datagram.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
+        } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+            std::uint32_t count;
+            std::memcpy(&count, CMSG_DATA(c), sizeof count);
+            dropped = count;
         }
     }
-    return index;
-}
-
-// Reads the datagram waiting on socket without blocking: at most buffer.size() bytes of it, its
-// true length, its sender and the interface it came in on.
-ReceiveOutcome ReadDatagram(int socket, std::span<std::uint8_t> buffer) {
-    sockaddr_in from{};
-    iovec iov{buffer.data(), buffer.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    // MSG_TRUNC: the true length of a datagram longer than the buffer, which would otherwise
-    // pass for a reply of exactly the buffer's size.
-    const ssize_t n = ::recvmsg(socket, &msg, MSG_TRUNC | MSG_DONTWAIT);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return Outcome(ReceiveOutcome::Kind::TimedOut);
-        return Outcome(ReceiveOutcome::Kind::Failed, errno);
-    }
-    ReceiveOutcome out = Outcome(ReceiveOutcome::Kind::Datagram);
-    out.length = static_cast<long>(n);
-    out.sender = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
-    out.interfaceIndex = ArrivalInterface(msg);
-    return out;
 }
 
 }  // namespace
@@ -111,7 +88,7 @@ std::optional<SetupFailure> PosixUdpTransport::Open() {
     if (::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
         return Fail(SetupFailure::Step::Broadcast, m_socket);
     }
-    // Receive waits through poll(); the time-out stays as a bound on a read that poll woke.
+    // Waits go through poll(); the time-out stays as a bound on a read that poll woke.
     const timeval second{1, 0};
     if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second) != 0) {
         return Fail(SetupFailure::Step::ReceiveTimeout, m_socket);
@@ -121,6 +98,8 @@ std::optional<SetupFailure> PosixUdpTransport::Open() {
     const int wanted = RECEIVE_BUFFER_BYTES;
     (void)::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
     (void)::setsockopt(m_socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    // The kernel's drop count rides on every datagram read, so that lost replies can be told.
+    (void)::setsockopt(m_socket, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
 
     // Bound to the any-address: a socket bound to a unicast address misses replies that boards
     // on a foreign subnet send by broadcast.
@@ -134,24 +113,98 @@ std::optional<SetupFailure> PosixUdpTransport::Open() {
     return std::nullopt;
 }
 
-SendOutcome PosixUdpTransport::SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) {
+SendOutcome PosixUdpTransport::SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to,
+                                      unsigned viaInterface) {
     sockaddr_in dest{};
     dest.sin_family = AF_INET;
     dest.sin_port = htons(to.port);
     dest.sin_addr.s_addr = htonl(to.address);
-    const ssize_t n = ::sendto(m_socket, datagram.data(), datagram.size(), 0,
-                               reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+    iovec iov{const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
+    msghdr msg{};
+    msg.msg_name = &dest;
+    msg.msg_namelen = sizeof dest;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    // IP_PKTINFO with only the interface index set: the datagram, a limited broadcast too,
+    // leaves through that interface with its own address as the source; no privilege needed.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (viaInterface != 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(viaInterface);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    const ssize_t n = ::sendmsg(m_socket, &msg, 0);
     return {static_cast<long>(n), n < 0 ? errno : 0};
 }
 
-ReceiveOutcome PosixUdpTransport::Receive(std::span<std::uint8_t> buffer, Duration maxWait) {
-    if (m_cancelled.load()) return Outcome(ReceiveOutcome::Kind::Cancelled);
-    const ReceiveOutcome waited = WaitReadable(m_socket, m_wakeFd, maxWait);
-    if (waited.kind == ReceiveOutcome::Kind::Failed) return waited;
+void PosixUdpTransport::PrepareBatch(std::size_t size) {
+    if (m_headers.size() >= size) return;
+    m_headers.resize(size);
+    m_vectors.resize(size);
+    m_senders.resize(size);
+    m_control.resize(size * CONTROL_BYTES);
+}
+
+// Reads what is waiting into out, without blocking, in batches of recvmmsg until the socket is
+// empty or out is full.
+ReceiveBatch PosixUdpTransport::Drain(std::span<ReceivedDatagram> out) {
+    ReceiveBatch batch = Outcome(ReceiveBatch::Kind::Datagrams);
+    PrepareBatch(out.size());
+    while (batch.count < out.size()) {
+        const std::size_t want = out.size() - batch.count;
+        for (std::size_t i = 0; i < want; ++i) {
+            ReceivedDatagram& slot = out[batch.count + i];
+            m_vectors[i] = {slot.bytes.data(), slot.bytes.size()};
+            msghdr& msg = m_headers[i].msg_hdr;
+            msg = {};
+            msg.msg_name = &m_senders[i];
+            msg.msg_namelen = sizeof m_senders[i];
+            msg.msg_iov = &m_vectors[i];
+            msg.msg_iovlen = 1;
+            msg.msg_control = m_control.data() + i * CONTROL_BYTES;
+            msg.msg_controllen = CONTROL_BYTES;
+            m_headers[i].msg_len = 0;
+        }
+        // MSG_TRUNC: each msg_len is the datagram's true length, so that a longer datagram
+        // never passes for a reply of exactly the buffer's size.
+        const int got = ::recvmmsg(m_socket, m_headers.data(), static_cast<unsigned>(want),
+                                   MSG_TRUNC | MSG_DONTWAIT, nullptr);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            // Datagrams read before the failure still count; the failure shows next time.
+            if (batch.count == 0) return Outcome(ReceiveBatch::Kind::Failed, errno);
+            break;
+        }
+        for (int i = 0; i < got; ++i) {
+            ReceivedDatagram& slot = out[batch.count + static_cast<std::size_t>(i)];
+            slot.length = static_cast<long>(m_headers[i].msg_len);
+            slot.sender = {ntohl(m_senders[i].sin_addr.s_addr), ntohs(m_senders[i].sin_port)};
+            slot.interfaceIndex = 0;
+            ReadAncillary(m_headers[i].msg_hdr, slot, batch.droppedTotal);
+        }
+        batch.count += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < want) break;  // the socket is empty
+    }
+    if (batch.count == 0) return Outcome(ReceiveBatch::Kind::TimedOut);
+    return batch;
+}
+
+ReceiveBatch PosixUdpTransport::ReceiveMany(std::span<ReceivedDatagram> out, Duration maxWait) {
+    if (m_cancelled.load()) return Outcome(ReceiveBatch::Kind::Cancelled);
+    if (out.empty()) return Outcome(ReceiveBatch::Kind::TimedOut);
+    const ReceiveBatch waited = WaitReadable(m_socket, m_wakeFd, maxWait);
+    if (waited.kind == ReceiveBatch::Kind::Failed) return waited;
     // A Cancel that came during the wait wins over whatever ended it.
-    if (m_cancelled.load()) return Outcome(ReceiveOutcome::Kind::Cancelled);
-    if (waited.kind != ReceiveOutcome::Kind::Datagram) return waited;
-    return ReadDatagram(m_socket, buffer);
+    if (m_cancelled.load()) return Outcome(ReceiveBatch::Kind::Cancelled);
+    if (waited.kind != ReceiveBatch::Kind::Datagrams) return waited;
+    return Drain(out);
 }
 
 void PosixUdpTransport::Cancel() {
@@ -165,6 +218,16 @@ void PosixUdpTransport::Cancel() {
 void PosixUdpTransport::Close() {
     if (m_socket >= 0) ::close(m_socket);
     m_socket = -1;
+}
+
+std::optional<std::uint32_t> PosixUdpTransport::DroppedTotal() const {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof info;
+    if (m_socket < 0 || ::getsockopt(m_socket, SOL_SOCKET, SO_MEMINFO, info, &len) != 0 ||
+        len < (SK_MEMINFO_DROPS + 1) * sizeof(std::uint32_t)) {
+        return std::nullopt;
+    }
+    return info[SK_MEMINFO_DROPS];
 }
 
 int PosixUdpTransport::GrantedReceiveBuffer() const {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <vector>
 
 #include "protocol/UdpTransport.h"
 
@@ -9,8 +13,9 @@ namespace quorvane {
 
 // The transport over a POSIX datagram socket. The socket is bound to 0.0.0.0 on a port the
 // system chooses, asks for a receive buffer large enough for thousands of replies, and reports
-// the true length of every datagram (MSG_TRUNC) and the interface it came in on (IP_PKTINFO).
-// Cancel wakes Receive through an eventfd polled beside the socket.
+// the true length of every datagram (MSG_TRUNC), the interface it came in on (IP_PKTINFO) and
+// the kernel's drop count (SO_RXQ_OVFL). After each wait it drains the socket with recvmmsg.
+// Cancel wakes a wait through an eventfd polled beside the socket.
 class PosixUdpTransport final : public UdpTransport {
 public:
     // Receive buffer asked of the kernel; it grants up to net.core.rmem_max and the scan goes on
@@ -23,10 +28,12 @@ public:
     PosixUdpTransport& operator=(const PosixUdpTransport&) = delete;
 
     std::optional<SetupFailure> Open() override;
-    SendOutcome SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) override;
-    ReceiveOutcome Receive(std::span<std::uint8_t> buffer, Duration maxWait) override;
+    SendOutcome SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to,
+                       unsigned viaInterface) override;
+    ReceiveBatch ReceiveMany(std::span<ReceivedDatagram> out, Duration maxWait) override;
     void Cancel() override;
     void Close() override;
+    std::optional<std::uint32_t> DroppedTotal() const override;
 
     // The receive buffer the kernel granted (its own accounting, about twice what it holds of
     // data); 0 before Open.
@@ -35,7 +42,17 @@ public:
     std::uint16_t LocalPort() const;
 
 private:
+    // Room for IP_PKTINFO and SO_RXQ_OVFL on one message.
+    static constexpr std::size_t CONTROL_BYTES = 64;
+    void PrepareBatch(std::size_t size);
+    ReceiveBatch Drain(std::span<ReceivedDatagram> out);
+
     int m_socket = -1;
+    // recvmmsg's headers, kept from one batch to the next so that draining allocates nothing.
+    std::vector<mmsghdr> m_headers;
+    std::vector<iovec> m_vectors;
+    std::vector<sockaddr_in> m_senders;
+    std::vector<char> m_control;
     const int m_wakeFd;  // made once, so Cancel on another thread never races its creation
     const int m_wakeError;
     std::atomic<bool> m_cancelled{false};

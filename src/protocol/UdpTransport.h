@@ -8,6 +8,7 @@
 #include <string>
 
 #include "protocol/Clock.h"
+#include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
 
 namespace quorvane {
@@ -35,31 +36,45 @@ struct SendOutcome {
 // and the text of its errno.
 std::string SendFailureText(const SendOutcome& outcome);
 
-struct ReceiveOutcome {
-    enum class Kind { Datagram, TimedOut, Failed, Cancelled };
-    Kind kind = Kind::TimedOut;
-    // Datagram: its real length, even where it exceeded the buffer (only buffer.size() bytes of
-    // it are copied). Failed: -1.
-    long length = -1;
-    int error = 0;  // errno when Failed
+// One datagram as it was read: at most its first 117 bytes, with its real length.
+struct ReceivedDatagram {
+    PacketBytes bytes{};
+    long length = 0;  // the datagram's real length, even where it exceeded the buffer
     Ipv4Endpoint sender{};
-    int interfaceIndex = 0;  // the interface the datagram came in on, 0 when unknown
+    unsigned interfaceIndex = 0;  // the interface it came in on, 0 when unknown
 };
 
-// One UDP socket for discovery: open, broadcast, receive, cancel. Open, SendTo, Receive and Close
-// are called from one thread (the scan's); Cancel may be called from any thread and wakes a
-// waiting Receive at once.
+struct ReceiveBatch {
+    enum class Kind { Datagrams, TimedOut, Failed, Cancelled };
+    Kind kind = Kind::TimedOut;
+    std::size_t count = 0;  // Datagrams: how many of the buffer's entries were filled
+    int error = 0;          // errno when Failed
+    // The kernel's count of datagrams this socket has dropped since it was opened (receive
+    // buffer full), when the system reports it.
+    std::optional<std::uint32_t> droppedTotal;
+};
+
+// One UDP socket for discovery: open, broadcast, receive, cancel. Open, SendTo, ReceiveMany and
+// Close are called from one thread (the scan's); Cancel may be called from any thread and wakes
+// a waiting ReceiveMany at once.
 class UdpTransport {
 public:
     virtual ~UdpTransport() = default;
     // Creates the socket with broadcasting allowed, bound to the any-address so that replies
     // sent by broadcast arrive too. nullopt on success.
     virtual std::optional<SetupFailure> Open() = 0;
-    virtual SendOutcome SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) = 0;
-    // Waits at most maxWait for one datagram and copies at most buffer.size() bytes of it.
-    virtual ReceiveOutcome Receive(std::span<std::uint8_t> buffer, Duration maxWait) = 0;
+    // Sends one datagram. viaInterface 0 leaves the choice of interface to the routing table;
+    // any other index sends through that interface, a limited broadcast included.
+    virtual SendOutcome SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to,
+                               unsigned viaInterface) = 0;
+    // Waits at most maxWait for a datagram, then reads every datagram waiting, up to out.size(),
+    // without waiting again.
+    virtual ReceiveBatch ReceiveMany(std::span<ReceivedDatagram> out, Duration maxWait) = 0;
     virtual void Cancel() = 0;
     virtual void Close() = 0;
+    // The kernel's count of datagrams dropped so far on the open socket, when the system can
+    // tell: the drops at the end of a burst, which no later datagram carries.
+    virtual std::optional<std::uint32_t> DroppedTotal() const { return std::nullopt; }
 };
 
 }  // namespace quorvane

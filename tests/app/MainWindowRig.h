@@ -45,7 +45,7 @@ public:
     bool Start() {
         DiscoveryServices services;
         services.scanTools = tools.Factory();
-        services.scanOptions.target = {0xC0A800FFu, ENET_UDP_PORT};
+        services.scanOptions.targets = {ScanTarget{{0xC0A800FFu, ENET_UDP_PORT}, 0, ""}};
         services.adaptersUsable = [] { return true; };
         services.notice = &notice;
         services.quitWaitMs = 600000;

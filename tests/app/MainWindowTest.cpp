@@ -63,7 +63,7 @@ public:
     MainWindow& Make() {
         DiscoveryServices services;
         services.scanTools = tools.Factory();
-        services.scanOptions.target = {0xC0A800FFu, ENET_UDP_PORT};
+        services.scanOptions.targets = {ScanTarget{{0xC0A800FFu, ENET_UDP_PORT}, 0, ""}};
         services.adaptersUsable = [this] { return adaptersUsable; };
         services.notice = &notice;
         services.quitWaitMs = quitWaitMs;

@@ -35,11 +35,11 @@ class LentTransport final : public UdpTransport {
 public:
     explicit LentTransport(FakeTransport& fake) : m_fake(fake) {}
     std::optional<SetupFailure> Open() override { return m_fake.Open(); }
-    SendOutcome SendTo(std::span<const std::uint8_t> d, Ipv4Endpoint to) override {
-        return m_fake.SendTo(d, to);
+    SendOutcome SendTo(std::span<const std::uint8_t> d, Ipv4Endpoint to, unsigned via) override {
+        return m_fake.SendTo(d, to, via);
     }
-    ReceiveOutcome Receive(std::span<std::uint8_t> b, Duration w) override {
-        return m_fake.Receive(b, w);
+    ReceiveBatch ReceiveMany(std::span<ReceivedDatagram> b, Duration w) override {
+        return m_fake.ReceiveMany(b, w);
     }
     void Cancel() override { m_fake.Cancel(); }
     void Close() override { m_fake.Close(); }

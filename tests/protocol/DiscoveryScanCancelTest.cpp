@@ -95,7 +95,7 @@ TEST(DiscoveryScanCancel, RealScanOnLoopbackStopsWhenCancelled) {
     SteadyClock clock;
     SignallingEvents events;
     ScanOptions options;
-    options.target = {testing::kLoopback, board.Port()};
+    options.targets = {ScanTarget{{testing::kLoopback, board.Port()}, 0, ""}};
     options.window = 120s;
     DiscoveryScan scan{transport, clock, events, options};
 

@@ -211,14 +211,19 @@ TEST_F(DiscoveryScanTest, SocketErrorIsLoggedAndPausesOneSecond) {
     EXPECT_EQ(FieldBytes(events.devices[0].serialNumber, ENET_SERIAL_LEN), "AFTER");
 }
 
-TEST_F(DiscoveryScanTest, SendFailureIsLoggedAndTheScanListensOn) {
+// Regression: with no route the scan waited out its window and ended as if nobody had answered,
+// hiding that the request never left.
+TEST_F(DiscoveryScanTest, ARequestThatCouldNotLeaveEndsTheScanAtOnce) {
     transport.sendError = ENETUNREACH;
-    transport.AddReply(300ms, Board{.serialNumber = "STILL", .deviceName = "Heard"}.Wire());
+    transport.AddReply(300ms, Board{.serialNumber = "NEVER", .deviceName = "Heard"}.Wire());
     const ScanResult result = Run();
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.requestsFailed, 1u);
     EXPECT_EQ(events.ShownNotes(), (Lines{"sendto(-1) error = Network is unreachable"}));
-    EXPECT_EQ(events.devices.size(), 1u);
-    EXPECT_EQ(clock.Elapsed(), 5000ms);
+    EXPECT_TRUE(events.devices.empty());
+    EXPECT_EQ(clock.Elapsed(), 0ms);
+    EXPECT_TRUE(transport.waits.empty());
+    EXPECT_EQ(transport.closes, 1);
 }
 
 struct SetupRow {
@@ -383,6 +388,182 @@ TEST(OnDeviceReply, ConvertsInPlaceAndMakesTheLine) {
     EXPECT_EQ(ValueOf(packet.ipAddress), 0xC0A8000Au);
     EXPECT_EQ(ValueOf(packet.tcpPort), 10001);
     EXPECT_EQ(DiscoveryScan::DeviceLine(packet), line);
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A board that answers with its own MAC (last byte n) and serial.
+EnetPacket BoardReply(int n) {
+    return Board{.mac = testing::MacEndingIn(static_cast<std::uint8_t>(n)), .serialNumber = Serial(n)}
+        .Wire();
+}
+
+ScanTarget Via(unsigned index, const char* name) {
+    return {{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, index, name};
+}
+
+class ScanRulesTest : public ::testing::Test {
+protected:
+    ScanResult Run(ScanOptions options) {
+        DiscoveryScan scan{transport, clock, events, std::move(options)};
+        return scan.RunDiscovery();
+    }
+
+    FakeClock clock;
+    FakeTransport transport{clock};
+    RecordingScanEvents events;
+};
+
+TEST_F(ScanRulesTest, OneRequestThroughEachTargetAndRepliesNamedByTheirInterface) {
+    ScanOptions options;
+    options.targets = {Via(2, "wlan0"), Via(3, "eth1")};
+    transport.AddReply(10ms, BoardReply(1), {0x0A000005u, ENET_UDP_PORT}, 3);
+    transport.AddReply(20ms, BoardReply(2), {0xC0A80105u, ENET_UDP_PORT}, 2);
+    transport.AddReply(30ms, BoardReply(3), {0xC0A80106u, ENET_UDP_PORT}, 9);  // not a target
+    NetworkInterface other;
+    other.name = "eth9";
+    other.index = 9;
+    options.interfaces = {other};
+    const ScanResult result = Run(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.requestsSent, 2u);
+    EXPECT_EQ(transport.sentVia, (std::vector<unsigned>{2, 3}));
+    EXPECT_EQ(transport.sentTo, (std::vector<Ipv4Endpoint>(2, {IPV4_LIMITED_BROADCAST, ENET_UDP_PORT})));
+    ASSERT_EQ(events.replies.size(), 3u);
+    EXPECT_EQ(events.replies[0].source.interfaceName, "eth1");
+    EXPECT_EQ(events.replies[0].source.sender, 0x0A000005u);
+    EXPECT_EQ(events.replies[1].source.interfaceName, "wlan0");
+    EXPECT_EQ(events.replies[2].source.interfaceName, "eth9");
+    EXPECT_EQ(events.replies[2].source.interfaceIndex, 9u);
+}
+
+TEST_F(ScanRulesTest, AFailingInterfaceGetsALineAndTheOthersGoOn) {
+    ScanOptions options;
+    options.targets = {Via(2, "wlan0"), Via(3, "eth1")};
+    transport.sendErrorVia[2] = ENETDOWN;
+    transport.AddReply(10ms, BoardReply(1), {0x0A000005u, ENET_UDP_PORT}, 3);
+    const ScanResult result = Run(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.requestsSent, 1u);
+    EXPECT_EQ(result.requestsFailed, 1u);
+    EXPECT_EQ(events.ShownNotes(), (Lines{"sendto(-1) error = Network is down (wlan0)"}));
+    EXPECT_EQ(events.replies.size(), 1u);
+    EXPECT_EQ(clock.Elapsed(), 5000ms);
+}
+
+TEST_F(ScanRulesTest, NoInterfaceThatCanBroadcastIsOneLineAndNoSocket) {
+    ScanOptions options;
+    options.targets.clear();
+    const ScanResult result = Run(options);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(events.ShownNotes(), (Lines{NO_BROADCAST_INTERFACE_TEXT}));
+    EXPECT_EQ(transport.opens, 0);
+    EXPECT_TRUE(transport.sent.empty());
+}
+
+TEST_F(ScanRulesTest, RetriesAreSpreadOverTheFirstHalfOfTheWindow) {
+    ScanOptions options;
+    options.targets = {Via(2, "wlan0"), Via(3, "eth1")};
+    options.retries = 3;
+    // The board answers each request; only the first reply is a new board.
+    for (Duration at : {5ms, 838ms, 1672ms, 2505ms}) transport.AddReply(at, BoardReply(1));
+    const ScanResult result = Run(options);
+    EXPECT_EQ(result.requestsSent, 8u);
+    ASSERT_EQ(transport.sentAt.size(), 8u);
+    const TimePoint start = transport.sentAt[0];
+    std::vector<Duration> when;
+    for (std::size_t i = 0; i < 8; i += 2) {
+        EXPECT_EQ(transport.sentAt[i], transport.sentAt[i + 1]);  // every target at each round
+        when.push_back(std::chrono::duration_cast<Duration>(transport.sentAt[i] - start));
+    }
+    EXPECT_EQ(when, (std::vector<Duration>{0ms, 833ms, 1666ms, 2500ms}));
+    EXPECT_EQ(result.distinctBoards, 1u);
+    EXPECT_EQ(events.replies.size(), 4u);
+    EXPECT_EQ(clock.Elapsed(), 5000ms);
+}
+
+TEST_F(ScanRulesTest, ExpectEndsTheScanAtTheNthDistinctBoard) {
+    ScanOptions options;
+    options.expect = 3;
+    transport.AddReply(100ms, BoardReply(1));
+    transport.AddReply(200ms, BoardReply(1));  // heard again: not a new board
+    transport.AddReply(300ms, BoardReply(2));
+    transport.AddReply(400ms, BoardReply(3));
+    transport.AddReply(500ms, BoardReply(4));
+    const ScanResult result = Run(options);
+    EXPECT_TRUE(result.stoppedEarly);
+    EXPECT_EQ(result.distinctBoards, 3u);
+    EXPECT_EQ(clock.Elapsed(), 400ms);
+    EXPECT_EQ(transport.Pending(), 1u);
+
+    // Fewer than expected: the whole window, every board still reported.
+    FakeClock clock2;
+    FakeTransport short2{clock2};
+    RecordingScanEvents events2;
+    short2.AddReply(100ms, BoardReply(1));
+    DiscoveryScan scan{short2, clock2, events2, ScanOptions{.expect = 2}};
+    const ScanResult partial = scan.RunDiscovery();
+    EXPECT_FALSE(partial.stoppedEarly);
+    EXPECT_EQ(partial.distinctBoards, 1u);
+    EXPECT_EQ(clock2.Elapsed(), 5000ms);
+}
+
+TEST_F(ScanRulesTest, QuietEndsTheScanOnceNoNewBoardCameForThatLong) {
+    ScanOptions options;
+    options.quiet = 300ms;
+    transport.AddReply(100ms, BoardReply(1));
+    transport.AddReply(250ms, BoardReply(2));
+    transport.AddReply(500ms, BoardReply(1));  // a repeat does not keep the scan going
+    transport.AddReply(900ms, BoardReply(3));  // too late
+    const ScanResult result = Run(options);
+    EXPECT_TRUE(result.stoppedEarly);
+    EXPECT_EQ(clock.Elapsed(), 550ms);
+    EXPECT_EQ(result.distinctBoards, 2u);
+
+    // Before the first board, quiet does not count: the window bounds the wait.
+    FakeClock clock2;
+    FakeTransport silent{clock2};
+    RecordingScanEvents events2;
+    DiscoveryScan scan{silent, clock2, events2, ScanOptions{.quiet = 300ms}};
+    EXPECT_FALSE(scan.RunDiscovery().stoppedEarly);
+    EXPECT_EQ(clock2.Elapsed(), 5000ms);
+}
+
+// Regression for lookups by MAC: past the kept bound the replies were not reported at all, so a
+// board answering after 65,536 others was "not found".
+TEST_F(ScanRulesTest, RepliesPastTheKeptBoundAreStillReported) {
+    ScanOptions options;
+    options.maxDevices = 2;
+    for (int i = 1; i <= 4; ++i) transport.AddReply(Duration(10 * i), BoardReply(i));
+    Run(options);
+    ASSERT_EQ(events.replies.size(), 4u);
+    EXPECT_TRUE(events.replies[1].kept);
+    EXPECT_FALSE(events.replies[2].kept);
+    EXPECT_EQ(events.replies[3].record.mac[5], 4);
+    EXPECT_EQ(events.devices.size(), 2u);
+}
+
+TEST_F(ScanRulesTest, RepliesTheSystemDroppedAreSaidInOneLine) {
+    transport.droppedTotal = 17874;
+    transport.AddReply(10ms, BoardReply(1));
+    const ScanResult result = Run(ScanOptions{});
+    EXPECT_EQ(result.droppedBySystem, 17874u);
+    EXPECT_EQ(events.ShownNotes(),
+              (Lines{"17874 replies were dropped by the system (receive buffer full)"}));
+}
+
+TEST_F(ScanRulesTest, ABurstArrivesInBatchesAndEveryReplyIsHandled) {
+    ScanOptions options;
+    options.batchSize = 100;
+    for (int i = 0; i < 1000; ++i) transport.AddReply(10ms, BoardReply(i % 250));
+    const ScanResult result = Run(options);
+    EXPECT_EQ(events.replies.size(), 1000u);
+    EXPECT_EQ(result.distinctBoards, 250u);
+    EXPECT_EQ(transport.batches, (std::vector<std::size_t>(10, 100)));
 }
 
 }  // namespace

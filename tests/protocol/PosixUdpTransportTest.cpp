@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 #include <vector>
@@ -17,7 +18,7 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = ReceiveOutcome::Kind;
+using Kind = ReceiveBatch::Kind;
 
 using testing::kLoopback;
 using Peer = testing::LoopbackPeer;
@@ -31,52 +32,73 @@ protected:
         ASSERT_NE(port, 0);
     }
 
+    // Waits at most wait and reads one datagram (a batch of one).
+    ReceiveBatch ReadOne(Duration wait) { return transport.ReceiveMany(std::span(&one, 1), wait); }
+
     PosixUdpTransport transport;
     Peer peer;
     std::uint16_t port = 0;
-    PacketBytes buffer{};
+    ReceivedDatagram one{};
 };
 
-TEST_F(PosixUdpTransportTest, ReportsTheRealLengthOfEveryDatagram) {
+// One wake reads every datagram waiting, each with its real length, sender and interface.
+TEST_F(PosixUdpTransportTest, ReadsEverythingWaitingWithTheRealLengthOfEach) {
     ASSERT_EQ(peer.SendTo(118, port), 118);
     ASSERT_EQ(peer.SendTo(60, port), 60);
     ASSERT_EQ(peer.SendTo(117, port, kLoopback, 0x33), 117);
-    const ReceiveOutcome big = transport.Receive(buffer, 1000ms);
-    EXPECT_EQ(big.kind, Kind::Datagram);
-    EXPECT_EQ(big.length, 118);  // not the 117 a truncating read would give
-    const ReceiveOutcome small = transport.Receive(buffer, 1000ms);
-    EXPECT_EQ(small.kind, Kind::Datagram);
-    EXPECT_EQ(small.length, 60);
-    const ReceiveOutcome exact = transport.Receive(buffer, 1000ms);
-    EXPECT_EQ(exact.kind, Kind::Datagram);
-    EXPECT_EQ(exact.length, 117);
+    std::this_thread::sleep_for(20ms);  // all three queued before the read
+    std::vector<ReceivedDatagram> batch(8);
+    const ReceiveBatch got = transport.ReceiveMany(batch, 1000ms);
+    ASSERT_EQ(got.kind, Kind::Datagrams);
+    ASSERT_EQ(got.count, 3u);
+    EXPECT_EQ(batch[0].length, 118);  // not the 117 a truncating read would give
+    EXPECT_EQ(batch[1].length, 60);
+    EXPECT_EQ(batch[2].length, 117);
     PacketBytes expected;
     expected.fill(0x33);
-    EXPECT_EQ(buffer, expected);
-    EXPECT_EQ(exact.sender, (Ipv4Endpoint{kLoopback, peer.Port()}));
-    EXPECT_EQ(exact.interfaceIndex, static_cast<int>(::if_nametoindex("lo")));
+    EXPECT_EQ(batch[2].bytes, expected);
+    EXPECT_EQ(batch[2].sender, (Ipv4Endpoint{kLoopback, peer.Port()}));
+    EXPECT_EQ(batch[2].interfaceIndex, ::if_nametoindex("lo"));
+    EXPECT_EQ(got.droppedTotal.value_or(0), 0u);
 }
 
-TEST_F(PosixUdpTransportTest, QuietSocketTimesOut) {
-    EXPECT_EQ(transport.Receive(buffer, 20ms).kind, Kind::TimedOut);
+TEST_F(PosixUdpTransportTest, ABatchStopsAtItsSizeAndTheRestWaits) {
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(peer.SendTo(117, port), 117);
+    std::this_thread::sleep_for(20ms);
+    std::vector<ReceivedDatagram> batch(3);
+    EXPECT_EQ(transport.ReceiveMany(batch, 1000ms).count, 3u);
+    EXPECT_EQ(transport.ReceiveMany(batch, 1000ms).count, 2u);
+    EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut);
 }
 
-TEST_F(PosixUdpTransportTest, SendsTheWholeDatagram) {
+TEST_F(PosixUdpTransportTest, QuietSocketTimesOut) { EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut); }
+
+TEST_F(PosixUdpTransportTest, SendsTheWholeDatagramRoutedOrThroughAnInterface) {
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
-    const SendOutcome sent = transport.SendTo(request, {kLoopback, peer.Port()});
-    EXPECT_EQ(sent.result, 117);
-    std::vector<std::uint8_t> got;
-    ASSERT_EQ(peer.Receive(got), 117);
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), request.begin()));
+    for (const unsigned via : {0u, ::if_nametoindex("lo")}) {
+        SCOPED_TRACE(via);
+        const SendOutcome sent = transport.SendTo(request, {kLoopback, peer.Port()}, via);
+        EXPECT_EQ(sent.result, 117);
+        std::vector<std::uint8_t> got;
+        ASSERT_EQ(peer.Receive(got), 117);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), request.begin()));
+    }
+}
+
+TEST_F(PosixUdpTransportTest, ASendThroughAMissingInterfaceFailsWithItsError) {
+    const PacketBytes request = ToBytes(MakeDiscoveryRequest());
+    const SendOutcome sent = transport.SendTo(request, {kLoopback, peer.Port()}, 99999);
+    EXPECT_EQ(sent.result, -1);
+    EXPECT_NE(sent.error, 0);
 }
 
 // Bound to the any-address, so a datagram for any local address reaches it (on a LAN, replies
 // sent by broadcast too).
 TEST_F(PosixUdpTransportTest, ReceivesOnEveryLocalAddress) {
     ASSERT_EQ(peer.SendTo(117, port, 0x7F000002), 117);  // 127.0.0.2
-    const ReceiveOutcome got = transport.Receive(buffer, 1000ms);
-    EXPECT_EQ(got.kind, Kind::Datagram);
-    EXPECT_EQ(got.length, 117);
+    const ReceiveBatch got = ReadOne(1000ms);
+    EXPECT_EQ(got.kind, Kind::Datagrams);
+    EXPECT_EQ(one.length, 117);
 }
 
 TEST_F(PosixUdpTransportTest, GrantsAReceiveBufferLargerThanTheDefault) {
@@ -91,19 +113,46 @@ TEST_F(PosixUdpTransportTest, GrantsAReceiveBufferLargerThanTheDefault) {
 
 // Regression: with the default receive buffer most of a burst of a few hundred replies was
 // dropped by the kernel before the scan could read it.
-TEST_F(PosixUdpTransportTest, KeepsABurstOf300Replies) {
+TEST_F(PosixUdpTransportTest, KeepsABurstOf300RepliesAndReadsThemInBatches) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(peer.SendTo(117, port), 117);
-    int received = 0;
-    while (transport.Receive(buffer, 200ms).kind == Kind::Datagram) ++received;
-    EXPECT_EQ(received, 300);
+    std::vector<ReceivedDatagram> batch(128);
+    std::size_t received = 0;
+    int wakes = 0;
+    for (ReceiveBatch got; (got = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;) {
+        received += got.count;
+        ++wakes;
+    }
+    EXPECT_EQ(received, 300u);
+    EXPECT_LE(wakes, 10);  // batches, not a wake per datagram
+}
+
+// The kernel's drop count arrives with the datagrams read after a burst that overflowed the
+// receive buffer, so that lost replies can be reported.
+TEST_F(PosixUdpTransportTest, ReportsWhatTheKernelDropped) {
+    constexpr int BURST = 60000;  // well past what an 8 MiB buffer holds of 117-byte datagrams
+    for (int i = 0; i < BURST; ++i) ASSERT_EQ(peer.SendTo(117, port), 117);
+    std::vector<ReceivedDatagram> batch(512);
+    std::size_t received = 0;
+    for (ReceiveBatch got; (got = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;) {
+        received += got.count;
+    }
+    // Datagrams queued before the buffer filled carry no count; the socket's own does, and
+    // the next datagram queued after the drops carries it too.
+    ASSERT_TRUE(transport.DroppedTotal().has_value());
+    EXPECT_GT(*transport.DroppedTotal(), 0u);
+    EXPECT_EQ(received + *transport.DroppedTotal(), static_cast<std::size_t>(BURST));
+    ASSERT_EQ(peer.SendTo(117, port), 117);
+    const ReceiveBatch late = transport.ReceiveMany(batch, 1000ms);
+    ASSERT_EQ(late.kind, Kind::Datagrams);
+    EXPECT_EQ(late.droppedTotal, transport.DroppedTotal());
 }
 
 TEST_F(PosixUdpTransportTest, CancelFromAnotherThreadWakesALongWait) {
     std::promise<void> started;
-    std::future<ReceiveOutcome> waiting = std::async(std::launch::async, [&] {
+    std::future<ReceiveBatch> waiting = std::async(std::launch::async, [&] {
         started.set_value();
-        PacketBytes b{};
-        return transport.Receive(b, 120s);
+        ReceivedDatagram b{};
+        return transport.ReceiveMany(std::span(&b, 1), 120s);
     });
     started.get_future().wait();
     std::this_thread::sleep_for(50ms);  // most likely inside poll by now; either way it must wake
@@ -117,16 +166,16 @@ TEST_F(PosixUdpTransportTest, CancelFromAnotherThreadWakesALongWait) {
 // Regression: the wait went to poll() as an int, so a wait of 2^32 + 5 ms became 5 ms and a
 // negative one became an endless wait.
 TEST_F(PosixUdpTransportTest, WaitsBeyondPollsRangeAreNotWrappedAround) {
-    std::future<ReceiveOutcome> negative =
-        std::async(std::launch::async, [&] { return transport.Receive(buffer, Duration(-5)); });
+    std::future<ReceiveBatch> negative =
+        std::async(std::launch::async, [&] { return ReadOne(Duration(-5)); });
     const bool negativeReturned = negative.wait_for(20s) == std::future_status::ready;
     if (!negativeReturned) transport.Cancel();  // release the wait so that the test can end
     ASSERT_TRUE(negativeReturned);
     EXPECT_EQ(negative.get().kind, Kind::TimedOut);
 
-    std::future<ReceiveOutcome> huge = std::async(std::launch::async, [&] {
-        PacketBytes b{};
-        return transport.Receive(b, Duration((1LL << 32) + 5));
+    std::future<ReceiveBatch> huge = std::async(std::launch::async, [&] {
+        ReceivedDatagram b{};
+        return transport.ReceiveMany(std::span(&b, 1), Duration((1LL << 32) + 5));
     });
     std::this_thread::sleep_for(200ms);
     transport.Cancel();
@@ -137,16 +186,16 @@ TEST_F(PosixUdpTransportTest, WaitsBeyondPollsRangeAreNotWrappedAround) {
 TEST_F(PosixUdpTransportTest, StaysCancelledEvenWithADatagramWaiting) {
     transport.Cancel();
     ASSERT_EQ(peer.SendTo(117, port), 117);
-    EXPECT_EQ(transport.Receive(buffer, 1000ms).kind, Kind::Cancelled);
-    EXPECT_EQ(transport.Receive(buffer, 1000ms).kind, Kind::Cancelled);
+    EXPECT_EQ(ReadOne(1000ms).kind, Kind::Cancelled);
+    EXPECT_EQ(ReadOne(1000ms).kind, Kind::Cancelled);
 }
 
 TEST(PosixUdpTransport, CancelBeforeOpenIsKept) {
     PosixUdpTransport transport;
     transport.Cancel();
     ASSERT_FALSE(transport.Open().has_value());
-    PacketBytes buffer{};
-    EXPECT_EQ(transport.Receive(buffer, 1000ms).kind, ReceiveOutcome::Kind::Cancelled);
+    ReceivedDatagram buffer{};
+    EXPECT_EQ(transport.ReceiveMany(std::span(&buffer, 1), 1000ms).kind, Kind::Cancelled);
 }
 
 TEST(PosixUdpTransport, NothingBeforeOpenAndAfterClose) {

@@ -59,6 +59,10 @@ public:
         logs.push_back({level, text});
         writer.LogPrintf(level, "%s", text.c_str());
     }
+    void OnReply(const ScanReply& reply) override {
+        replies.push_back(reply);
+        ScanEvents::OnReply(reply);
+    }
     void OnDevice(const EnetPacket& record, const std::string& line) override {
         devices.push_back(record);
         writer.Log(LogLevel::Shown, line, static_cast<int>(devices.size()) - 1);
@@ -88,6 +92,7 @@ public:
     LogWriter writer{sink, sink.Terminations()};
     std::vector<Log> logs;
     std::vector<EnetPacket> devices;
+    std::vector<ScanReply> replies;  // every reply, kept or not
     std::vector<Progress> progress;
 };
 
