@@ -155,6 +155,13 @@ std::vector<std::string> Responder::ApplyDue(TimePoint now) {
     return notes;
 }
 
+std::size_t Responder::ReplaceBoards(BoardSet boards) {
+    m_boards = std::move(boards);
+    const std::size_t dropped = m_pending.size();
+    m_pending.clear();
+    return dropped;
+}
+
 std::optional<TimePoint> Responder::NextApply() const {
     if (m_pending.empty()) return std::nullopt;
     return m_pending.front().due;

@@ -50,6 +50,10 @@ public:
     std::optional<TimePoint> NextApply() const;
 
     const BoardSet& Boards() const { return m_boards; }
+    // Emulates these boards from now on (a reload of the boards file): replies already waiting
+    // still go, configuration commands not yet applied are dropped, since they name boards of the
+    // old set. Returns how many were dropped.
+    std::size_t ReplaceBoards(BoardSet boards);
 
     // Where a broadcast reply goes: the loopback broadcast when the simulator is bound to a
     // loopback address or the request came over loopback, so that such a reply never leaves the

@@ -94,7 +94,7 @@ void Describe(CLI::App& app, RawArguments& raw) {
         app.add_option("--count", raw.count, "Generate N boards (default 1)")->type_name("N");
     auto* boards = app.add_option("--boards", raw.boards,
                                   "Emulate the boards of a JSON file in the form that "
-                                  "quorvane-cli scan --format json prints")
+                                  "quorvane-cli scan --format json prints; SIGHUP reads it again")
                        ->type_name("FILE");
     count->excludes(boards);
     app.add_option("--unknown-every", raw.unknownEvery,

@@ -86,11 +86,7 @@ void SimServer::Run(int stopFd) {
             return;
         }
         if (ready <= 0) continue;
-        if (fds[1].revents & POLLIN) {
-            const std::size_t waiting = m_queue.Size() + m_ready.size();
-            if (waiting > 0) m_log(std::to_string(waiting) + " datagrams not sent");
-            return;
-        }
+        if (fds[1].revents & POLLIN) return;
         if (fds[0].revents & POLLIN) ReceiveAll(m_clock.Now());
     }
 }

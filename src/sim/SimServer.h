@@ -38,10 +38,13 @@ public:
     std::optional<std::string> Open(Ipv4Endpoint local);
     Ipv4Endpoint LocalEndpoint() const;
 
-    // Serves until stopFd (a signalfd or an eventfd) becomes readable.
+    // Serves until stopFd (a signalfd or an eventfd) becomes readable; may be called again after
+    // it returns, and goes on where it stopped.
     void Run(int stopFd);
 
     std::size_t DatagramsSent() const { return m_sent; }
+    // Datagrams due or scheduled but not yet sent.
+    std::size_t Waiting() const { return m_queue.Size() + m_ready.size(); }
 
 private:
     void ReceiveAll(TimePoint now);

@@ -30,6 +30,25 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+// SIGHUP: the boards file read again, so that boards appear, change and leave while scans run.
+// A file that cannot be read leaves the boards as they are.
+void Reload(const SimConfig& config, Responder& responder) {
+    if (!config.boardsFile) {
+        Log("SIGHUP ignored: the boards are generated (--count), there is no file to read again");
+        return;
+    }
+    try {
+        std::vector<SimBoard> boards = LoadBoards(config);
+        const std::size_t count = boards.size();
+        const std::size_t dropped = responder.ReplaceBoards(BoardSet(std::move(boards)));
+        Log("reloaded " + *config.boardsFile + ": " + std::to_string(count) +
+            (count == 1 ? " board" : " boards") +
+            (dropped > 0 ? ", " + std::to_string(dropped) + " configuration commands dropped" : ""));
+    } catch (const std::invalid_argument& e) {
+        Log(std::string("reload refused, the boards stay as they were: ") + e.what());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,14 +72,15 @@ int main(int argc, char** argv) {
     }
     const std::size_t boardCount = boards.size();
 
-    // Signals arrive through a descriptor the event loop polls, so a stop never interrupts a
-    // send half done.
+    // Signals arrive through a descriptor the event loop polls, so a stop or a reload never
+    // interrupts a send half done.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return Fail(1, "sigprocmask failed");
-    const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int stopFd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (stopFd < 0) return Fail(1, "signalfd failed");
 
     ResponderSettings settings;
@@ -80,12 +100,18 @@ int main(int argc, char** argv) {
         (config.replyMode == ReplyMode::Broadcast ? "broadcast" : "unicast") + ", seed " +
         std::to_string(config.seed));
 
-    server.Run(stopFd);
-
-    signalfd_siginfo info{};
-    if (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    for (;;) {
+        server.Run(stopFd);
+        signalfd_siginfo info{};
+        if (::read(stopFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) break;
+        if (info.ssi_signo == SIGHUP) {
+            Reload(config, responder);
+            continue;
+        }
+        if (server.Waiting() > 0) Log(std::to_string(server.Waiting()) + " datagrams not sent");
         Log(std::string("stopping on SIG") + sigabbrev_np(static_cast<int>(info.ssi_signo)) +
             " after " + std::to_string(server.DatagramsSent()) + " datagrams sent");
+        break;
     }
     ::close(stopFd);
     return 0;

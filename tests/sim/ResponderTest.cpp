@@ -246,6 +246,30 @@ TEST(Responder, CommandsApplyInTheOrderTheyCame) {
     EXPECT_EQ(ValueOf(responder.Boards().Board(0).record.ipAddress), 2u);
 }
 
+// A reload mid-run: the new boards answer the next request, and a command still pending for a
+// board of the old set is dropped rather than applied to whatever now sits at its index.
+TEST(Responder, ReplacedBoardsAnswerFromTheNextRequestAndPendingCommandsAreDropped) {
+    ResponderSettings settings;
+    settings.applyDelay = 500ms;
+    Responder responder = MakeResponder(3, settings);
+    const auto& mac = responder.Boards().Board(2).record.mac;
+    responder.HandleDatagram(ConfigureCommand(mac, 7, 0, 0, false, "late", 1, 0), SCANNER, T0);
+
+    std::vector<SimBoard> next = GenerateBoards(5, 0);
+    std::rotate(next.begin(), next.begin() + 2, next.end());  // old board 2 now first
+    EXPECT_EQ(responder.ReplaceBoards(BoardSet(next)), 1u);
+    EXPECT_FALSE(responder.NextApply().has_value());
+    EXPECT_TRUE(responder.ApplyDue(T0 + 1h).empty());
+
+    const std::vector<EnetPacket> replies =
+        Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1s).datagrams);
+    ASSERT_EQ(replies.size(), 5u);
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_TRUE(SameBoard(replies[i], next[i].record)) << "reply " << i;
+    }
+    EXPECT_EQ(Copy(replies[0].ipAddress), 0x0A000003u) << "the command was not applied";
+}
+
 TEST(Responder, IgnoresACommandForABoardItDoesNotEmulate) {
     Responder responder = MakeResponder(3);
     const MacAddress stranger{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
