@@ -6,7 +6,9 @@
 
 #include "cli/ConfigureCommand.h"
 #include "cli/InfoCommand.h"
+#include "cli/PlanCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/WatchCommand.h"
 #include "cmdline/CommandLine.h"
 
 namespace quorvane::cli {
@@ -20,6 +22,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<ScanCommand>(app));
     commands.push_back(std::make_unique<InfoCommand>(app));
     commands.push_back(std::make_unique<ConfigureCommand>(app));
+    commands.push_back(std::make_unique<PlanCommand>(app));
+    commands.push_back(std::make_unique<WatchCommand>(app));
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {

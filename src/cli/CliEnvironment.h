@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "protocol/Clock.h"
+#include "protocol/NetworkInterface.h"
 #include "protocol/UdpTransport.h"
 
 namespace quorvane::cli {
@@ -23,6 +27,15 @@ struct CliEnvironment {
     std::function<void(int exitCode)> endProgram = {};
     // Whether connection tracking is on, which makes a silent scan worth a firewall hint.
     std::function<bool()> connectionTracking = {};
+    bool outIsTerminal = false;  // watch draws a live table only on a terminal
+    // This computer's interfaces, so that a plan never hands a board one of its addresses;
+    // empty when unset or unreadable.
+    std::function<std::optional<std::vector<NetworkInterface>>()> listInterfaces = {};
+    // The time of day events are stamped with.
+    std::function<std::chrono::system_clock::time_point()> wallClock = {};
+    // Calls stop, from another thread, when SIGINT or SIGTERM arrives while the returned guard
+    // lives; main installs it, a test may call stop itself.
+    std::function<std::shared_ptr<void>(std::function<void()> stop)> catchStopSignals = {};
 };
 
 // Exit statuses shared by the commands.

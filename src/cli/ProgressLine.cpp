@@ -4,13 +4,17 @@
 namespace quorvane::cli {
 
 void ProgressLine::Update(Duration remaining, std::size_t found) {
+    const long long secondsLeft = (remaining.count() + 999) / 1000;
+    Show("Scanning: " + std::to_string(secondsLeft) + " s left, " + std::to_string(found) +
+         (found == 1 ? " board" : " boards") + " found");
+}
+
+void ProgressLine::Show(const std::string& text, bool force) {
     if (!m_enabled) return;
     const TimePoint now = m_clock.Now();
-    if (m_shown && now - m_lastDrawn < Duration{100}) return;
+    if (m_shown && !force && now - m_lastDrawn < Duration{100}) return;
     m_lastDrawn = now;
-    const long long secondsLeft = (remaining.count() + 999) / 1000;
-    m_stream << "\r\033[KScanning: " << secondsLeft << " s left, " << found
-             << (found == 1 ? " board" : " boards") << " found" << std::flush;
+    m_stream << "\r\033[K" << text << std::flush;
     m_shown = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "protocol/Clock.h"
 
@@ -17,6 +18,8 @@ public:
     ~ProgressLine() { Clear(); }
 
     void Update(Duration remaining, std::size_t found);
+    // Any other text on the same line, under the same rate limit unless force.
+    void Show(const std::string& text, bool force = false);
     // Removes the line (before a log line or the result is written).
     void Clear();
 

@@ -32,15 +32,37 @@ private:
 
 }  // namespace
 
-ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose) {
+void ScanStopper::Stop() {
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    m_token.Cancel();
+    if (m_scan) m_scan->Cancel();
+}
+
+void ScanStopper::Attach(DiscoveryScan* scan) {
+    std::lock_guard lock(m_mutex);
+    m_scan = scan;
+    if (m_scan && m_stopped) m_scan->Cancel();
+}
+
+BoardTable TableOf(const std::vector<EnetPacket>& devices) {
+    BoardTable table;
+    for (const EnetPacket& record : devices) table.Add(record, {});
+    return table;
+}
+
+ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose,
+                    ScanStopper* stopper) {
     ProgressLine progress(env.err, env.clock, env.errIsTerminal);
     CommandLog log(env, verbose, [&progress] { progress.Clear(); });
 
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
     CollectingEvents events(log.Writer(), progress, verbose);
     DiscoveryScan scan(*transport, env.clock, events, options);
+    if (stopper) stopper->Attach(&scan);
     ScanOutcome outcome;
     outcome.result = scan.RunDiscovery();
+    if (stopper) stopper->Attach(nullptr);
     progress.Clear();
     outcome.devices = std::move(events.devices);
     return outcome;

@@ -6,6 +6,8 @@
 
 #include "cli/CliApp.h"
 #include "cli/FirewallHint.h"
+#include "cli/StopSignals.h"
+#include "protocol/PosixInterfaceSource.h"
 #include "protocol/PosixUdpTransport.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +18,9 @@ int main(int argc, char** argv) {
     // A log line of negative level ends the program here, not inside the commands.
     env.endProgram = [](int exitCode) { std::exit(exitCode); };
     env.connectionTracking = [] { return quorvane::cli::ConnectionTrackingActive(); };
+    env.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    env.listInterfaces = [] { return quorvane::PosixInterfaceSource().List(); };
+    env.wallClock = [] { return std::chrono::system_clock::now(); };
+    env.catchStopSignals = quorvane::cli::CatchStopSignals;
     return quorvane::cli::RunCli(argc, argv, env);
 }

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "cli/PlanResolution.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "protocol/ConfigurationCommand.h"
+#include "protocol/TextField.h"
+
+namespace quorvane::cli {
+
+namespace {
+
+std::uint64_t MacKey(const std::uint8_t* mac) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
+    return key;
+}
+
+std::string SerialOf(const EnetPacket& record) {
+    return Latin1ToUtf8(FieldBytes(record.serialNumber, ENET_SERIAL_LEN));
+}
+
+std::string LineList(const std::vector<std::size_t>& lines) {
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += i + 1 < lines.size() ? ", " : " and ";
+        text += std::to_string(lines[i]);
+    }
+    return text;
+}
+
+// The address a board holds once the plan is through, 0 for none known: with DHCP it keeps a
+// lease it has, and gets an unknown one when the plan turns DHCP on.
+Ipv4Address HeldAfter(const ResolvedRow& r) {
+    if (!r.wanted.dhcp) return r.wanted.ipAddress;
+    return r.current.dhcp ? r.board->record.ipAddress : 0;
+}
+
+// Which board a row names, or why it names none that may be configured.
+struct Match {
+    const BoardEntry* board = nullptr;
+    std::string refusal;
+};
+
+Match MatchRow(const Plan& plan, const PlanRow& row, const BoardTable& scan,
+               const std::multimap<std::string, const BoardEntry*>& bySerial) {
+    Match match;
+    std::vector<const BoardEntry*> candidates;
+    if (plan.key == PlanKey::Mac) {
+        candidates = scan.Find(*row.mac);
+    } else {
+        const auto [from, to] = bySerial.equal_range(row.serialNumber);
+        for (auto it = from; it != to; ++it) candidates.push_back(it->second);
+    }
+    if (candidates.empty()) return match;
+    match.board = candidates.front();
+    std::set<std::uint64_t> macs;
+    for (const BoardEntry* c : candidates) macs.insert(MacKey(c->record.mac));
+    if (plan.key == PlanKey::Mac && candidates.size() > 1) {
+        match.refusal = AmbiguousMacText(candidates.size(), *row.mac) +
+                        ": which one is meant cannot be told";
+    } else if (plan.key == PlanKey::SerialNumber && macs.size() > 1) {
+        match.refusal = std::to_string(macs.size()) + " boards answered with serial number " +
+                        row.serialNumber + ": which one is meant cannot be told";
+    } else if (plan.key == PlanKey::SerialNumber && candidates.size() > 1) {
+        match.refusal = AmbiguousMacText(candidates.size(), match.board->Mac()) +
+                        ": which one is meant cannot be told";
+    } else if (match.board->record.deviceType != ENET_DEVICE_TYPE) {
+        match.refusal = "the board " + FormatMac(6, match.board->record.mac) + " is of type " +
+                        std::to_string(match.board->record.deviceType) +
+                        "; only boards of type " + std::to_string(ENET_DEVICE_TYPE) +
+                        " may be configured";
+    } else if (plan.key == PlanKey::Mac && !row.serialNumber.empty() &&
+               row.serialNumber != SerialOf(match.board->record)) {
+        match.refusal = "the board " + FormatMac(6, match.board->record.mac) +
+                        " has serial number " + SerialOf(match.board->record) +
+                        ", the plan says " + row.serialNumber;
+    }
+    return match;
+}
+
+void CheckAddresses(PlanResolution& result, const BoardTable& scan,
+                    const std::vector<NetworkInterface>& computer) {
+    std::set<std::uint64_t> planned;
+    for (const ResolvedRow& r : result.rows) {
+        if (r.Found()) planned.insert(MacKey(r.board->record.mac));
+    }
+    std::map<Ipv4Address, std::vector<const ResolvedRow*>> holders;
+    for (const ResolvedRow& r : result.rows) {
+        if (!r.Found()) continue;
+        if (const Ipv4Address held = HeldAfter(r); held != 0) holders[held].push_back(&r);
+    }
+    for (const auto& [address, rows] : holders) {
+        const auto moves = [address](const ResolvedRow* r) {
+            return r->board->record.ipAddress != address;
+        };
+        if (!std::any_of(rows.begin(), rows.end(), moves)) continue;
+        const std::string text = AddressToText(address);
+        std::set<std::uint64_t> boards;
+        for (const ResolvedRow* r : rows) boards.insert(MacKey(r->board->record.mac));
+        if (boards.size() > 1) {
+            std::vector<std::size_t> lines;
+            for (const ResolvedRow* r : rows) lines.push_back(r->row->line);
+            result.conflicts.push_back(
+                {lines, LineList(lines) + ": " + std::to_string(boards.size()) +
+                            " boards would hold the address " + text});
+        }
+        std::vector<std::size_t> movers;
+        for (const ResolvedRow* r : rows) {
+            if (moves(r)) movers.push_back(r->row->line);
+        }
+        for (const BoardEntry& other : scan.Entries()) {
+            if (other.record.ipAddress != address || planned.count(MacKey(other.record.mac))) continue;
+            result.conflicts.push_back({movers, LineList(movers) + ": the address " + text +
+                                                    " is held by the board " +
+                                                    FormatMac(6, other.record.mac) +
+                                                    ", which is not in the plan"});
+            break;
+        }
+        for (const NetworkInterface& own : computer) {
+            if (own.address != address) continue;
+            result.conflicts.push_back({movers, LineList(movers) + ": the address " + text +
+                                                    " is this computer's (" + own.name + ")"});
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
+                           const std::vector<NetworkInterface>& computer) {
+    std::multimap<std::string, const BoardEntry*> bySerial;
+    if (plan.key == PlanKey::SerialNumber) {
+        for (const BoardEntry& e : scan.Entries()) bySerial.emplace(SerialOf(e.record), &e);
+    }
+    PlanResolution result;
+    std::map<std::uint64_t, std::vector<std::size_t>> linesOfBoard;
+    for (const PlanRow& row : plan.rows) {
+        ResolvedRow resolved;
+        resolved.row = &row;
+        const Match match = MatchRow(plan, row, scan, bySerial);
+        if (!match.refusal.empty()) {
+            result.conflicts.push_back({{row.line}, "line " + std::to_string(row.line) + ": " +
+                                                        match.refusal});
+        }
+        if (match.board) {
+            resolved.board = match.board;
+            resolved.current = SettingsOf(match.board->record);
+            resolved.wanted = ApplyGiven(row.given, resolved.current);
+            resolved.changes = CompareSettings(resolved.current, resolved.wanted, AllSettingFields());
+            linesOfBoard[MacKey(match.board->record.mac)].push_back(row.line);
+        } else {
+            ++result.notFound;
+        }
+        result.rows.push_back(std::move(resolved));
+    }
+    for (const auto& [key, lines] : linesOfBoard) {
+        if (lines.size() < 2) continue;
+        const ResolvedRow* first = nullptr;
+        for (const ResolvedRow& r : result.rows) {
+            if (r.Found() && MacKey(r.board->record.mac) == key) {
+                first = &r;
+                break;
+            }
+        }
+        result.conflicts.push_back({lines, LineList(lines) + " name the same board, " +
+                                               FormatMac(6, first->board->record.mac)});
+    }
+    CheckAddresses(result, scan, computer);
+    std::stable_sort(result.conflicts.begin(), result.conflicts.end(),
+                     [](const PlanConflict& a, const PlanConflict& b) {
+                         return a.lines.front() < b.lines.front();
+                     });
+    return result;
+}
+
+std::string ChangeText(const SettingDifference& change) {
+    return std::string(change.field->key) + " " + change.before + " -> " + change.after;
+}
+
+}  // namespace quorvane::cli
