@@ -126,7 +126,7 @@ PlanReadResult ReadPlan(std::string_view csv) {
     for (std::size_t r = 1; r < read.records.size(); ++r) {
         ReadRow(read.records[r], columns, header, result.plan, result.problems);
     }
-    if (result.plan.rows.empty()) {
+    if (read.records.size() == 1) {
         result.problems.push_back({header.line, 0, "", "the plan has a header but no rows"});
     }
     return result;

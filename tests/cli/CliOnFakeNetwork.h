@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +23,12 @@ struct CliOnFakeNetwork {
     std::vector<EnetPacket> replies;
     std::optional<SetupFailure> openFailure;
     bool terminal = false;
+    bool outTerminal = false;
     bool connectionTracking = false;
+    // The computer's interfaces, as the system would list them.
+    std::vector<NetworkInterface> interfaces;
+    // What SIGINT or SIGTERM would call, once a command has asked for it.
+    std::function<void()> stopSignal;
     std::ostringstream out, err;
     std::shared_ptr<FakeTransport> transport;          // the last one made
     std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
@@ -50,6 +56,17 @@ struct CliOnFakeNetwork {
                                 },
                                 clock};
         env.connectionTracking = [this] { return connectionTracking; };
+        env.outIsTerminal = outTerminal;
+        env.listInterfaces = [this] { return std::optional(interfaces); };
+        // 2027-01-15T08:00:00Z, moving with the fake clock.
+        env.wallClock = [this] {
+            return std::chrono::system_clock::time_point{} + std::chrono::seconds(1800000000) +
+                   clock.Elapsed();
+        };
+        env.catchStopSignals = [this](std::function<void()> stop) {
+            stopSignal = std::move(stop);
+            return std::make_shared<int>(0);
+        };
         return cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);
     }
 };

@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: MIT
+// plan check and plan apply on a fake network whose boards take the commands sent to them.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "CliOnFakeNetwork.h"
+#include "support/Board.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+// A plan file in a private directory, removed with it.
+class PlanFile {
+public:
+    explicit PlanFile(const std::string& csv) {
+        char pattern[] = "/tmp/quorvane-plan-test-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_directory = pattern;
+        std::ofstream(Path(), std::ios::binary) << csv;
+    }
+    ~PlanFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
+    }
+    std::string Path() const { return m_directory + "/plan.csv"; }
+    std::string Report() const { return m_directory + "/report.json"; }
+
+private:
+    std::string m_directory;
+};
+
+// Boards 0x41-0x44 at 192.168.1.41-44, DHCP off; those in ignoring keep their settings.
+struct PlanRun : CliOnFakeNetwork {
+    std::set<std::uint8_t> ignoring;
+
+    PlanRun() {
+        for (std::uint8_t last = 0x41; last <= 0x44; ++last) {
+            replies.push_back(Board{.mac = MacEndingIn(last),
+                                    .serialNumber = "SN" + std::to_string(last),
+                                    .ipAddress = 0xC0A80100u + last - 0x41 + 41,
+                                    .deviceName = "Board",
+                                    .tcpPort = 515}
+                                  .Wire());
+        }
+        // Before each new socket, the boards have taken every command sent so far.
+        beforeMake = [this](std::size_t, CliOnFakeNetwork&) {
+            for (const auto& t : made) {
+                for (const auto& sent : t->sent) Obey(sent);
+            }
+        };
+    }
+
+    void Obey(const std::vector<std::uint8_t>& sent) {
+        EnetPacket c;
+        std::memcpy(&c, sent.data(), ENET_PACKET_SIZE);
+        if (c.operation != ENET_OP_CONFIGURE || ignoring.count(c.mac[5])) return;
+        for (EnetPacket& b : replies) {
+            if (std::memcmp(b.mac, c.mac, 6) != 0) continue;
+            b.ipAddress = c.ipAddress;
+            b.subnetMask = c.subnetMask;
+            b.gateway = c.gateway;
+            b.dhcp = c.dhcp;
+            std::memcpy(b.deviceName, c.deviceName, ENET_NAME_LEN);
+            b.tcpPort = c.tcpPort;
+            b.baudCode = c.baudCode;
+        }
+    }
+
+    std::size_t CommandsSent() const {
+        std::size_t n = 0;
+        for (const auto& t : made) {
+            for (const auto& d : t->sent) n += d.at(6) == ENET_OP_CONFIGURE ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+const char* const kPlan =
+    "mac,serial_number,ip_address,device_name,tcp_port,label\n"
+    "00-0A-1B-2C-3D-41,SN65,192.168.1.141,Press 1,,ZAQENET\n"
+    "00-0A-1B-2C-3D-42,SN66,,Press 2,10001,ZAQENET\n"
+    "00-0A-1B-2C-3D-43,,192.168.1.43,Board,515,\n"  // the board's own values: unchanged
+    "00-0A-1B-2C-3D-44,,192.168.1.144,,,\n";
+
+TEST(CliPlanApply, SendsOneCommandPerChangedBoardPacedThenWaitsOnceAndVerifiesWithOneScan) {
+    PlanFile plan(kPlan);
+    PlanRun run;
+    ASSERT_EQ(run({"plan", "apply", plan.Path(), "--report", plan.Report(), "--broadcast",
+                   "192.168.1.255"}),
+              0)
+        << run.err.str();
+    ASSERT_EQ(run.made.size(), 5u) << "scan, three commands, one verifying scan";
+    EXPECT_EQ(run.CommandsSent(), 3u);
+    EXPECT_EQ(run.clock.sleeps, (std::vector<Duration>{Duration{2}, Duration{2}, Duration{3000}}))
+        << "a pause between commands, one wait before the verifying scan";
+    EXPECT_EQ(run.made[1]->sentTo.at(0), (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}));
+    EXPECT_NE(run.err.str().find("ignored, no setting: label\n"), std::string::npos) << run.err.str();
+    EXPECT_EQ(run.err.str().find("label"), run.err.str().rfind("label"))
+        << "the unknown column is named once, not per row: " << run.err.str();
+
+    const std::string out = run.out.str();
+    for (const char* line :
+         {"line 2  00-0A-1B-2C-3D-41 (SN65)  configured  ip_address 192.168.1.41 -> "
+          "192.168.1.141, device_name \"Board\" -> \"Press 1\"\n",
+          "line 3  00-0A-1B-2C-3D-42 (SN66)  configured  device_name \"Board\" -> \"Press 2\", "
+          "tcp_port 515 -> 10001\n",
+          "line 4  00-0A-1B-2C-3D-43 (SN67)  unchanged\n",
+          "4 rows: 3 configured, 1 unchanged, 0 unconfirmed, 0 not found; 3 commands sent\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "missing in\n" << out;
+    }
+
+    std::ifstream in(plan.Report());
+    const nlohmann::json report = nlohmann::json::parse(in);
+    ASSERT_EQ(report.at("rows").size(), 4u);
+    const nlohmann::json& first = report["rows"][0];
+    EXPECT_EQ(first.at("line"), 2);
+    EXPECT_EQ(first.at("board").at("mac"), "00-0A-1B-2C-3D-41");
+    EXPECT_EQ(first.at("outcome"), "configured");
+    EXPECT_EQ(first.at("changes"), nlohmann::json::parse(R"({
+        "ip_address": {"from": "192.168.1.41", "to": "192.168.1.141"},
+        "device_name": {"from": "Board", "to": "Press 1"}})"));
+    EXPECT_EQ(report["rows"][1].at("changes").at("tcp_port").at("to"), 10001) << "a number";
+    EXPECT_EQ(report["rows"][2].at("outcome"), "unchanged");
+    EXPECT_EQ(report.at("summary"),
+              nlohmann::json::parse(R"({"configured": 3, "unchanged": 1, "unconfirmed": 0,
+                                        "not_found": 0, "refused": 0})"));
+
+    // The same plan again: every board already matches, so nothing is sent.
+    PlanRun again;
+    again.replies = run.replies;
+    EXPECT_EQ(again({"plan", "apply", plan.Path()}), 0) << again.err.str();
+    EXPECT_EQ(again.made.size(), 1u) << "only the scan";
+    EXPECT_EQ(again.CommandsSent(), 0u);
+    EXPECT_TRUE(again.clock.sleeps.empty()) << "no wait when nothing was sent";
+    EXPECT_NE(again.out.str().find("4 rows: 0 configured, 4 unchanged"), std::string::npos)
+        << again.out.str();
+}
+
+struct Ending {
+    const char* name;
+    std::set<std::uint8_t> ignoring;
+    std::string extraRow;
+    int exitCode;
+    std::vector<std::string> outcomes;  // of the report's rows
+};
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+
+class CliPlanEnds : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(CliPlanEnds, WithTheStatusOfItsWorstRow) {
+    PlanFile plan(std::string(kPlan) + GetParam().extraRow);
+    PlanRun run;
+    run.ignoring = GetParam().ignoring;
+    EXPECT_EQ(run({"plan", "apply", plan.Path(), "--report", plan.Report()}), GetParam().exitCode)
+        << run.err.str();
+    std::ifstream in(plan.Report());
+    const nlohmann::json report = nlohmann::json::parse(in);
+    std::vector<std::string> outcomes;
+    for (const auto& row : report.at("rows")) outcomes.push_back(row.at("outcome"));
+    EXPECT_EQ(outcomes, GetParam().outcomes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliPlanEnds,
+    ::testing::Values(
+        Ending{"AllConfigured", {}, "", 0, {"configured", "configured", "unchanged", "configured"}},
+        Ending{"IgnoringBoardUnconfirmed4", {0x42}, "", 4,
+               {"configured", "unconfirmed", "unchanged", "configured"}},
+        Ending{"MissingBoardNotFound1", {}, "00-0A-1B-2C-3D-99,,10.9.9.9,,,\n", 1,
+               {"configured", "configured", "unchanged", "configured", "not_found"}},
+        Ending{"UnconfirmedOutranksNotFound", {0x41}, "00-0A-1B-2C-3D-99,,,,1,\n", 4,
+               {"unconfirmed", "configured", "unchanged", "configured", "not_found"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliPlanApply, AnUnconfirmedRowShowsWhatTheBoardReports) {
+    PlanFile plan(kPlan);
+    PlanRun run;
+    run.ignoring = {0x42};
+    ASSERT_EQ(run({"plan", "apply", plan.Path(), "--report", plan.Report()}), 4);
+    EXPECT_NE(run.out.str().find("    device_name: sent \"Press 2\", board reports \"Board\"\n"
+                                 "    tcp_port: sent 10001, board reports 515\n"),
+              std::string::npos)
+        << run.out.str();
+    std::ifstream in(plan.Report());
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["rows"][1].at("differences"), nlohmann::json::parse(R"({
+        "device_name": {"sent": "\"Press 2\"", "reported": "\"Board\""},
+        "tcp_port": {"sent": "10001", "reported": "515"}})"));
+}
+
+TEST(CliPlanApply, BadCellsEndWithStatus2BeforeAnythingIsSentOrScanned) {
+    PlanFile plan("mac,ip_address,baud\n00-0A-1B-2C-3D-41,10.0.1,9600\n00-0A-1B-2C-3D-42,,9601\n");
+    PlanRun run;
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    EXPECT_TRUE(run.made.empty()) << "not even a scan";
+    const std::string err = run.err.str();
+    EXPECT_NE(err.find(plan.Path() + ":2: column 2 (ip_address): '10.0.1' is not"), std::string::npos) << err;
+    EXPECT_NE(err.find(plan.Path() + ":3: column 3 (baud): 9601 not in"), std::string::npos) << err;
+    EXPECT_NE(err.find("2 problems, nothing sent"), std::string::npos) << err;
+
+    PlanRun missing;
+    EXPECT_EQ(missing({"plan", "check", plan.Path() + ".none"}), 2);
+    EXPECT_NE(missing.err.str().find("cannot read"), std::string::npos) << missing.err.str();
+}
+
+TEST(CliPlanApply, AConflictRefusesThePlanWithStatus2AfterTheScanAndSendsNothing) {
+    PlanFile plan(
+        "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.200\n00-0A-1B-2C-3D-42,192.168.1.44\n");
+    PlanRun run;
+    NetworkInterface own;
+    own.name = "eth0";
+    own.index = 2;
+    own.address = 0xC0A801C8u;  // 192.168.1.200
+    run.interfaces = {own};
+    EXPECT_EQ(run({"plan", "apply", plan.Path(), "--report", plan.Report()}), 2);
+    EXPECT_EQ(run.made.size(), 1u) << "the scan only";
+    EXPECT_EQ(run.CommandsSent(), 0u);
+    const std::string err = run.err.str();
+    EXPECT_NE(err.find("the plan is refused, nothing was sent:\n"
+                       "  line 2: the address 192.168.1.200 is this computer's (eth0)\n"
+                       "  line 3: the address 192.168.1.44 is held by the board 00-0A-1B-2C-3D-44, "
+                       "which is not in the plan\n"),
+              std::string::npos)
+        << err;
+    std::ifstream in(plan.Report());
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["rows"][0].at("outcome"), "refused");
+    EXPECT_EQ(report["rows"][0].at("conflicts").size(), 1u);
+    EXPECT_EQ(report.at("summary").at("refused"), 2);
+}
+
+TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {
+    PlanFile plan(std::string(kPlan) + "00-0A-1B-2C-3D-99,,,,1,\n");
+    PlanRun run;
+    EXPECT_EQ(run({"plan", "apply", plan.Path(), "--dry-run"}), 1) << "a row has no board";
+    EXPECT_EQ(run.made.size(), 1u);
+    EXPECT_EQ(run.out.str(),
+              "line 2: 00-0A-1B-2C-3D-41 (SN65): ip_address 192.168.1.41 -> 192.168.1.141, "
+              "device_name \"Board\" -> \"Press 1\"\n"
+              "line 3: 00-0A-1B-2C-3D-42 (SN66): device_name \"Board\" -> \"Press 2\", tcp_port "
+              "515 -> 10001\n"
+              "line 4: 00-0A-1B-2C-3D-43 (SN67): unchanged\n"
+              "line 5: 00-0A-1B-2C-3D-44 (SN68): ip_address 192.168.1.44 -> 192.168.1.144\n"
+              "line 6: MAC 00-0A-1B-2C-3D-99: not found\n");
+
+    PlanFile found(kPlan);
+    PlanRun all;
+    EXPECT_EQ(all({"plan", "apply", found.Path(), "--dry-run"}), 0);
+}
+
+TEST(CliPlanCheck, ScansAndSaysWhatWouldChangeOrChecksTheFileAlone) {
+    PlanFile plan(std::string(kPlan) + "00-0A-1B-2C-3D-99,,,,1,\n");
+    PlanRun run;
+    EXPECT_EQ(run({"plan", "check", plan.Path()}), 1);
+    EXPECT_NE(run.out.str().find("5 rows, 4 boards found, 3 to change, 1 not found"),
+              std::string::npos)
+        << run.out.str();
+    EXPECT_EQ(run.CommandsSent(), 0u);
+
+    PlanRun offline;
+    EXPECT_EQ(offline({"plan", "check", plan.Path(), "--offline"}), 0);
+    EXPECT_TRUE(offline.made.empty());
+    EXPECT_NE(offline.out.str().find("5 rows, every cell valid"), std::string::npos);
+}
+
+TEST(CliPlanApply, ShowsProgressOnATerminal) {
+    PlanFile plan(kPlan);
+    PlanRun run;
+    run.terminal = true;
+    ASSERT_EQ(run({"plan", "apply", plan.Path(), "--pace", "0"}), 0);
+    EXPECT_NE(run.err.str().find("Sending: 3 of 3 commands"), std::string::npos) << run.err.str();
+    EXPECT_TRUE(run.clock.sleeps == std::vector<Duration>{Duration{3000}}) << "--pace 0";
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// watch on a fake network whose boards come, change and go from one scan to the next.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CliOnFakeNetwork.h"
+#include "support/Board.h"
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Scan n (from 0) hears A and B; from scan 1 on A has a new address; B is silent from scan 2.
+struct WatchRun : CliOnFakeNetwork {
+    WatchRun() {
+        beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+            r.replies = {Board{.mac = MacEndingIn(0x0A), .serialNumber = "SNA",
+                               .ipAddress = 0xC0A80132u, .deviceName = "A"}
+                             .Wire()};
+            if (n >= 1) r.replies[0].ipAddress = htonl(0x0A140107u);  // 10.20.1.7
+            if (n < 2) {
+                r.replies.push_back(Board{.mac = MacEndingIn(0x0B), .serialNumber = "SNB",
+                                          .ipAddress = 0xC0A80132u, .deviceName = "B"}
+                                        .Wire());
+            }
+        };
+    }
+};
+
+TEST(CliWatch, PrintsAppearedChangedAndGoneAsJsonLinesAndASummary) {
+    WatchRun run;
+    ASSERT_EQ(run({"watch", "--scans", "5", "--gone-after", "3", "--interval", "2", "--format",
+                   "jsonl"}),
+              0)
+        << run.err.str();
+    const std::vector<std::string> lines = Lines(run.out.str());
+    ASSERT_EQ(lines.size(), 4u) << run.out.str();
+    std::vector<nlohmann::json> events;
+    for (const std::string& line : lines) events.push_back(nlohmann::json::parse(line));
+    const auto summary = [](const nlohmann::json& e) {
+        return e.at("event").get<std::string>() + " " + e.at("mac").get<std::string>() + " " +
+               e.at("time").get<std::string>();
+    };
+    // Each scan listens 2 s; events carry the time their scan ended.
+    EXPECT_EQ(summary(events[0]), "appeared 00-0A-1B-2C-3D-0A 2027-01-15T08:00:02.000Z");
+    EXPECT_EQ(summary(events[1]), "appeared 00-0A-1B-2C-3D-0B 2027-01-15T08:00:02.000Z");
+    EXPECT_EQ(summary(events[2]), "changed 00-0A-1B-2C-3D-0A 2027-01-15T08:00:04.000Z");
+    EXPECT_EQ(summary(events[3]), "gone 00-0A-1B-2C-3D-0B 2027-01-15T08:00:10.000Z")
+        << "gone after three scans without a reply";
+    EXPECT_EQ(events[2].at("changes"),
+              nlohmann::json::parse(R"({"ip_address": {"from": "192.168.1.50", "to": "10.20.1.7"}})"));
+    EXPECT_EQ(events[2].at("device").at("ip_address"), "10.20.1.7");
+    EXPECT_EQ(events[0].at("device").at("serial_number"), "SNA");
+    EXPECT_TRUE(events[0].at("changes").empty());
+    EXPECT_EQ(run.made.size(), 5u);
+    EXPECT_NE(run.err.str().find("watch: 5 scans, 1 boards present; 2 appeared, 1 changed, 1 gone"),
+              std::string::npos)
+        << run.err.str();
+}
+
+TEST(CliWatch, AStopSignalEndsTheScanUnderWayWithoutEventsAndGivesTheSummary) {
+    WatchRun run;
+    run.beforeMake = [inner = run.beforeMake](std::size_t n, CliOnFakeNetwork& r) {
+        inner(n, r);
+        if (n == 2) r.stopSignal();  // SIGTERM arrives while the third scan starts
+    };
+    EXPECT_EQ(run({"watch", "--format", "jsonl"}), 0) << run.err.str();
+    EXPECT_EQ(run.made.size(), 3u) << "no scan after the stop";
+    EXPECT_EQ(Lines(run.out.str()).size(), 3u) << "the stopped scan's silence is no event";
+    EXPECT_NE(run.err.str().find("watch: 2 scans, 2 boards present; 2 appeared, 1 changed, 0 gone"),
+              std::string::npos)
+        << run.err.str();
+}
+
+TEST(CliWatch, TableIsALinePerEventOffATerminalAndALiveTableOnOne) {
+    WatchRun lines;
+    ASSERT_EQ(lines({"watch", "--scans", "2", "--format", "table"}), 0);
+    EXPECT_EQ(lines.out.str(),
+              "08:00:05  appeared 00-0A-1B-2C-3D-0A  192.168.1.50  \"A\"\n"
+              "08:00:05  appeared 00-0A-1B-2C-3D-0B  192.168.1.50  \"B\"\n"
+              "08:00:10  changed  00-0A-1B-2C-3D-0A  10.20.1.7  \"A\"  ip_address 192.168.1.50 -> "
+              "10.20.1.7\n");
+
+    WatchRun live;
+    live.outTerminal = true;
+    ASSERT_EQ(live({"watch", "--scans", "2"}), 0) << "table is the default on a terminal";
+    const std::string out = live.out.str();
+    const std::size_t second = out.rfind("\033[H\033[2J");
+    ASSERT_NE(second, std::string::npos) << out;
+    const std::string screen = out.substr(second);
+    EXPECT_NE(screen.find("Watching: scan 2, 2 boards present"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Serial Number"), std::string::npos) << "the boards as a table";
+    EXPECT_NE(screen.find("10.20.1.7"), std::string::npos);
+}
+
+}  // namespace
