@@ -70,7 +70,8 @@ WatchCommand::WatchCommand(CLI::App& app)
     : CliCommand(app.add_subcommand(
           "watch", "Scan again and again and report boards as they appear, change and go")) {
     m_target.AddTo(*m_command);
-    m_command->get_option("--timeout")->description("Not used by watch: see --interval");
+    // Each scan listens for the interval: a time-out of its own would only contradict it.
+    m_command->remove_option(m_command->get_option("--timeout"));
     m_command->add_option("--interval", m_intervalSeconds,
                           "Seconds each scan listens before the next request (default 5)")
         ->type_name("SECONDS")
