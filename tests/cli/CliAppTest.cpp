@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypedError{"UnknownOption", {"--bogus"}, "unknown option '--bogus'", "quorvane-cli"},
         TypedError{"UnknownSubcommand",
                    {"frob"},
-                   "unknown subcommand 'frob': choose scan, info or configure",
+                   "unknown subcommand 'frob': choose scan, info, configure, plan or watch",
                    "quorvane-cli"},
         TypedError{"NoSubcommand",
                    {},
-                   "a subcommand is required: scan, info or configure",
+                   "a subcommand is required: scan, info, configure, plan or watch",
                    "quorvane-cli"},
         // The parser splits a short flag with a value into the flag and a leftover "-=3".
         TypedError{"ShortFlagWithAValue",

@@ -252,8 +252,8 @@ TEST(Responder, ReplacedBoardsAnswerFromTheNextRequestAndPendingCommandsAreDropp
     ResponderSettings settings;
     settings.applyDelay = 500ms;
     Responder responder = MakeResponder(3, settings);
-    const auto& mac = responder.Boards().Board(2).record.mac;
-    responder.HandleDatagram(ConfigureCommand(mac, 7, 0, 0, false, "late", 1, 0), SCANNER, T0);
+    const Board late{.mac = MacOf(responder.Boards().Board(2).record), .ipAddress = 7};
+    responder.HandleDatagram(late.ConfigureCommandBytes(), SCANNER, T0);
 
     std::vector<SimBoard> next = GenerateBoards(5, 0);
     std::rotate(next.begin(), next.begin() + 2, next.end());  // old board 2 now first
@@ -267,7 +267,7 @@ TEST(Responder, ReplacedBoardsAnswerFromTheNextRequestAndPendingCommandsAreDropp
     for (std::size_t i = 0; i < replies.size(); ++i) {
         EXPECT_TRUE(SameBoard(replies[i], next[i].record)) << "reply " << i;
     }
-    EXPECT_EQ(Copy(replies[0].ipAddress), 0x0A000003u) << "the command was not applied";
+    EXPECT_EQ(ValueOf(replies[0].ipAddress), 0x0A000003u) << "the command was not applied";
 }
 
 TEST(Responder, IgnoresACommandForABoardItDoesNotEmulate) {
