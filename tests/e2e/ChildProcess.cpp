@@ -108,9 +108,18 @@ std::string ChildProcess::Stdout() const { return ReadFile(m_directory + "/stdou
 std::string ChildProcess::Stderr() const { return ReadFile(m_directory + "/stderr"); }
 
 bool ChildProcess::WaitForStderr(const std::string& text, std::chrono::milliseconds limit) {
+    return WaitForText("/stderr", text, limit);
+}
+
+bool ChildProcess::WaitForStdout(const std::string& text, std::chrono::milliseconds limit) {
+    return WaitForText("/stdout", text, limit);
+}
+
+bool ChildProcess::WaitForText(const char* file, const std::string& text,
+                               std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (Stderr().find(text) != std::string::npos) return true;
+        if (ReadFile(m_directory + file).find(text) != std::string::npos) return true;
         if (!Running() || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

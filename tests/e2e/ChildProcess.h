@@ -36,8 +36,11 @@ public:
     std::string Stderr() const;
     // Waits until stderr holds text; false when the child ends or the limit passes first.
     bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit);
+    bool WaitForStdout(const std::string& text, std::chrono::milliseconds limit);
 
 private:
+    bool WaitForText(const char* file, const std::string& text, std::chrono::milliseconds limit);
+
     std::string m_directory;
     pid_t m_pid = -1;
     std::optional<int> m_status;
