@@ -1,175 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "cli/ConfigureCommand.h"
 
-#include <iterator>
-
 #include "cli/BoardLookup.h"
 #include "cli/CommandLog.h"
 #include "cli/ScanRunner.h"
-#include "protocol/TextField.h"
+#include "cli/SettingFields.h"
 
 namespace quorvane::cli {
 
 namespace {
 
-// How the rescan holds a field against the board.
-enum class Verification {
-    Always,
-    // With DHCP on a board reports the address its server gave it, not the static one it keeps:
-    // the field counts only where the user asked for it.
-    UnlessLeased,
-};
-
-// One setting configure can change. A value reaches apply only once check has passed it.
-// Settings are compared as shown, so a difference printed is the difference found.
-struct SettingField {
-    const char* option;
-    const char* help;
-    const char* typeName;  // the value's name in the help
-    CLI::Validator (*check)();
-    void (*apply)(const std::string& value, ConfigSettings& settings);
-    const char* label;
-    std::string (*shown)(const ConfigSettings& settings);
-    Verification verification = Verification::Always;
-    bool movesBoard = false;  // a new value may take the board beyond the broadcast's reach
-};
-
-CLI::Validator NameValidator() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            std::string latin1;
-            if (!Utf8ToLatin1(value, latin1)) {
-                return "the device name holds a character outside ISO-8859-1";
-            }
-            if (const auto why = CheckDeviceName(latin1)) return *why;
-            return {};
-        },
-        "TEXT");
-}
-
-const SettingField kFields[] = {
-    {.option = "--ip",
-     .help = "Static IP address",
-     .typeName = "ADDR",
-     .check = Ipv4Validator,
-     .apply = [](const std::string& v, ConfigSettings& s) { s.ipAddress = *ParseIpv4(v); },
-     .label = "IP address",
-     .shown = [](const ConfigSettings& s) { return AddressToText(s.ipAddress); },
-     .verification = Verification::UnlessLeased,
-     .movesBoard = true},
-    {.option = "--mask",
-     .help = "Subnet mask",
-     .typeName = "ADDR",
-     .check = Ipv4Validator,
-     .apply = [](const std::string& v, ConfigSettings& s) { s.subnetMask = *ParseIpv4(v); },
-     .label = "Subnet mask",
-     .shown = [](const ConfigSettings& s) { return AddressToText(s.subnetMask); },
-     .verification = Verification::UnlessLeased},
-    {.option = "--gateway",
-     .help = "Default gateway",
-     .typeName = "ADDR",
-     .check = Ipv4Validator,
-     .apply = [](const std::string& v, ConfigSettings& s) { s.gateway = *ParseIpv4(v); },
-     .label = "Gateway",
-     .shown = [](const ConfigSettings& s) { return AddressToText(s.gateway); },
-     .verification = Verification::UnlessLeased},
-    {.option = "--dhcp",
-     .help = "Use DHCP: on or off",
-     .typeName = "on|off",
-     .check = [] { return CLI::Validator(CLI::IsMember({"on", "off"})); },
-     .apply = [](const std::string& v, ConfigSettings& s) { s.dhcp = v == "on"; },
-     .label = "DHCP",
-     .shown = [](const ConfigSettings& s) { return std::string(s.dhcp ? "on" : "off"); }},
-    {.option = "--name",
-     .help = "Device name: at most 26 printable ISO-8859-1 characters",
-     .typeName = "NAME",
-     .check = NameValidator,
-     .apply = [](const std::string& v, ConfigSettings& s) { Utf8ToLatin1(v, s.deviceName); },
-     .label = "Device name",
-     .shown = [](const ConfigSettings& s) { return "\"" + EscapeForDisplay(s.deviceName) + "\""; }},
-    {.option = "--port",
-     .help = "TCP port, 0 to 65535",
-     .typeName = "PORT",
-     .check = [] { return CLI::Validator(CLI::Range(0, 65535)); },
-     .apply =
-         [](const std::string& v, ConfigSettings& s) {
-             // The range check's own reading of the number (decimal, 0x hex, 0 octal).
-             int port = 0;
-             CLI::detail::lexical_cast(v, port);
-             s.tcpPort = static_cast<std::uint16_t>(port);
-         },
-     .label = "TCP port",
-     .shown = [](const ConfigSettings& s) { return std::to_string(s.tcpPort); }},
-    {.option = "--baud",
-     .help = "Baud rate: 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200",
-     .typeName = "RATE",
-     .check =
-         [] {
-             return CLI::Validator(CLI::IsMember(
-                 std::vector<std::string>(ENET_BAUD_TEXTS.begin(), ENET_BAUD_TEXTS.end())));
-         },
-     .apply = [](const std::string& v, ConfigSettings& s) { s.baud = v; },
-     .label = "Baud rate",
-     .shown = [](const ConfigSettings& s) { return s.baud; }},
-};
-constexpr std::size_t kFieldCount = std::size(kFields);
-
-struct Difference {
-    const SettingField* field;
-    std::string before;
-    std::string after;
-};
-
-// The fields, of those named, in which b differs from a.
-std::vector<Difference> Compare(const ConfigSettings& a, const ConfigSettings& b,
-                                const std::vector<const SettingField*>& fields) {
-    std::vector<Difference> out;
-    for (const SettingField* f : fields) {
-        std::string before = f->shown(a);
-        std::string after = f->shown(b);
-        if (before != after) out.push_back({f, std::move(before), std::move(after)});
-    }
-    return out;
-}
-
-using GivenValues = std::vector<std::optional<std::string>>;  // one per field, in table order
+using Difference = SettingDifference;
 
 // Whether a value was given for any field that pick selects.
 template <class Pick>
 bool AnyGiven(const GivenValues& given, Pick pick) {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (given[i] && pick(kFields[i])) return true;
+    for (std::size_t i = 0; i < SettingFields().size(); ++i) {
+        if (given[i] && pick(SettingFields()[i])) return true;
     }
     return false;
 }
 
-std::vector<const SettingField*> AllFields() {
-    std::vector<const SettingField*> all;
-    for (const SettingField& f : kFields) all.push_back(&f);
-    return all;
-}
-
-// The fields the rescan holds against the board, those checked always first.
-std::vector<const SettingField*> CheckedFields(const GivenValues& given, bool dhcp) {
-    std::vector<const SettingField*> checked;
-    for (const Verification pass : {Verification::Always, Verification::UnlessLeased}) {
-        for (std::size_t i = 0; i < kFieldCount; ++i) {
-            const SettingField& f = kFields[i];
-            if (f.verification != pass) continue;
-            if (pass == Verification::Always || !dhcp || given[i]) checked.push_back(&f);
-        }
-    }
-    return checked;
-}
-
-bool IsLeased(const SettingField& f) { return f.verification == Verification::UnlessLeased; }
-
 // "--ip, --mask, ... or --baud"
 std::string OptionList() {
     std::string list;
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (i > 0) list += i + 1 < kFieldCount ? ", " : " or ";
-        list += kFields[i].option;
+    const std::size_t count = SettingFields().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) list += i + 1 < count ? ", " : " or ";
+        list += SettingFields()[i].option;
     }
     return list;
 }
@@ -191,11 +49,11 @@ void PrintChanges(std::ostream& out, const std::string& heading,
 ConfigureCommand::ConfigureCommand(CLI::App& app)
     : CliCommand(app.add_subcommand(
           "configure", "Change the settings of one board and check that it took them")),
-      m_given(kFieldCount) {
+      m_given(SettingFields().size()) {
     AddMacArgument(*m_command, m_mac);
     m_target.AddTo(*m_command);
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const SettingField& f = kFields[i];
+    for (std::size_t i = 0; i < SettingFields().size(); ++i) {
+        const SettingField& f = SettingFields()[i];
         m_command->add_option(f.option, m_given[i], f.help)
             ->type_name(f.typeName)
             ->check(f.check());
@@ -207,12 +65,7 @@ bool ConfigureCommand::AnySettingGiven() const {
     return AnyGiven(m_given, [](const SettingField&) { return true; });
 }
 
-ConfigSettings ConfigureCommand::Apply(ConfigSettings s) const {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (m_given[i]) kFields[i].apply(*m_given[i], s);
-    }
-    return s;
-}
+ConfigSettings ConfigureCommand::Apply(ConfigSettings s) const { return ApplyGiven(m_given, s); }
 
 ConfigureCommand::Found ConfigureCommand::Find(CliEnvironment& env, const ScanOptions& options,
                                                const MacAddress& mac) const {
@@ -258,7 +111,7 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
         return EXIT_NOT_CONFIRMED;
     }
     const auto missing =
-        Compare(wanted, SettingsOf(*rescanned), CheckedFields(m_given, wanted.dhcp));
+        CompareSettings(wanted, SettingsOf(*rescanned), CheckedFields(m_given, wanted.dhcp));
     if (missing.empty()) return EXIT_FOUND;
     env.err << "Not confirmed: the board " << macText
             << " reports other settings than were sent:\n";
@@ -266,7 +119,7 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
         env.err << "  " << d.field->label << ": sent " << d.before << ", board reports " << d.after
                 << '\n';
     }
-    if (wanted.dhcp && AnyGiven(m_given, IsLeased)) {
+    if (wanted.dhcp && AnyLeasedGiven(m_given)) {
         env.err << "With DHCP on, the board reports the address its DHCP server gave it, so a "
                    "static address it keeps cannot be confirmed.\n";
     }
@@ -291,7 +144,7 @@ int ConfigureCommand::Run(CliEnvironment& env) {
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
 
     const std::string macText = FormatMac(6, mac.data());
-    const auto changes = Compare(current, wanted, AllFields());
+    const auto changes = CompareSettings(current, wanted, AllSettingFields());
     if (m_noVerify) {
         if (sent != SendStatus::Sent) return EXIT_USAGE;
         PrintChanges(env.out, "Sent to " + macText + " (not verified):\n", changes, false);

@@ -197,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlanResolution, EachRowGetsItsBoardAndTheChangesInKeyTerms) {
     const PlanReadResult read = ReadPlan(
-        "mac,ip_address,device_name,baud\n"
-        "00-0A-1B-2C-3D-01,10.20.1.7,Press 1,9600\n"
-        "00-0A-1B-2C-3D-02,10.0.0.2,,115200\n"
-        "00-0A-1B-2C-3D-77,10.0.0.77,,\n");
+        "mac,ip_address,dhcp,device_name,baud\n"
+        "00-0A-1B-2C-3D-01,10.20.1.7,true,Press 1,9600\n"
+        "00-0A-1B-2C-3D-02,10.0.0.2,false,,115200\n"
+        "00-0A-1B-2C-3D-77,10.0.0.77,,,\n");
     ASSERT_TRUE(read.problems.empty());
     const BoardTable scan = Scan(Plant());
     const PlanResolution r = ResolvePlan(read.plan, scan, {});
@@ -209,6 +209,7 @@ TEST(PlanResolution, EachRowGetsItsBoardAndTheChangesInKeyTerms) {
     std::vector<std::string> changes;
     for (const SettingDifference& d : r.rows[0].changes) changes.push_back(ChangeText(d));
     EXPECT_EQ(changes, (std::vector<std::string>{"ip_address 10.0.0.1 -> 10.20.1.7",
+                                                 "dhcp off -> on",
                                                  "device_name \"\" -> \"Press 1\"",
                                                  "baud 115200 -> 9600"}));
     EXPECT_TRUE(r.rows[0].NeedsCommand());
