@@ -221,7 +221,7 @@ int PlanCommand::Apply(CliEnvironment& env, const Plan& plan, const PlanResoluti
         if (sent.commands > 0 && m_paceMs > 0) env.clock.Sleep(Duration{m_paceMs}, never);
         const std::shared_ptr<UdpTransport> transport = env.makeTransport();
         const SendStatus status = SendConfiguration(
-            *transport, options.target, BuildConfigurationCommand(r.board->record.mac, r.wanted),
+            *transport, options.targets, BuildConfigurationCommand(r.board->record.mac, r.wanted),
             [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
         if (status == SendStatus::SetupFailed) return EXIT_USAGE;
         ++sent.commands;
