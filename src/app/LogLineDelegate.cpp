@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane {
@@ -49,6 +50,47 @@ QTextOption LogLineDelegate::LineOption() const {
 int LogLineDelegate::LineWidth(const QString& text, const QFont& font) const {
     SingleLine line(text, font, LineOption());
     return static_cast<int>(std::ceil(line.Width()));
+}
+
+const std::array<qreal, 256>& LogLineDelegate::Advances(const QFont& font) const {
+    const QString key = font.key();
+    if (key != m_advancesFont) {
+        const QFontMetricsF metrics(font);
+        for (int c = 0; c < 256; ++c) m_advances[c] = metrics.horizontalAdvance(QChar(c));
+        m_advancesFont = key;
+    }
+    return m_advances;
+}
+
+bool LogLineDelegate::SurelyFits(const QString& text, const QFont& font, int pixels) const {
+    // Kerning may move a field by a fraction of a pixel either way.
+    constexpr qreal SLACK = 1.0;
+    const std::array<qreal, 256>& advances = Advances(font);
+    qreal x = 0;
+    qreal field = 0;  // the widest the current field can draw
+    bool empty = true;
+    for (const QChar c : text) {
+        if (c != u'\t') {
+            if (c.unicode() > 0xFF) return false;
+            field += advances[c.unicode()];
+            empty = false;
+            continue;
+        }
+        // A tab takes the text to the first stop after the field's end; that stop must be the
+        // same wherever within the slack the end falls.
+        const qreal low = empty ? x : x + field - SLACK;
+        const qreal high = empty ? x : x + field + SLACK;
+        const auto after = [this](qreal at) {
+            return std::find_if(m_tabStops.begin(), m_tabStops.end(),
+                                [at](int stop) { return stop > at; });
+        };
+        const auto next = after(high);
+        if (next == m_tabStops.end() || after(low) != next) return false;
+        x = *next;
+        field = 0;
+        empty = true;
+    }
+    return x + field + SLACK <= pixels;
 }
 
 QList<int> LogLineDelegate::FieldStarts(const QString& text, const QFont& font) const {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+#include <array>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 
@@ -25,6 +27,10 @@ public:
 
     // Width of the line as drawn, tabs expanded.
     int LineWidth(const QString& text, const QFont& font) const;
+    // Whether the line surely draws no wider than pixels, judged from the advances of its
+    // characters and the tab stops without laying it out: most lines of a long scan are no
+    // wider than the widest before them, and only the others need LineWidth. False when unsure.
+    bool SurelyFits(const QString& text, const QFont& font, int pixels) const;
     // Where each tab-separated field of the line starts, from the start of the text.
     QList<int> FieldStarts(const QString& text, const QFont& font) const;
 
@@ -39,8 +45,13 @@ public:
 private:
     QTextOption LineOption() const;
 
+    // The advance of each Latin-1 character in font, measured once per font.
+    const std::array<qreal, 256>& Advances(const QFont& font) const;
+
     QList<int> m_tabStops;
     int m_lineWidth = 0;
+    mutable QString m_advancesFont;
+    mutable std::array<qreal, 256> m_advances{};
 };
 
 }  // namespace quorvane

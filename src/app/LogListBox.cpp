@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/LogListBox.h"
 
+#include <QItemSelectionModel>
 #include <algorithm>
 
 #include "app/LogLineDelegate.h"
@@ -9,15 +10,19 @@
 namespace quorvane {
 
 LogListBox::LogListBox(QWidget* parent)
-    : QListWidget(parent), m_delegate(new LogLineDelegate(this)) {
+    : QListView(parent), m_model(new LogLineModel(this)), m_delegate(new LogLineDelegate(this)) {
+    setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     // One size for all lines: the view then lays out ten thousand lines without asking each.
     setUniformItemSizes(true);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LogListBox::SelectionChanged);
 }
 
 void LogListBox::SetMaxExtent(int pixels) {
@@ -26,20 +31,33 @@ void LogListBox::SetMaxExtent(int pixels) {
     scheduleDelayedItemsLayout();
 }
 
+void LogListBox::Cover(const QString& text, int& widest) const {
+    if (m_delegate->SurelyFits(text, font(), widest)) return;
+    widest = std::max(widest, m_delegate->LineWidth(text, font()));
+}
+
 int LogListBox::AddLine(LogLevel /*level*/, std::string_view line, std::optional<int> board) {
-    auto* item =
-        new QListWidgetItem(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    if (board) item->setData(DEVICE_TAG_ROLE, *board);
-    addItem(item);
-    const int width = m_delegate->LineWidth(item->text(), font());
-    if (width > m_maxExtent) SetMaxExtent(width);
-    const int added = row(item);
-    if (m_autoSelect) setCurrentRow(added);
-    return added;
+    std::vector<LogLine> one;
+    one.push_back({QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())), board});
+    return AddLines(std::move(one));
+}
+
+int LogListBox::AddLines(std::vector<LogLine> lines) {
+    if (lines.empty()) return count();
+    int widest = m_maxExtent;
+    for (const LogLine& line : lines) Cover(line.text, widest);
+    const int first = m_model->Append(std::move(lines));
+    if (widest > m_maxExtent) SetMaxExtent(widest);
+    if (m_autoSelect) {
+        const QModelIndex last = m_model->index(m_model->Count() - 1);
+        selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
+        scrollTo(last);
+    }
+    return first;
 }
 
 void LogListBox::Reset() {
-    clear();
+    m_model->Clear();
     SetMaxExtent(0);
 }
 
@@ -56,33 +74,55 @@ void LogListBox::SetTabStops(const QList<int>& dialogUnits) {
 
 QList<int> LogListBox::TabStopPixels() const { return m_delegate->TabStops(); }
 
+QString LogListBox::LineText(int row) const {
+    const LogLine* line = m_model->At(row);
+    return line == nullptr ? QString() : line->text;
+}
+
+void LogListBox::SetLineText(int row, const QString& text) {
+    if (m_model->At(row) == nullptr) return;
+    m_model->SetText(row, text);
+    int widest = m_maxExtent;
+    Cover(text, widest);
+    if (widest > m_maxExtent) SetMaxExtent(widest);
+}
+
+int LogListBox::currentRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void LogListBox::setCurrentRow(int row) {
+    const QModelIndex line = m_model->index(row);
+    if (!line.isValid()) return;
+    selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+}
+
+QRect LogListBox::LineRect(int row) const { return visualRect(m_model->index(row)); }
+
 std::optional<int> LogListBox::DeviceTagAt(int row) const {
-    const QListWidgetItem* line = item(row);
-    if (line == nullptr) return std::nullopt;
-    bool ok = false;
-    const int tag = line->data(DEVICE_TAG_ROLE).toInt(&ok);
-    if (!ok) return std::nullopt;
-    return tag;
+    const LogLine* line = m_model->At(row);
+    return line == nullptr ? std::nullopt : line->board;
 }
 
 std::optional<int> LogListBox::SelectedDeviceTag() const {
-    const QList<QListWidgetItem*> selected = selectedItems();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.size() != 1) return std::nullopt;
-    return DeviceTagAt(row(selected.front()));
+    return DeviceTagAt(selected.front().row());
 }
 
 QList<int> LogListBox::FieldStarts(int row) const {
-    const QListWidgetItem* line = item(row);
+    const LogLine* line = m_model->At(row);
     if (line == nullptr) return {};
-    const int origin = visualItemRect(line).left() + LogLineDelegate::TEXT_MARGIN;
-    QList<int> starts = m_delegate->FieldStarts(line->text(), font());
+    const int origin = LineRect(row).left() + LogLineDelegate::TEXT_MARGIN;
+    QList<int> starts = m_delegate->FieldStarts(line->text, font());
     for (int& x : starts) x += origin;
     return starts;
 }
 
 int LogListBox::LineWidth(int row) const {
-    const QListWidgetItem* line = item(row);
-    return line == nullptr ? 0 : m_delegate->LineWidth(line->text(), font());
+    const LogLine* line = m_model->At(row);
+    return line == nullptr ? 0 : m_delegate->LineWidth(line->text, font());
 }
 
 }  // namespace quorvane

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QList>
-#include <QListWidget>
+#include <QListView>
 #include <optional>
+#include <vector>
 
+#include "app/LogLineModel.h"
 #include "protocol/LogSink.h"
 
 namespace quorvane {
@@ -13,8 +15,10 @@ class LogLineDelegate;
 
 // The main window's list, which is both the list of devices found and the activity log. Each
 // line carries the tag of the device it shows, if any; lines are drawn with the log's own tab
-// stops, and the horizontal range follows the widest line.
-class LogListBox : public QListWidget, public LogSink {
+// stops, and the horizontal range follows the widest line. Lines come one at a time (the log
+// writer) or in batches (a scan's replies): a batch is one insertion, one selection and one
+// scroll, whatever its size.
+class LogListBox : public QListView, public LogSink {
     Q_OBJECT
 
 public:
@@ -23,6 +27,9 @@ public:
     // Adds the line at the end, widens the horizontal range when it is the widest and, with
     // auto-select on, selects it. Returns its row.
     int AddLine(LogLevel level, std::string_view line, std::optional<int> board) override;
+    // Adds the lines at the end in order, as AddLine would one by one, but selecting (with
+    // auto-select on) and scrolling to the last only. Returns the row of the first.
+    int AddLines(std::vector<LogLine> lines);
     // Whether each line added becomes the selected one; off at first.
     void SetAutoSelect(bool on) { m_autoSelect = on; }
     bool AutoSelect() const { return m_autoSelect; }
@@ -33,6 +40,17 @@ public:
     void SetTabStops(const QList<int>& dialogUnits);
     QList<int> TabStopPixels() const;
 
+    int count() const { return m_model->Count(); }
+    // The text of a line; empty for a row out of range.
+    QString LineText(int row) const;
+    // Replaces the text of a line (a mark added after the scan), widening the range as needed.
+    void SetLineText(int row, const QString& text);
+    // The current line, or -1; and making a line current (and selected).
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QRect LineRect(int row) const;
+    LogLineModel& Lines() { return *m_model; }
+
     // The device tag of a line; none for a line that shows no device or a row out of range.
     std::optional<int> DeviceTagAt(int row) const;
     std::optional<int> SelectedDeviceTag() const;
@@ -40,12 +58,20 @@ public:
     QList<int> FieldStarts(int row) const;
     // Width of a line as drawn, tabs expanded.
     int LineWidth(int row) const;
+    // The range the list scrolls over horizontally: the widest line added since the last Reset.
+    int MaxExtent() const { return m_maxExtent; }
 
-    static constexpr int DEVICE_TAG_ROLE = Qt::UserRole + 1;
+    static constexpr int DEVICE_TAG_ROLE = LogLineModel::DEVICE_TAG_ROLE;
+
+signals:
+    void SelectionChanged();
 
 private:
     void SetMaxExtent(int pixels);
+    // Widens the range to cover text when it is wider than the widest so far.
+    void Cover(const QString& text, int& widest) const;
 
+    LogLineModel* m_model;
     LogLineDelegate* m_delegate;
     int m_maxExtent = 0;  // the widest line since the last Reset, as drawn
     bool m_autoSelect = false;

@@ -48,7 +48,7 @@ ShadeButton* AddButton(QWidget* parent, const char* name, const char* text, int 
 MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     : SkinDialog(parent, Qt::Window),
       m_services(std::move(services)),
-      m_worker(m_services.scanTools, m_services.scanOptions) {
+      m_worker(m_services.scanTools, m_services.scanOptions, m_services.delivery) {
     setWindowTitle(QGuiApplication::applicationName());
     setWindowIcon(AppResources::ProgramIcon());
     resize(DialogUnits::Size(435, 241));
@@ -73,7 +73,7 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     m_quitTimer.setInterval(m_services.quitWaitMs);
     connect(&m_quitTimer, &QTimer::timeout, this, &MainWindow::FinishClosing);
     connect(&m_worker, &ScanWorker::LogLine, this, &MainWindow::OnScanLog);
-    connect(&m_worker, &ScanWorker::DeviceFound, this, &MainWindow::OnScanDevice);
+    connect(&m_worker, &ScanWorker::DevicesFound, this, &MainWindow::OnScanDevices);
     connect(&m_worker, &ScanWorker::Finished, this, &MainWindow::OnScanFinished);
 }
 
@@ -113,9 +113,13 @@ void MainWindow::CreateControls() {
     connect(m_scanButton, &QPushButton::clicked, this, &MainWindow::OnScan);
     connect(m_informationButton, &QPushButton::clicked, this, &MainWindow::OnInformation);
     connect(m_configureButton, &QPushButton::clicked, this, &MainWindow::OnConfigure);
-    connect(m_logList, &QListWidget::itemSelectionChanged, this, &MainWindow::OnSelChangeLog);
-    connect(m_logList->model(), &QAbstractItemModel::rowsInserted, this,
-            &MainWindow::DescribeBoardLines);
+    connect(m_logList, &LogListBox::SelectionChanged, this, &MainWindow::OnSelChangeLog);
+    // A screen reader reads a board's line in words, not as a row of codes and tabs.
+    m_logList->Lines().SetDescriber([](const QString& line) -> std::optional<QString> {
+        const auto words = DiscoveryScan::DeviceLineInWords(line.toStdString());
+        if (!words) return std::nullopt;
+        return QString::fromStdString(*words);
+    });
 
     // A window without a caption has no system menu: its one item of ours stands in the
     // background's context menu, and on F1.
@@ -217,11 +221,17 @@ void MainWindow::OnScanLog(LogLevel level, const QString& text) {
     m_log->Log(level, text.toStdString());
 }
 
-void MainWindow::OnScanDevice(const EnetPacket& record, const QString& line) {
-    // A line shows a device only when the device is in the list.
-    const std::optional<int> tag =
-        m_deviceList.Append(record) ? std::optional<int>(m_deviceCount++) : std::nullopt;
-    m_log->Log(LogLevel::Shown, line.toStdString(), tag);
+void MainWindow::OnScanDevices(const std::vector<FoundDevice>& devices) {
+    std::vector<LogLine> lines;
+    lines.reserve(devices.size());
+    for (const FoundDevice& device : devices) {
+        // A line shows a device only when the device is in the list.
+        const std::optional<int> tag = m_deviceList.Append(device.record)
+                                           ? std::optional<int>(m_deviceCount++)
+                                           : std::nullopt;
+        lines.push_back({device.line.left(LogWriter::BUFFER_SIZE - 1), tag});
+    }
+    m_logList->AddLines(std::move(lines));
 }
 
 void MainWindow::OnScanFinished(const ScanResult& result) {
@@ -249,17 +259,6 @@ void MainWindow::TerminateAtLogRequest(int exitCode) {
     // The line that asks for it is already listed and selected.
     m_services.notice->Tell(this, QString::fromLatin1(LOG_TERMINATE_TEXT));
     if (m_services.endProgram) m_services.endProgram(exitCode);
-}
-
-// A screen reader reads a board's line in words, not as a row of codes and tabs.
-void MainWindow::DescribeBoardLines(const QModelIndex&, int first, int last) {
-    for (int row = first; row <= last; ++row) {
-        if (!m_logList->DeviceTagAt(row)) continue;
-        QListWidgetItem* line = m_logList->item(row);
-        if (const auto words = DiscoveryScan::DeviceLineInWords(line->text().toStdString())) {
-            line->setData(Qt::AccessibleTextRole, QString::fromStdString(*words));
-        }
-    }
 }
 
 void MainWindow::OnAbout() {

@@ -29,6 +29,8 @@ class UserNotice;
 struct DiscoveryServices {
     ScanToolsFactory scanTools;
     ScanOptions scanOptions;
+    // How the scan's reports reach the window; tests give a fake clock.
+    DeliveryPacing delivery;
     // Whether the computer has an adapter a scan can go out on.
     std::function<bool()> adaptersUsable;
     UserNotice* notice = nullptr;  // outlives the window
@@ -89,7 +91,7 @@ protected:
 private slots:
     void OnSelChangeLog();
     void OnScanLog(quorvane::LogLevel level, const QString& text);
-    void OnScanDevice(const quorvane::EnetPacket& record, const QString& line);
+    void OnScanDevices(const std::vector<quorvane::FoundDevice>& devices);
     void OnScanFinished(const quorvane::ScanResult& result);
     void FinishClosing();
 
@@ -98,7 +100,6 @@ private:
     enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
-    void DescribeBoardLines(const QModelIndex& parent, int first, int last);
     void UpdateButtons();
     void ShowStatus(const QString& text);
     void BeginClosing(int result);

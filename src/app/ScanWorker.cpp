@@ -2,6 +2,7 @@
 #include "app/ScanWorker.h"
 
 #include <QMetaObject>
+#include <iterator>
 
 namespace quorvane {
 
@@ -10,18 +11,30 @@ class ScanWorker::Relay final : public ScanEvents {
 public:
     explicit Relay(ScanWorker& owner) : m_owner(owner) {}
     void OnLog(LogLevel level, const std::string& text) override {
-        m_owner.Post({Report::Kind::Log, level, text});
+        Report report;
+        report.level = level;
+        report.text = QString::fromStdString(text);
+        m_owner.Post(std::move(report));
     }
-    void OnDevice(const EnetPacket& record, const std::string& line) override {
-        m_owner.Post({Report::Kind::Device, LogLevel::Shown, line, record});
+    void OnReply(const ScanReply& reply) override {
+        if (!reply.kept) return;
+        Report report;
+        report.kind = Report::Kind::Device;
+        report.level = LogLevel::Shown;
+        report.device = {reply.record, reply.source, QString::fromStdString(reply.Line())};
+        m_owner.Post(std::move(report));
     }
 
 private:
     ScanWorker& m_owner;
 };
 
-ScanWorker::ScanWorker(ScanToolsFactory factory, ScanOptions options, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)), m_options(options) {}
+ScanWorker::ScanWorker(ScanToolsFactory factory, ScanOptions options, DeliveryPacing pacing,
+                       QObject* parent)
+    : QObject(parent), m_factory(std::move(factory)), m_options(options), m_pacing(pacing) {
+    if (m_pacing.clock == nullptr) m_pacing.clock = &m_steadyClock;
+    if (m_pacing.batchLines == 0) m_pacing.batchLines = 1;
+}
 
 ScanWorker::~ScanWorker() { Stop(); }
 
@@ -47,6 +60,8 @@ void ScanWorker::Stop() {
     Join();
     std::lock_guard lock(m_mutex);
     m_mailbox.clear();
+    m_pending.clear();
+    m_wakePosted = false;
     m_running = false;
 }
 
@@ -66,34 +81,66 @@ void ScanWorker::Post(Report report) {
     {
         std::lock_guard lock(m_mutex);
         m_mailbox.push_back(std::move(report));
+        if (m_wakePosted) return;  // a delivery is on its way and takes this one too
+        m_wakePosted = true;
     }
+    Wake();
+}
+
+void ScanWorker::Wake() {
     // By name and without arguments: the call carries no data across threads, the mailbox does.
     QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
 }
 
 void ScanWorker::Deliver() {
-    // One report at a time: a receiver that opens a nested event loop gets the rest in order.
+    const TimePoint start = m_pacing.clock->Now();
     for (;;) {
-        Report report;
-        {
+        if (m_pending.empty()) {
             std::lock_guard lock(m_mutex);
-            if (m_mailbox.empty()) return;
-            report = std::move(m_mailbox.front());
-            m_mailbox.pop_front();
+            if (m_mailbox.empty()) {
+                m_wakePosted = false;
+                return;
+            }
+            m_pending.insert(m_pending.end(), std::make_move_iterator(m_mailbox.begin()),
+                             std::make_move_iterator(m_mailbox.end()));
+            m_mailbox.clear();
         }
-        switch (report.kind) {
-            case Report::Kind::Log:
-                emit LogLine(report.level, QString::fromStdString(report.text));
-                break;
-            case Report::Kind::Device:
-                emit DeviceFound(report.record, QString::fromStdString(report.text));
-                break;
-            case Report::Kind::Finished:
-                Join();  // the worker has posted its last report and is ending
-                m_running = false;
-                emit Finished(report.result);
-                break;
+        DeliverNext();
+        if (m_pacing.clock->Now() - start >= m_pacing.budget) {
+            // The rest waits behind the input that came meanwhile.
+            std::lock_guard lock(m_mutex);
+            m_wakePosted = true;
+            Wake();
+            return;
         }
+    }
+}
+
+void ScanWorker::DeliverNext() {
+    // Each report leaves the queue before it is emitted: a receiver that opens a nested event
+    // loop gets the rest, in order, from the deliveries that run in it.
+    Report report = std::move(m_pending.front());
+    m_pending.pop_front();
+    switch (report.kind) {
+        case Report::Kind::Log:
+            emit LogLine(report.level, report.text);
+            break;
+        case Report::Kind::Device: {
+            std::vector<FoundDevice> batch;
+            batch.push_back(std::move(report.device));
+            while (batch.size() < m_pacing.batchLines && !m_pending.empty() &&
+                   m_pending.front().kind == Report::Kind::Device) {
+                batch.push_back(std::move(m_pending.front().device));
+                m_pending.pop_front();
+            }
+            emit DevicesFound(batch);
+            break;
+        }
+        case Report::Kind::Finished:
+            Join();  // the worker has posted its last report and is ending
+            m_running = false;
+            emit Finished(report.result);
+            break;
     }
 }
 

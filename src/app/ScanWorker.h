@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "protocol/BoardTable.h"
 #include "protocol/Clock.h"
 #include "protocol/DiscoveryScan.h"
 #include "protocol/UdpTransport.h"
@@ -22,15 +24,34 @@ struct ScanTools {
 };
 using ScanToolsFactory = std::function<ScanTools()>;
 
+// How the worker's reports reach the owner's thread: in batches of at most batchLines devices,
+// and for at most budget of the owner's time per delivery (measured on clock; the steady clock
+// when null), after which the rest waits for the next turn of the event loop, so that input is
+// handled in between.
+struct DeliveryPacing {
+    Clock* clock = nullptr;  // outlives the worker
+    Duration budget{10};
+    std::size_t batchLines = 2048;
+};
+
+// A device reply as the owner receives it: the record (received form), where it came from and
+// its log line.
+struct FoundDevice {
+    EnetPacket record{};
+    ReplySource source;
+    QString line;
+};
+
 // Runs one discovery scan at a time on a worker thread and reports it, in order, on the thread
-// that owns this object: log lines and devices as they come, then Finished. The worker never
-// touches a widget: it leaves each report in a locked mailbox and asks the owner's event loop,
-// by a queued call, to empty it.
+// that owns this object: log lines and batches of devices as they come, then Finished. The
+// worker never touches a widget: it leaves its reports in a locked mailbox and wakes the owner's
+// event loop, by one queued call, only when the mailbox goes from empty to not empty.
 class ScanWorker : public QObject {
     Q_OBJECT
 
 public:
-    ScanWorker(ScanToolsFactory factory, ScanOptions options, QObject* parent = nullptr);
+    ScanWorker(ScanToolsFactory factory, ScanOptions options, DeliveryPacing pacing = {},
+               QObject* parent = nullptr);
     // Stops the worker: nothing runs or reports after.
     ~ScanWorker() override;
 
@@ -43,10 +64,12 @@ public:
     // From Start until Finished has been emitted (or Stop).
     bool IsRunning() const { return m_running; }
     const ScanOptions& Options() const { return m_options; }
+    // The requests of the next scans.
+    void SetTargets(std::vector<ScanTarget> targets) { m_options.targets = std::move(targets); }
 
 signals:
     void LogLine(quorvane::LogLevel level, const QString& text);
-    void DeviceFound(const quorvane::EnetPacket& record, const QString& line);
+    void DevicesFound(const std::vector<quorvane::FoundDevice>& devices);
     void Finished(const quorvane::ScanResult& result);
 
 private slots:
@@ -57,8 +80,8 @@ private:
         enum class Kind { Log, Device, Finished };
         Kind kind = Kind::Log;
         LogLevel level = LogLevel::Note;
-        std::string text;
-        EnetPacket record{};
+        QString text;
+        FoundDevice device;
         ScanResult result{};
     };
     class Relay;
@@ -66,13 +89,21 @@ private:
     void Post(Report report);  // worker thread
     void RunWorker();          // worker thread
     void Join();
+    void Wake();
+    // Emits the next report, or the next run of device reports as one batch.
+    void DeliverNext();
 
     ScanToolsFactory m_factory;
     ScanOptions m_options;
+    DeliveryPacing m_pacing;
+    SteadyClock m_steadyClock;
     bool m_running = false;
 
     std::mutex m_mutex;
-    std::deque<Report> m_mailbox;  // guarded by m_mutex
+    std::vector<Report> m_mailbox;  // guarded by m_mutex
+    bool m_wakePosted = false;      // guarded by m_mutex
+    // Taken from the mailbox, not yet emitted; the owner's thread only.
+    std::deque<Report> m_pending;
 
     ScanTools m_tools;
     std::unique_ptr<Relay> m_relay;

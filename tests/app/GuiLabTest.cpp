@@ -49,7 +49,7 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     QCOMPARE(notice.Tells(), QStringList());
     int known = 0;
     for (int row = 0; row < log->count(); ++row) {
-        const QString line = log->item(row)->text();
+        const QString line = log->LineText(row);
         QCOMPARE(line.count(u'\t'), 4);
         if (line.startsWith("ZAQENET   \t\t")) ++known;
         QCOMPARE(log->DeviceTagAt(row), row);
@@ -112,7 +112,7 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
 
     int row = -1;
     for (int i = 0; i < log->count(); ++i) {
-        if (log->item(i)->text().contains(FormatMac(6, before.mac).c_str())) row = i;
+        if (log->LineText(i).contains(FormatMac(6, before.mac).c_str())) row = i;
     }
     QVERIFY(row >= 0);
     log->setCurrentRow(row);

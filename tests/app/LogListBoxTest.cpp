@@ -19,6 +19,9 @@ private slots:
     void tabsExpandToTheLogsStops_data();
     void tabsExpandToTheLogsStops();
     void horizontalRangeCoversTheWidestDrawnLine();
+    void lineJudgedToFitNeverDrawsWider_data();
+    void lineJudgedToFitNeverDrawsWider();
+    void batchIsOneInsertionWithTheLastSelected();
 };
 
 void TestLogListBox::linesKeepTheirDeviceTags() {
@@ -32,7 +35,7 @@ void TestLogListBox::linesKeepTheirDeviceTags() {
     QCOMPARE(log.DeviceTagAt(2), std::optional<int>(1));
     QCOMPARE(log.DeviceTagAt(3), none);
     QCOMPARE(log.DeviceTagAt(-1), none);
-    QVERIFY2(log.selectedItems().isEmpty(), "auto-select is off at first");
+    QVERIFY2(log.selectionModel()->selectedIndexes().isEmpty(), "auto-select is off at first");
 
     log.setCurrentRow(2);
     QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(1));
@@ -52,13 +55,13 @@ void TestLogListBox::writerSelectsEachNewLine() {
     LogWriter writer(log);
     writer.SetLevel(LogLevel::Shown);
     writer.LogPrintf(LogLevel::Shown, "unselected");
-    QVERIFY(log.selectedItems().isEmpty());
+    QVERIFY(log.selectionModel()->selectedIndexes().isEmpty());
 
     log.SetAutoSelect(true);
     writer.LogPrintf(LogLevel::Shown, "first\r\nsecond");
     QCOMPARE(log.count(), 3);
     QCOMPARE(log.currentRow(), 2);
-    QCOMPARE(log.item(2)->text(), QStringLiteral("second"));
+    QCOMPARE(log.LineText(2), QStringLiteral("second"));
     QCOMPARE(writer.LogPrintf(LogLevel::Note, "hidden"), 0);
     QCOMPARE(log.count(), 3);
     writer.Log(LogLevel::Shown, "ZAQENET   \t\tZQ1", 7);
@@ -71,8 +74,8 @@ void TestLogListBox::terminationComesAfterTheLineIsListedAndSelected() {
     log.SetAutoSelect(true);
     QStringList seen;
     LogWriter writer(log, [&](int exitCode) {
-        const QListWidgetItem* current = log.currentItem();
-        seen << QString::number(exitCode) << (current ? current->text() : QString("none"));
+        const int current = log.currentRow();
+        seen << QString::number(exitCode) << (current >= 0 ? log.LineText(current) : QString("none"));
     });
     writer.LogPrintf(LogLevel::Shown, "before");
     writer.LogPrintf(LogLevel::Terminate, "fatal %d", 7);
@@ -121,6 +124,52 @@ void TestLogListBox::horizontalRangeCoversTheWidestDrawnLine() {
     log.Reset();
     log.AddLine(LogLevel::Shown, "short again", std::nullopt);
     QTRY_COMPARE(log.horizontalScrollBar()->maximum(), 0);
+}
+
+void TestLogListBox::lineJudgedToFitNeverDrawsWider_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("judged");  // whether the quick judgement can decide it
+    QTest::newRow("device line") << "ZAQENET   \t\tZQ24000017\t00-50-C2-3A-7F-01\tBoiler" << true;
+    QTest::newRow("no tabs") << "sendto() error = Network is unreachable" << true;
+    QTest::newRow("a field past a stop") << "ZAQENET   \t\tWWWWWWWWWWWWWWW\tx" << true;
+    QTest::newRow("past the last stop") << "a\t\t\t\t\t\t\tb" << false;
+    QTest::newRow("beyond Latin-1") << QStringLiteral("ZAQENET   \t\tZQ1\tMAC\t\u20ac") << false;
+}
+
+// The list widens its range only for lines judged not to fit: a wrong judgement would cut off
+// the widest line.
+void TestLogListBox::lineJudgedToFitNeverDrawsWider() {
+    QFETCH(QString, line);
+    QFETCH(bool, judged);
+    LogLineDelegate delegate;
+    QList<int> stops;
+    for (int units : {1, 45, 90, 140, 205, 230}) stops << DialogUnits::X(units);
+    delegate.SetTabStops(stops);
+    const QFont font = DialogUnits::Font();
+    const int width = delegate.LineWidth(line, font);
+    QVERIFY(!delegate.SurelyFits(line, font, width - 1));
+    QCOMPARE(delegate.SurelyFits(line, font, width + 2), judged);
+}
+
+void TestLogListBox::batchIsOneInsertionWithTheLastSelected() {
+    LogListBox log;
+    log.setFont(DialogUnits::Font());
+    log.SetTabStops({1, 45, 90, 140, 205, 230});
+    log.SetAutoSelect(true);
+    log.AddLine(LogLevel::Shown, "before", std::nullopt);
+    QSignalSpy inserted(log.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy selected(&log, &LogListBox::SelectionChanged);
+    std::vector<LogLine> batch;
+    for (int i = 0; i < 500; ++i) batch.push_back({QStringLiteral("line %1").arg(i), i});
+    batch.push_back({QStringLiteral("a\t\t\t\t\tthe widest"), std::nullopt});
+    QCOMPARE(log.AddLines(std::move(batch)), 1);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(log.count(), 502);
+    QCOMPARE(log.currentRow(), 501);
+    QCOMPARE(log.LineText(500), QStringLiteral("line 499"));
+    QCOMPARE(log.DeviceTagAt(500), std::optional<int>(499));
+    QCOMPARE(log.MaxExtent(), log.LineWidth(501));
 }
 
 QTEST_MAIN(TestLogListBox)

@@ -105,7 +105,7 @@ public:
     LogListBox* Log() const { return window->findChild<LogListBox*>("ctlLog"); }
     QStringList Lines() const {
         QStringList lines;
-        for (int i = 0; i < Log()->count(); ++i) lines << Log()->item(i)->text();
+        for (int i = 0; i < Log()->count(); ++i) lines << Log()->LineText(i);
         return lines;
     }
     void ClickScan() { QTest::mouseClick(Button("btnScan"), Qt::LeftButton); }
@@ -115,7 +115,7 @@ public:
         return QTest::qWaitFor([this] { return !window->IsScanning(); }, 5000);
     }
     void ClickRow(int row) {
-        const QRect rect = Log()->visualItemRect(Log()->item(row));
+        const QRect rect = Log()->LineRect(row);
         QTest::mouseClick(Log()->viewport(), Qt::LeftButton, {}, rect.center());
     }
 };
@@ -133,6 +133,7 @@ private slots:
     void stateTable();
     void startsSkinnedCentredWithExitFocused();
     void scanListsBoardsUnderTheirHeadings();
+    void burstOfRepliesListsEveryLineInOrder();
     void errorLinesMapToNoDevice();
     void firstTwoDevicesCanBeSelected();
     void newScanReplacesTheLastOne();
@@ -295,6 +296,46 @@ void TestMainWindow::startsSkinnedCentredWithExitFocused() {
     QCOMPARE(order, controls);
     QCOMPARE(h.Log()->TabStopPixels(), (QList<int>{2, 68, 135, 210, 308, 345}));
     QCOMPARE(h.tools.made, 0);  // no scan before the user asks
+}
+
+// Listing line by line froze the window and, past 20,000 boards, lost lines.
+void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
+    constexpr int BOARDS = 65536;
+    const auto boardAt = [](int i) {
+        MacAddress mac = BOARD_MAC;
+        mac[3] = 0x80;
+        mac[4] = static_cast<std::uint8_t>(i >> 8);
+        mac[5] = static_cast<std::uint8_t>(i);
+        // Longer names now and then, so that the widest line comes late.
+        return Board{.mac = mac,
+                     .serialNumber = "ZQ" + std::to_string(24000000 + i),
+                     .deviceName = i % 9973 == 0 ? std::string(26, 'W') : "Bay " + std::to_string(i)};
+    };
+    Harness h;
+    h.tools.script = [&](FakeTransport& t) {
+        // Twenty a millisecond, all within the window: many replies per read.
+        for (int i = 0; i < BOARDS; ++i) {
+            t.AddReply(Duration{1 + i / 20}, boardAt(i).Wire());
+        }
+    };
+    QVERIFY(h.Start());
+    h.ClickScan();
+    QVERIFY(QTest::qWaitFor([&] { return !h.window->IsScanning(); }, 120000));
+
+    QCOMPARE(h.Log()->count(), BOARDS);
+    int widest = 0;
+    for (int i = 0; i < BOARDS; ++i) {
+        const std::string expected = DiscoveryScan::DeviceLine(boardAt(i).Record());
+        if (h.Log()->LineText(i).toStdString() != expected) {
+            QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(h.Log()->LineText(i))));
+        }
+        if (i % 9973 == 0) widest = std::max(widest, h.Log()->LineWidth(i));
+    }
+    QCOMPARE(h.Log()->currentRow(), BOARDS - 1);
+    QCOMPARE(h.Log()->DeviceTagAt(BOARDS - 1), std::optional<int>(BOARDS - 1));
+    QCOMPARE(h.Log()->MaxExtent(), widest);
+    QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
+             "ZQ" + std::to_string(24000000 + BOARDS - 1));
 }
 
 void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
