@@ -153,7 +153,7 @@ int PlanCommand::Run(CliEnvironment& env) {
     const ScanOptions options = m_target.ToScanOptions();
     const ScanOutcome scanned = RunScan(env, options, m_target.verbose);
     if (scanned.result.status != 0) return EXIT_USAGE;
-    const BoardTable table = TableOf(scanned.devices);
+    const BoardTable& table = scanned.table;
     std::vector<NetworkInterface> computer;
     if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
     const PlanResolution resolution = ResolvePlan(plan, table, computer);
@@ -238,7 +238,7 @@ int PlanCommand::Apply(CliEnvironment& env, const Plan& plan, const PlanResoluti
         env.clock.Sleep(wait, never);
         const ScanOutcome after = RunScan(env, options, m_target.verbose);
         if (after.result.status != 0) return EXIT_USAGE;
-        const BoardTable verified = TableOf(after.devices);
+        const BoardTable& verified = after.table;
         for (std::size_t i = 0; i < resolution.rows.size(); ++i) {
             const ResolvedRow& r = resolution.rows[i];
             if (!r.NeedsCommand()) continue;

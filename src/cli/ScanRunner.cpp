@@ -10,10 +10,14 @@ namespace {
 
 class CollectingEvents final : public ScanEvents {
 public:
-    CollectingEvents(LogWriter& log, ProgressLine& progress, bool verbose)
-        : m_log(log), m_progress(progress), m_verbose(verbose) {}
+    CollectingEvents(LogWriter& log, ProgressLine& progress, bool verbose, std::size_t keepAtMost)
+        : table(keepAtMost), m_log(log), m_progress(progress), m_verbose(verbose) {}
 
     void OnLog(LogLevel level, const std::string& text) override { m_log.Log(level, text); }
+    void OnReply(const ScanReply& reply) override {
+        table.Add(reply.record, reply.source);
+        ScanEvents::OnReply(reply);
+    }
     void OnDevice(const EnetPacket& record, const std::string& line) override {
         if (m_verbose) m_log.Log(LogLevel::Shown, line, static_cast<int>(devices.size()));
         devices.push_back(record);
@@ -23,6 +27,7 @@ public:
     }
 
     std::vector<EnetPacket> devices;
+    BoardTable table;
 
 private:
     LogWriter& m_log;
@@ -45,19 +50,13 @@ void ScanStopper::Attach(DiscoveryScan* scan) {
     if (m_scan && m_stopped) m_scan->Cancel();
 }
 
-BoardTable TableOf(const std::vector<EnetPacket>& devices) {
-    BoardTable table;
-    for (const EnetPacket& record : devices) table.Add(record, {});
-    return table;
-}
-
 ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose,
                     ScanStopper* stopper) {
     ProgressLine progress(env.err, env.clock, env.errIsTerminal);
     CommandLog log(env, verbose, [&progress] { progress.Clear(); });
 
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
-    CollectingEvents events(log.Writer(), progress, verbose);
+    CollectingEvents events(log.Writer(), progress, verbose, options.maxDevices);
     DiscoveryScan scan(*transport, env.clock, events, options);
     if (stopper) stopper->Attach(&scan);
     ScanOutcome outcome;
@@ -65,6 +64,7 @@ ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbos
     if (stopper) stopper->Attach(nullptr);
     progress.Clear();
     outcome.devices = std::move(events.devices);
+    outcome.table = std::move(events.table);
     return outcome;
 }
 

@@ -31,6 +31,7 @@ private:
 struct ScanOutcome {
     ScanResult result;
     std::vector<EnetPacket> devices;  // received form, in arrival order
+    BoardTable table;                 // the same replies, one entry per board, with their sources
 };
 
 // Runs one discovery scan for a command: its log lines go to stderr (every level with verbose,
@@ -38,8 +39,5 @@ struct ScanOutcome {
 // stopper, when given, may end it early from another thread.
 ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose,
                     ScanStopper* stopper = nullptr);
-
-// The boards of a scan, one entry per board.
-BoardTable TableOf(const std::vector<EnetPacket>& devices);
 
 }  // namespace quorvane::cli

@@ -124,7 +124,7 @@ int WatchCommand::Run(CliEnvironment& env) {
         if (scanned.result.cancelled) break;
         ++counts.scans;
         const std::string time = TimeText(now());
-        for (const WatchEvent& e : watch.Update(TableOf(scanned.devices))) {
+        for (const WatchEvent& e : watch.Update(scanned.table)) {
             switch (e.kind) {
                 case WatchEvent::Kind::Appeared:
                     ++counts.appeared;

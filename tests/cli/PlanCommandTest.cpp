@@ -237,6 +237,21 @@ TEST(CliPlanApply, AConflictRefusesThePlanWithStatus2AfterTheScanAndSendsNothing
     EXPECT_EQ(report.at("summary").at("refused"), 2);
 }
 
+// Two boards with one MAC and identical replies, told apart only by the address they answer
+// from: the scan's sources must reach the plan, or one of them gets the other's command.
+TEST(CliPlanApply, ABoardHeardFromTwoSendersIsAmbiguousAndRefused) {
+    PlanFile plan("mac,tcp_port\n00-0A-1B-2C-3D-41,10001\n");
+    PlanRun run;
+    run.afterMake = [&run](std::size_t n, FakeTransport& t) {
+        if (n == 0) t.AddReply(Duration{50}, run.replies[0], {0xC0A80163u, ENET_UDP_PORT});
+    };
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    EXPECT_NE(run.err.str().find("line 2: 2 boards answered with MAC 00-0A-1B-2C-3D-41"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_EQ(run.CommandsSent(), 0u);
+}
+
 TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {
     PlanFile plan(std::string(kPlan) + "00-0A-1B-2C-3D-99,,,,1,\n");
     PlanRun run;
