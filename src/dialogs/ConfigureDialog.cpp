@@ -31,7 +31,7 @@ ConfigureDialog::ConfigureDialog(DialogNotice& notice, QWidget* parent)
 
 void ConfigureDialog::CreateControls() {
     using C = DialogControls;
-    // Template 147, in tab order.
+    // The dialog's layout in dialog units, in tab order.
     QLabel* serialNumberLabel = C::Label(this, "lblSerialNumber", "Serial Number:", 6, 7, 47, 8);
     m_serialNumberField = C::ShownField(this, "ctlSerialNumber", 1032, 6, 17, 122, 14);
     QLabel* macLabel = C::Label(this, "lblMac", "MAC Address:", 6, 33, 46, 8);
@@ -59,7 +59,7 @@ void ConfigureDialog::CreateControls() {
     m_baudField = new QComboBox(this);
     m_baudField->setObjectName("ctlBaud");
     m_baudField->setProperty("controlId", 1110);
-    // The template's 140 units are the height of the open list; closed, it is as tall as an edit.
+    // Closed, the list is as tall as an edit; open, it shows every rate.
     m_baudField->setGeometry(DialogUnits::Rect(57, 173, 48, 14));
     // In code order: an entry's position is its baud-rate code.
     for (const char* text : ENET_BAUD_TEXTS) m_baudField->addItem(QString::fromLatin1(text));

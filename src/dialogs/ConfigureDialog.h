@@ -15,11 +15,11 @@ class DialogNotice;
 class IpAddressEdit;
 struct SelectedDevice;
 
-// The settings a configuration command sends to one board, on background bitmap 162
-// (template 147): static address, mask and gateway, DHCP, device name, TCP port and baud rate,
-// with the board's serial number and MAC address for reference. OK takes the entries only when
-// each can be sent as shown: a port of 0-65535 and a name of at most 26 printable ISO-8859-1
-// characters; otherwise it says why and the dialog stays open.
+// The settings a configuration command sends to one board, on background bitmap 162: static
+// address, mask and gateway, DHCP, device name, TCP port and baud rate, with the board's serial
+// number and MAC address for reference. OK takes the entries only when each can be sent as
+// shown: a port of 0-65535 and a name of at most 26 printable ISO-8859-1 characters; otherwise
+// it says why and the dialog stays open.
 class ConfigureDialog : public SkinDialog {
     Q_OBJECT
 

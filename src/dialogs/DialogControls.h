@@ -13,11 +13,11 @@ namespace quorvane {
 
 class IpAddressEdit;
 
-// Controls of the device dialogs' templates, placed at a template rectangle (dialog units) and
-// named so that tests can find them. Each carries its template control number as "controlId".
+// Controls of the device dialogs, placed at a rectangle in dialog units and named so that tests
+// can find them. Each carries its control number as "controlId".
 class DialogControls {
 public:
-    // A label that wraps at word boundaries, as the templates' static texts do.
+    // A label that wraps at word boundaries.
     static QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w,
                          int h);
     static QLineEdit* Edit(QWidget* parent, const char* name, int id, int x, int y, int w, int h);
@@ -25,7 +25,7 @@ public:
     // focus on a click only, so that its text can be selected and copied but Tab passes it by.
     static QLineEdit* ShownField(QWidget* parent, const char* name, int id, int x, int y, int w,
                                  int h);
-    // An address entry of the templates' one size, 122 by 14.
+    // An address entry of the dialogs' one size, 122 by 14.
     static IpAddressEdit* AddressEntry(QWidget* parent, const char* name, int id, int x, int y);
     static QPushButton* Button(QWidget* parent, const char* name, const char* text, int id, int x,
                                int y, int w, int h);

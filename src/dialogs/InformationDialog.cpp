@@ -35,7 +35,7 @@ InformationDialog::InformationDialog(QWidget* parent) : SkinDialog(parent) {
 
 void InformationDialog::CreateControls() {
     using C = DialogControls;
-    // Template 145: each field under its label; the left column the network, the right the board.
+    // In dialog units: each field under its label, the network on the left, the board on the right.
     QLabel* ipAddressLabel = C::Label(this, "lblIpAddress", "Active IP Address:", 7, 7, 59, 8);
     m_ipAddressField = ShownAddress(this, "ctlIpAddress", 1010, 7, 17);
     QLabel* gatewayLabel = C::Label(this, "lblGateway", "Default Gateway:", 7, 33, 56, 8);

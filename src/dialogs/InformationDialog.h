@@ -13,7 +13,7 @@ namespace quorvane {
 class IpAddressEdit;
 struct SelectedDevice;
 
-// Every setting the selected board reported, read-only, on background bitmap 161 (template 145).
+// Every setting the selected board reported, read-only, on background bitmap 161.
 // Built once and run modally as often as needed; InitDialog fills it before each showing.
 class InformationDialog : public SkinDialog {
     Q_OBJECT
