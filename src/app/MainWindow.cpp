@@ -83,7 +83,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::CreateControls() {
-    // Template 102, in tab order.
+    // The main window's layout in dialog units, in tab order.
     m_exitButton = AddButton(this, "btnExit", "Exit", 1, DialogUnits::Rect(269, 188, 92, 14));
     m_exitButton->setDefault(true);
 
