@@ -18,7 +18,7 @@ namespace {
 // The desktop's button colours, read at the moment they are needed.
 QColor DesktopColor(QPalette::ColorRole role) { return QGuiApplication::palette().color(role); }
 
-// Win32-style 3-D rectangle: the top and left edges stop one pixel short of the far corners,
+// A 3-D rectangle: the top and left edges stop one pixel short of the far corners,
 // which belong to the bottom and right edges.
 void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
                 const QColor& bottomRight) {

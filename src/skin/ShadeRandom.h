@@ -5,7 +5,7 @@
 
 namespace quorvane {
 
-// The classic C library generator the shaded faces are defined by: state starts at 1, each step
+// The linear congruential generator the shaded faces are defined by: state starts at 1, each step
 // sets state = state * 214013 + 2531011 (mod 2^32) and yields bits 16-30, 0 to 32767. Faces built
 // in the same order from the same generator are identical on every run and every platform.
 class ShadeRandom {
