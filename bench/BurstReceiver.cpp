@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quorvane-burst-receiver: one discovery request, then counts the replies of a burst, either with
-// the project's scan ("ours") or with the original loop ("naive": default receive buffer, five
-// recvfrom of 117 bytes with a one-second time-out). Prints one line of figures.
+// the project's scan ("ours") or with the naive five-read loop ("naive": default receive buffer,
+// five recvfrom of 117 bytes with a one-second time-out). Prints one line of figures.
 // Broadcasts to 255.255.255.255: run it only inside the network lab (bench/run-bench does).
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -88,7 +88,7 @@ Figures Ours(Ipv4Address target, Duration window) {
     return f;
 }
 
-// The original loop: attempts = 5. With attempts = 0 it reads until a wait times out, which
+// The naive five-read loop: attempts = 5. With attempts = 0 it reads until a wait times out, which
 // shows what the default receive buffer alone costs.
 Figures Naive(Ipv4Address target, int attempts) {
     Figures f;
@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     std::string target = "255.255.255.255";
     long windowMs = 5000;
     app.add_option("receiver", receiver,
-                   "ours (the project's scan), naive (the original loop) or default-buffer "
-                   "(the original socket read until a one-second silence)")
+                   "ours (the project's scan), naive (five reads, one per one-second wait) or "
+                   "default-buffer (the same socket read until a one-second silence)")
         ->required()
         ->check(CLI::IsMember({"ours", "naive", "default-buffer"}));
     app.add_option("--expect", expected, "Boards the simulator emulates")->required();
