@@ -8,17 +8,17 @@
 
 using namespace quorvane;
 
-class TestAboutDlg : public QObject {
+class TestAboutDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void showsTemplate100();
+    void showsTheProgramAndItsNotice();
     void everyTextFitsItsRectangle();
     void closes_data();
     void closes();
 };
 
-void TestAboutDlg::showsTemplate100() {
+void TestAboutDialog::showsTheProgramAndItsNotice() {
     AboutDialog box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About ZAQ Ethernet Discovery Tool"));
     // A plain dialog: caption and frame, none of the skin.
@@ -38,7 +38,7 @@ void TestAboutDlg::showsTemplate100() {
     QVERIFY(ok->isDefault());
 }
 
-void TestAboutDlg::everyTextFitsItsRectangle() {
+void TestAboutDialog::everyTextFitsItsRectangle() {
     AboutDialog box;
     const QStringList misfits = testing::TextsThatDoNotFit(box);
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
@@ -51,7 +51,7 @@ void TestAboutDlg::everyTextFitsItsRectangle() {
              metrics.boundingRect(rect, flags, QStringLiteral("X\nX")).height());
 }
 
-void TestAboutDlg::closes_data() {
+void TestAboutDialog::closes_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
     QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
@@ -59,7 +59,7 @@ void TestAboutDlg::closes_data() {
     QTest::newRow("OK click") << 0 << int(QDialog::Accepted);
 }
 
-void TestAboutDlg::closes() {
+void TestAboutDialog::closes() {
     QFETCH(int, key);
     QFETCH(int, result);
     AboutDialog box;
@@ -75,5 +75,5 @@ void TestAboutDlg::closes() {
     QCOMPARE(box.result(), result);
 }
 
-QTEST_MAIN(TestAboutDlg)
+QTEST_MAIN(TestAboutDialog)
 #include "AboutDialogTest.moc"

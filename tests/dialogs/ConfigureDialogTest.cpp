@@ -51,7 +51,7 @@ struct Fixture {
 
 }  // namespace
 
-class TestConfigureDlg : public QObject {
+class TestConfigureDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,7 +70,7 @@ private slots:
     void cancelTakesNothing();
 };
 
-void TestConfigureDlg::prefilledFromTheRecord() {
+void TestConfigureDialog::prefilledFromTheRecord() {
     Fixture f;
     QCOMPARE(f.Edit("ctlSerialNumber")->text(), QStringLiteral("ZQ00012345"));
     QCOMPARE(f.Edit("ctlMac")->text(), QStringLiteral("00-0A-1B-2C-3D-4E"));
@@ -85,7 +85,7 @@ void TestConfigureDlg::prefilledFromTheRecord() {
     QCOMPARE(f.Get<QComboBox>("ctlBaud")->currentText(), QStringLiteral("9600"));
 }
 
-void TestConfigureDlg::dhcpAndBaudPrefill_data() {
+void TestConfigureDialog::dhcpAndBaudPrefill_data() {
     QTest::addColumn<int>("dhcp");
     QTest::addColumn<int>("baudCode");
     QTest::addColumn<int>("port");
@@ -102,7 +102,7 @@ void TestConfigureDlg::dhcpAndBaudPrefill_data() {
                             << "1";
 }
 
-void TestConfigureDlg::dhcpAndBaudPrefill() {
+void TestConfigureDialog::dhcpAndBaudPrefill() {
     QFETCH(int, dhcp);
     QFETCH(int, baudCode);
     QFETCH(int, port);
@@ -119,7 +119,7 @@ void TestConfigureDlg::dhcpAndBaudPrefill() {
     QCOMPARE(f.Edit("ctlTcpPort")->text(), portText);
 }
 
-void TestConfigureDlg::baudListInCodeOrder() {
+void TestConfigureDialog::baudListInCodeOrder() {
     Fixture f;
     auto* combo = f.Get<QComboBox>("ctlBaud");
     QVERIFY(!combo->isEditable());
@@ -129,7 +129,7 @@ void TestConfigureDlg::baudListInCodeOrder() {
              (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
 }
 
-void TestConfigureDlg::okTakesTheEditedValues() {
+void TestConfigureDialog::okTakesTheEditedValues() {
     Fixture f;
     QVERIFY(f.Show());
     f.Address("ctlIpAddress")->SetText("192.168.1.50");
@@ -155,7 +155,7 @@ void TestConfigureDlg::okTakesTheEditedValues() {
     QCOMPARE(s.baud, std::string("57600"));
 }
 
-void TestConfigureDlg::okWithoutChangesKeepsTheBoardsSettings() {
+void TestConfigureDialog::okWithoutChangesKeepsTheBoardsSettings() {
     EnetPacket r = Board{}.Record();
     std::memset(r.deviceName, 'Z', ENET_NAME_LEN);  // a full field, no NUL
     r.dhcp = 1;
@@ -175,7 +175,7 @@ void TestConfigureDlg::okWithoutChangesKeepsTheBoardsSettings() {
     QCOMPARE(s.baud, board.baud);
 }
 
-void TestConfigureDlg::portEntry_data() {
+void TestConfigureDialog::portEntry_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("port");  // -1: refused
     QTest::addColumn<QString>("message");
@@ -193,7 +193,7 @@ void TestConfigureDlg::portEntry_data() {
     QTest::newRow("spaces and sign") << " +80 " << 80 << "";
 }
 
-void TestConfigureDlg::portEntry() {
+void TestConfigureDialog::portEntry() {
     QFETCH(QString, text);
     QFETCH(int, port);
     QFETCH(QString, message);
@@ -219,7 +219,7 @@ void TestConfigureDlg::portEntry() {
     }
 }
 
-void TestConfigureDlg::deviceNameEntry_data() {
+void TestConfigureDialog::deviceNameEntry_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("sent");  // empty with a message: refused
     QTest::addColumn<QString>("message");
@@ -240,7 +240,7 @@ void TestConfigureDlg::deviceNameEntry_data() {
                                    "ISO-8859-1 text (position 3).";
 }
 
-void TestConfigureDlg::deviceNameEntry() {
+void TestConfigureDialog::deviceNameEntry() {
     QFETCH(QString, name);
     QFETCH(QByteArray, sent);
     QFETCH(QString, message);
@@ -260,7 +260,7 @@ void TestConfigureDlg::deviceNameEntry() {
     }
 }
 
-void TestConfigureDlg::nameEditHoldsAtMost26Characters() {
+void TestConfigureDialog::nameEditHoldsAtMost26Characters() {
     Fixture f;
     QVERIFY(f.Show());
     QLineEdit* name = f.Edit("ctlDeviceName");
@@ -271,13 +271,13 @@ void TestConfigureDlg::nameEditHoldsAtMost26Characters() {
     QCOMPARE(f.dialog.Settings().deviceName, std::string(26, 'x'));
 }
 
-void TestConfigureDlg::cancelTakesNothing_data() {
+void TestConfigureDialog::cancelTakesNothing_data() {
     QTest::addColumn<bool>("escape");
     QTest::newRow("Cancel button") << false;
     QTest::newRow("Escape") << true;
 }
 
-void TestConfigureDlg::cancelTakesNothing() {
+void TestConfigureDialog::cancelTakesNothing() {
     QFETCH(bool, escape);
     Fixture f;
     QVERIFY(f.Show());
@@ -294,5 +294,5 @@ void TestConfigureDlg::cancelTakesNothing() {
     QCOMPARE(f.dialog.Settings().deviceName, std::string());
 }
 
-QTEST_MAIN(TestConfigureDlg)
+QTEST_MAIN(TestConfigureDialog)
 #include "ConfigureDialogTest.moc"

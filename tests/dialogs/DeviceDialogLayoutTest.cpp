@@ -76,8 +76,8 @@ private:
 void TestDeviceDialogLayout::AddDialogs() {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("information 145") << "information" << QSize(381, 276);
-    QTest::newRow("configure 147") << "configure" << QSize(348, 315);
+    QTest::newRow("information") << "information" << QSize(381, 276);
+    QTest::newRow("configure") << "configure" << QSize(348, 315);
 }
 
 void TestDeviceDialogLayout::sizedToTheirBitmaps() {

@@ -28,7 +28,7 @@ SelectedDevice DeviceOf(const EnetPacket& record) {
 
 }  // namespace
 
-class TestInformationDlg : public QObject {
+class TestInformationDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -41,7 +41,7 @@ private slots:
     void closes();
 };
 
-void TestInformationDlg::showsEveryReportedSetting() {
+void TestInformationDialog::showsEveryReportedSetting() {
     InformationDialog dialog;
     dialog.InitDialog(DeviceOf(Board{}.Record()));
     const QList<QPair<const char*, QString>> expected = {
@@ -63,7 +63,7 @@ void TestInformationDlg::showsEveryReportedSetting() {
     for (const auto& [name, text] : expected) QCOMPARE(TextOf(dialog, name), text);
 }
 
-void TestInformationDlg::valuesAsTheyAreRead_data() {
+void TestInformationDialog::valuesAsTheyAreRead_data() {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("shown");
@@ -75,7 +75,7 @@ void TestInformationDlg::valuesAsTheyAreRead_data() {
     QTest::newRow("unknown type shown") << QByteArray("ctlMac") << 7 << "00-0A-1B-2C-3D-4E";
 }
 
-void TestInformationDlg::valuesAsTheyAreRead() {
+void TestInformationDialog::valuesAsTheyAreRead() {
     QFETCH(QByteArray, field);
     QFETCH(int, value);
     QFETCH(QString, shown);
@@ -90,7 +90,7 @@ void TestInformationDlg::valuesAsTheyAreRead() {
     QCOMPARE(TextOf(dialog, field.constData()), shown);
 }
 
-void TestInformationDlg::nothingCanBeEdited() {
+void TestInformationDialog::nothingCanBeEdited() {
     EnetPacket r = Board{}.Record();
     std::memcpy(r.deviceName, "Bad\x07name\r\n", 11);
     InformationDialog dialog;
@@ -109,7 +109,7 @@ void TestInformationDlg::nothingCanBeEdited() {
     QVERIFY(dialog.findChild<QPushButton*>("btnOk")->hasFocus());
 }
 
-void TestInformationDlg::refillsForEachShowing() {
+void TestInformationDialog::refillsForEachShowing() {
     InformationDialog dialog;
     dialog.InitDialog(DeviceOf(Board{}.Record()));
     EnetPacket other = Board{}.Record();
@@ -123,7 +123,7 @@ void TestInformationDlg::refillsForEachShowing() {
     QCOMPARE(TextOf(dialog, "ctlDsw2"), QStringLiteral("On"));
 }
 
-void TestInformationDlg::closes_data() {
+void TestInformationDialog::closes_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
     QTest::newRow("OK click") << 0 << int(QDialog::Accepted);
@@ -131,7 +131,7 @@ void TestInformationDlg::closes_data() {
     QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
 }
 
-void TestInformationDlg::closes() {
+void TestInformationDialog::closes() {
     QFETCH(int, key);
     QFETCH(int, result);
     InformationDialog dialog;
@@ -149,5 +149,5 @@ void TestInformationDlg::closes() {
     QCOMPARE(dialog.result(), result);
 }
 
-QTEST_MAIN(TestInformationDlg)
+QTEST_MAIN(TestInformationDialog)
 #include "InformationDialogTest.moc"

@@ -29,8 +29,8 @@ class TestSkinDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void templatesMapOntoTheirBitmaps_data();
-    void templatesMapOntoTheirBitmaps();
+    void dialogUnitsMapOntoTheBitmaps_data();
+    void dialogUnitsMapOntoTheBitmaps();
     void resourceBitmapsArePanelsWithoutKeyPixels_data();
     void resourceBitmapsArePanelsWithoutKeyPixels();
     void setUpCallsInTheirOrder();
@@ -42,17 +42,17 @@ private slots:
     void draggingTheBackgroundMovesTheWindow();
 };
 
-void TestSkinDialog::templatesMapOntoTheirBitmaps_data() {
-    QTest::addColumn<QSize>("templateUnits");
+void TestSkinDialog::dialogUnitsMapOntoTheBitmaps_data() {
+    QTest::addColumn<QSize>("units");
     QTest::addColumn<QSize>("bitmap");
-    QTest::newRow("information 145 / 161") << QSize(254, 170) << QSize(381, 276);
-    QTest::newRow("configure 147 / 162") << QSize(232, 194) << QSize(348, 315);
+    QTest::newRow("information on bitmap 161") << QSize(254, 170) << QSize(381, 276);
+    QTest::newRow("configure on bitmap 162") << QSize(232, 194) << QSize(348, 315);
 }
 
-void TestSkinDialog::templatesMapOntoTheirBitmaps() {
-    QFETCH(QSize, templateUnits);
+void TestSkinDialog::dialogUnitsMapOntoTheBitmaps() {
+    QFETCH(QSize, units);
     QFETCH(QSize, bitmap);
-    QCOMPARE(DialogUnits::Size(templateUnits.width(), templateUnits.height()), bitmap);
+    QCOMPARE(DialogUnits::Size(units.width(), units.height()), bitmap);
 }
 
 void TestSkinDialog::resourceBitmapsArePanelsWithoutKeyPixels_data() {
