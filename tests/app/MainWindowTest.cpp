@@ -285,7 +285,7 @@ void TestMainWindow::startsSkinnedCentredWithExitFocused() {
     QCOMPARE(w.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
     QCOMPARE(QApplication::focusWidget(), h.Button("btnExit"));
     QVERIFY(h.Button("btnExit")->isDefault());
-    // Tab order of the template: Exit, log, Scan, Configure, Information.
+    // The layout's tab order: Exit, log, Scan, Configure, Information.
     QStringList order;
     const QStringList controls{"btnExit", "ctlLog", "btnScan", "btnConfigure", "btnInformation"};
     QWidget* widget = h.Button("btnExit");
