@@ -10,12 +10,6 @@ namespace quorvane {
 
 namespace {
 
-std::uint64_t MacKey(const std::uint8_t* mac) {
-    std::uint64_t key = 0;
-    for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
-    return key;
-}
-
 }  // namespace
 
 std::vector<FieldChange> ChangedFields(const EnetPacket& before, const EnetPacket& after) {

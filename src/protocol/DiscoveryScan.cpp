@@ -29,12 +29,6 @@ std::string ReceiveFailureText(long result, const std::string& why) {
     return Format("recvfrom(%ld) error = %s", result, why.c_str());
 }
 
-std::uint64_t MacKey(const std::uint8_t* mac) {
-    std::uint64_t key = 0;
-    for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
-    return key;
-}
-
 Duration Until(TimePoint from, TimePoint to) {
     return to > from ? std::chrono::ceil<Duration>(to - from) : Duration{0};
 }

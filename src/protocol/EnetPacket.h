@@ -100,6 +100,13 @@ std::optional<std::uint16_t> ParseBaud(std::string_view text);
 // Upper-case hex pairs joined by "-": 00-0A-1B-2C-3D-4E. Returned by value, so callers on
 // different threads never share a buffer.
 std::string FormatMac(int count, const std::uint8_t* bytes);
+// The six MAC bytes as one number, a key for tables of boards.
+inline std::uint64_t MacKey(const std::uint8_t* mac) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
+    return key;
+}
+
 // Six hex pairs joined by "-" or ":", either case.
 std::optional<MacAddress> ParseMac(std::string_view text);
 
