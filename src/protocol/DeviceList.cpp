@@ -11,7 +11,7 @@ bool DeviceList::Append(const EnetPacket& record) {
     Node* node = new (std::nothrow) Node{record, nullptr};
     if (node == nullptr) return false;
     if (m_tail != nullptr) {
-        m_tail->pNext = node;
+        m_tail->next = node;
     } else {
         m_head = node;
     }
@@ -28,15 +28,15 @@ bool DeviceList::GetFirst(EnetPacket& record) {
 }
 
 bool DeviceList::GetNext(EnetPacket& record) {
-    if (m_cursor == nullptr || m_cursor->pNext == nullptr) return false;
-    m_cursor = m_cursor->pNext;
+    if (m_cursor == nullptr || m_cursor->next == nullptr) return false;
+    m_cursor = m_cursor->next;
     record = m_cursor->record;
     return true;
 }
 
 void DeviceList::Clear() {
     while (m_head != nullptr) {
-        Node* next = m_head->pNext;
+        Node* next = m_head->next;
         delete m_head;
         m_head = next;
     }

@@ -32,7 +32,7 @@ public:
 private:
     struct Node {
         EnetPacket record;
-        Node* pNext = nullptr;
+        Node* next = nullptr;
     };
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
