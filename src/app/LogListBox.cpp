@@ -43,7 +43,7 @@ int LogListBox::AddLine(LogLevel /*level*/, std::string_view line, std::optional
 }
 
 int LogListBox::AddLines(std::vector<LogLine> lines) {
-    if (lines.empty()) return count();
+    if (lines.empty()) return Count();
     int widest = m_maxExtent;
     for (const LogLine& line : lines) Cover(line.text, widest);
     const int first = m_model->Append(std::move(lines));
@@ -66,7 +66,7 @@ void LogListBox::SetTabStops(const QList<int>& dialogUnits) {
     for (int units : dialogUnits) pixels.append(DialogUnits::X(units));
     m_delegate->SetTabStops(pixels);
     int widest = 0;
-    for (int i = 0; i < count(); ++i) widest = std::max(widest, LineWidth(i));
+    for (int i = 0; i < Count(); ++i) widest = std::max(widest, LineWidth(i));
     SetMaxExtent(widest);
     doItemsLayout();
     viewport()->update();
@@ -87,12 +87,12 @@ void LogListBox::SetLineText(int row, const QString& text) {
     if (widest > m_maxExtent) SetMaxExtent(widest);
 }
 
-int LogListBox::currentRow() const {
+int LogListBox::CurrentRow() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-void LogListBox::setCurrentRow(int row) {
+void LogListBox::SetCurrentRow(int row) {
     const QModelIndex line = m_model->index(row);
     if (!line.isValid()) return;
     selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);

@@ -40,14 +40,14 @@ public:
     void SetTabStops(const QList<int>& dialogUnits);
     QList<int> TabStopPixels() const;
 
-    int count() const { return m_model->Count(); }
+    int Count() const { return m_model->Count(); }
     // The text of a line; empty for a row out of range.
     QString LineText(int row) const;
     // Replaces the text of a line (a mark added after the scan), widening the range as needed.
     void SetLineText(int row, const QString& text);
     // The current line, or -1; and making a line current (and selected).
-    int currentRow() const;
-    void setCurrentRow(int row);
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
     QRect LineRect(int row) const;
     LogLineModel& Lines() { return *m_model; }
 

@@ -45,15 +45,15 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     QVERIFY(window.IsScanning());
     // The scan listens for five seconds of real time.
     QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
-    QCOMPARE(log->count(), 3);
+    QCOMPARE(log->Count(), 3);
     QCOMPARE(notice.Tells(), QStringList());
     int known = 0;
-    for (int row = 0; row < log->count(); ++row) {
+    for (int row = 0; row < log->Count(); ++row) {
         const QString line = log->LineText(row);
         QCOMPARE(line.count(u'\t'), 4);
         if (line.startsWith("ZAQENET   \t\t")) ++known;
         QCOMPARE(log->DeviceTagAt(row), row);
-        log->setCurrentRow(row);
+        log->SetCurrentRow(row);
         QVERIFY(window.SelectedRecord().has_value());
         QVERIFY(window.findChild<QPushButton*>("btnInformation")->isEnabled());
     }
@@ -97,8 +97,8 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
 
     QTest::mouseClick(window.findChild<QPushButton*>("btnScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
-    QCOMPARE(log->count(), 3);
-    log->setCurrentRow(0);  // the first generated board is of type 201
+    QCOMPARE(log->Count(), 3);
+    log->SetCurrentRow(0);  // the first generated board is of type 201
     const EnetPacket before = *window.SelectedRecord();
 
     QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
@@ -111,11 +111,11 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
 
     int row = -1;
-    for (int i = 0; i < log->count(); ++i) {
+    for (int i = 0; i < log->Count(); ++i) {
         if (log->LineText(i).contains(FormatMac(6, before.mac).c_str())) row = i;
     }
     QVERIFY(row >= 0);
-    log->setCurrentRow(row);
+    log->SetCurrentRow(row);
     const EnetPacket after = *window.SelectedRecord();
     QCOMPARE(FieldBytes(after.deviceName, ENET_NAME_LEN), std::string("Renamed in the lab"));
     QCOMPARE(ValueOf(after.tcpPort), std::uint16_t{4001});

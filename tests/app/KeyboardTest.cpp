@@ -131,9 +131,9 @@ void TestKeyboard::keyboardOnlyRound() {
 
     press(Qt::Key_Tab);
     QCOMPARE(FocusName(), QString("ctlLog"));
-    QCOMPARE(rig.Log()->currentRow(), 1);
+    QCOMPARE(rig.Log()->CurrentRow(), 1);
     press(Qt::Key_Up);
-    QCOMPARE(rig.Log()->currentRow(), 0);
+    QCOMPARE(rig.Log()->CurrentRow(), 0);
     QVERIFY(MacOf(*w.SelectedRecord()) == MAC_A);
     for (const char* next : {"btnScan", "btnConfigure", "btnInformation"}) {
         press(Qt::Key_Tab);

@@ -37,15 +37,15 @@ void TestLogListBox::linesKeepTheirDeviceTags() {
     QCOMPARE(log.DeviceTagAt(-1), none);
     QVERIFY2(log.selectionModel()->selectedIndexes().isEmpty(), "auto-select is off at first");
 
-    log.setCurrentRow(2);
+    log.SetCurrentRow(2);
     QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(1));
-    log.setCurrentRow(0);
+    log.SetCurrentRow(0);
     QCOMPARE(log.SelectedDeviceTag(), none);
     log.clearSelection();
     QCOMPARE(log.SelectedDeviceTag(), none);
 
     log.Reset();
-    QCOMPARE(log.count(), 0);
+    QCOMPARE(log.Count(), 0);
     QCOMPARE(log.SelectedDeviceTag(), none);
 }
 
@@ -59,13 +59,13 @@ void TestLogListBox::writerSelectsEachNewLine() {
 
     log.SetAutoSelect(true);
     writer.LogPrintf(LogLevel::Shown, "first\r\nsecond");
-    QCOMPARE(log.count(), 3);
-    QCOMPARE(log.currentRow(), 2);
+    QCOMPARE(log.Count(), 3);
+    QCOMPARE(log.CurrentRow(), 2);
     QCOMPARE(log.LineText(2), QStringLiteral("second"));
     QCOMPARE(writer.LogPrintf(LogLevel::Note, "hidden"), 0);
-    QCOMPARE(log.count(), 3);
+    QCOMPARE(log.Count(), 3);
     writer.Log(LogLevel::Shown, "ZAQENET   \t\tZQ1", 7);
-    QCOMPARE(log.currentRow(), 3);
+    QCOMPARE(log.CurrentRow(), 3);
     QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(7));
 }
 
@@ -74,13 +74,13 @@ void TestLogListBox::terminationComesAfterTheLineIsListedAndSelected() {
     log.SetAutoSelect(true);
     QStringList seen;
     LogWriter writer(log, [&](int exitCode) {
-        const int current = log.currentRow();
+        const int current = log.CurrentRow();
         seen << QString::number(exitCode) << (current >= 0 ? log.LineText(current) : QString("none"));
     });
     writer.LogPrintf(LogLevel::Shown, "before");
     writer.LogPrintf(LogLevel::Terminate, "fatal %d", 7);
     QCOMPARE(seen, (QStringList{"-1", "fatal 7"}));
-    QCOMPARE(log.count(), 2);
+    QCOMPARE(log.Count(), 2);
 }
 
 void TestLogListBox::tabsExpandToTheLogsStops_data() {
@@ -165,8 +165,8 @@ void TestLogListBox::batchIsOneInsertionWithTheLastSelected() {
     QCOMPARE(log.AddLines(std::move(batch)), 1);
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(selected.size(), 1);
-    QCOMPARE(log.count(), 502);
-    QCOMPARE(log.currentRow(), 501);
+    QCOMPARE(log.Count(), 502);
+    QCOMPARE(log.CurrentRow(), 501);
     QCOMPARE(log.LineText(500), QStringLiteral("line 499"));
     QCOMPARE(log.DeviceTagAt(500), std::optional<int>(499));
     QCOMPARE(log.MaxExtent(), log.LineWidth(501));

@@ -105,7 +105,7 @@ public:
     LogListBox* Log() const { return window->findChild<LogListBox*>("ctlLog"); }
     QStringList Lines() const {
         QStringList lines;
-        for (int i = 0; i < Log()->count(); ++i) lines << Log()->LineText(i);
+        for (int i = 0; i < Log()->Count(); ++i) lines << Log()->LineText(i);
         return lines;
     }
     void ClickScan() { QTest::mouseClick(Button("btnScan"), Qt::LeftButton); }
@@ -322,7 +322,7 @@ void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
     h.ClickScan();
     QVERIFY(QTest::qWaitFor([&] { return !h.window->IsScanning(); }, 120000));
 
-    QCOMPARE(h.Log()->count(), BOARDS);
+    QCOMPARE(h.Log()->Count(), BOARDS);
     int widest = 0;
     for (int i = 0; i < BOARDS; ++i) {
         const std::string expected = DiscoveryScan::DeviceLine(boardAt(i).Record());
@@ -331,7 +331,7 @@ void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
         }
         if (i % 9973 == 0) widest = std::max(widest, h.Log()->LineWidth(i));
     }
-    QCOMPARE(h.Log()->currentRow(), BOARDS - 1);
+    QCOMPARE(h.Log()->CurrentRow(), BOARDS - 1);
     QCOMPARE(h.Log()->DeviceTagAt(BOARDS - 1), std::optional<int>(BOARDS - 1));
     QCOMPARE(h.Log()->MaxExtent(), widest);
     QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
@@ -364,12 +364,12 @@ void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
     QCOMPARE(h.tools.last->sentTo.size(), 1u);
     QCOMPARE(h.tools.last->sentTo.front(), (Ipv4Endpoint{0xC0A800FFu, ENET_UDP_PORT}));
     QCOMPARE(h.tools.last->closes, 1);
-    QCOMPARE(h.Log()->currentRow(), 2);  // each new line is selected
+    QCOMPARE(h.Log()->CurrentRow(), 2);  // each new line is selected
     QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
              std::string("ZQ24000019"));
 
     const char* headings[] = {"headingInterface", "headingSerial", "headingMac", "headingName"};
-    for (int row = 0; row < h.Log()->count(); ++row) {
+    for (int row = 0; row < h.Log()->Count(); ++row) {
         const QList<int> starts = h.Log()->FieldStarts(row);
         QCOMPARE(starts.size(), 4);
         for (int field = 0; field < 4; ++field) {
@@ -401,7 +401,7 @@ void TestMainWindow::errorLinesMapToNoDevice() {
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
-    QCOMPARE(h.Log()->count(), 5);
+    QCOMPARE(h.Log()->Count(), 5);
     QCOMPARE(h.Lines()[1], QStringLiteral("recvfrom(-1) error = Input/output error"));
     QCOMPARE(h.Lines()[3], QStringLiteral("recvfrom(-1) error = Message too long"));
 
@@ -412,7 +412,7 @@ void TestMainWindow::errorLinesMapToNoDevice() {
         {0, "ZQ00000001"}, {1, nullptr}, {2, "ZQ00000002"}, {3, nullptr}, {4, "ZQ00000003"}};
     for (const auto& row : rows) {
         h.ClickRow(row.row);
-        QCOMPARE(h.Log()->currentRow(), row.row);
+        QCOMPARE(h.Log()->CurrentRow(), row.row);
         const std::optional<EnetPacket> device = h.window->SelectedRecord();
         QCOMPARE(device.has_value(), row.serial != nullptr);
         if (device)
@@ -441,12 +441,12 @@ void TestMainWindow::firstTwoDevicesCanBeSelected() {
     QVERIFY(h.Scan());
     for (int row : {0, 1}) {
         h.ClickRow(row);
-        QCOMPARE(h.Log()->currentRow(), row);
+        QCOMPARE(h.Log()->CurrentRow(), row);
         QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
                  "ZQ0000000" + std::to_string(row + 1));
     }
     QTest::keyClick(h.Log(), Qt::Key_Up);
-    QCOMPARE(h.Log()->currentRow(), 0);
+    QCOMPARE(h.Log()->CurrentRow(), 0);
 }
 
 void TestMainWindow::newScanReplacesTheLastOne() {
@@ -512,7 +512,7 @@ void TestMainWindow::closingDuringAScan() {
     QVERIFY(h.Start());
     MainWindow& w = *h.window;
     h.ClickScan();
-    QTRY_COMPARE(h.Log()->count(), 1);
+    QTRY_COMPARE(h.Log()->Count(), 1);
     QVERIFY(w.IsScanning());
 
     if (how == "exit") {
@@ -538,9 +538,9 @@ void TestMainWindow::closingDuringAScan() {
     QCOMPARE(h.tools.last->closes, 1);
     QCOMPARE(h.tools.last->Pending(), 1u);  // the late reply was never read
 
-    const int lines = h.Log()->count();
+    const int lines = h.Log()->Count();
     QTest::qWait(20);
-    QCOMPARE(h.Log()->count(), lines);
+    QCOMPARE(h.Log()->Count(), lines);
     QVERIFY(w.Devices().IsEmpty());
     QCOMPARE(h.notice.Tells(), QStringList());  // no "No devices found" while closing
 }
