@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: MIT
+// quorvane-cli against boards that misbehave, a hostile LAN and a link that fails, with every
+// datagram of the lab captured: what a scan lists must be what the boards sent, and nothing but
+// a configure ever sends a configuration command.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "E2eSupport.h"
+#include "WireCapture.h"
+#include "protocol/EnetPacket.h"
+
+namespace quorvane::e2e {
+namespace {
+
+constexpr std::uint32_t LAN0_ADDRESS = 0xC0000201;  // 192.0.2.1
+constexpr std::uint32_t LAN0P_ADDRESS = 0xC0000202;  // 192.0.2.2
+
+std::string MacOf(const std::vector<std::uint8_t>& payload) {
+    return FormatMac(6, payload.data() + offsetof(EnetPacket, mac));
+}
+
+// The MACs of the boards' well-formed replies on the wire, with how often each was sent.
+std::map<std::string, int> RepliedMacs(WireCapture& capture) {
+    std::map<std::string, int> macs;
+    for (const WireDatagram& d : capture.FromBoards()) {
+        if (d.payload.size() == ENET_PACKET_SIZE) ++macs[MacOf(d.payload)];
+    }
+    return macs;
+}
+
+std::map<std::string, int> ListedMacs(const ProgramResult& run) {
+    std::map<std::string, int> macs;
+    const nlohmann::json doc = nlohmann::json::parse(run.out);
+    for (const nlohmann::json& device : doc.at("devices")) ++macs[device.at("mac")];
+    return macs;
+}
+
+bool IsDiscoveryRequest(const std::vector<std::uint8_t>& payload) {
+    const PacketBytes request = ToBytes(MakeDiscoveryRequest());
+    return payload.size() == request.size() &&
+           std::equal(payload.begin(), payload.end(), request.begin());
+}
+
+// Every datagram sent to the boards is the discovery request, byte for byte.
+void ExpectOnlyRequests(WireCapture& capture) {
+    const std::vector<WireDatagram> sent = capture.ToBoards();
+    EXPECT_FALSE(sent.empty()) << "no request on the wire";
+    for (const WireDatagram& d : sent) {
+        EXPECT_TRUE(IsDiscoveryRequest(d.payload))
+            << "a datagram other than the request, " << d.payload.size() << " bytes, operation "
+            << (d.payload.size() > 6 ? int{d.payload[6]} : -1);
+    }
+}
+
+// Runs quorvane-cli with a bound on its run; -1 when it had to be killed.
+ProgramResult RunCliWithin(const std::vector<std::string>& args,
+                           std::chrono::milliseconds limit) {
+    std::vector<std::string> argv = {QUORVANE_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess cli(argv, {});
+    ProgramResult run;
+    run.exitCode = cli.Wait(limit).value_or(-1);
+    run.out = cli.Stdout();
+    run.err = cli.Stderr();
+    return run;
+}
+
+// Waits until the capture holds a datagram to the boards.
+bool WaitForRequest(WireCapture& capture, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!capture.ToBoards().empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void Shell(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> faults;
+};
+
+class BoardFaults : public ::testing::TestWithParam<FaultCase> {};
+
+// Dropped, repeated and malformed replies: the scan lists every board whose well-formed reply
+// reached it and no other, each no more often than its reply came, and sends only requests.
+TEST_P(BoardFaults, ListsEveryBoardThatRepliedAndOnlyThose) {
+    constexpr int BOARDS = 40;
+    WireCapture capture;
+    std::vector<std::string> args = {"--count", std::to_string(BOARDS), "--seed", "9"};
+    args.insert(args.end(), GetParam().faults.begin(), GetParam().faults.end());
+    Simulator sim(args);
+    const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
+                                           PROGRAM_LIMIT);
+    sim.Stop(SIGTERM);
+    capture.Stop();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::map<std::string, int> replied = RepliedMacs(capture);
+    const std::map<std::string, int> listed = ListedMacs(run);
+    ASSERT_FALSE(replied.empty());
+    for (const auto& [mac, times] : replied) {
+        EXPECT_GE(listed.count(mac), 1U) << mac << " replied and is not listed";
+    }
+    for (const auto& [mac, times] : listed) {
+        ASSERT_EQ(replied.count(mac), 1U) << mac << " is listed and never replied";
+        EXPECT_LE(times, replied.at(mac)) << mac;
+    }
+    ExpectOnlyRequests(capture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chaos, BoardFaults,
+    ::testing::Values(FaultCase{"Drop", {"--drop", "0.4"}},
+                      FaultCase{"Duplicate", {"--duplicate", "0.5"}},
+                      FaultCase{"Malformed", {"--malformed"}},
+                      FaultCase{"All", {"--drop", "0.3", "--duplicate", "0.5", "--malformed",
+                                        "--delay-ms", "0-200"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Replies that come after the window are not waited for: the scan ends on time and says that
+// nobody answered, in every format's empty form.
+TEST(Chaos, RepliesPastTheWindowAreNotWaitedFor) {
+    WireCapture capture;
+    Simulator sim({"--count", "5", "--delay-ms", "3000-3500"});
+    const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
+                                           std::chrono::milliseconds(2900));
+    ASSERT_EQ(run.exitCode, 1) << "still running at 2.9 s, or: " << run.err;
+    EXPECT_NE(run.err.find("No devices found"), std::string::npos) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json::parse(R"({"devices": []})"));
+    capture.Stop();
+    ExpectOnlyRequests(capture);
+}
+
+// Forged replies of random MACs, sent to the scanner as soon as its request is seen.
+class Flooder {
+public:
+    static constexpr int FORGED = 2000;
+
+    void OnDatagram(const WireDatagram& d) {
+        if (m_done || d.toPort != ENET_UDP_PORT || !IsDiscoveryRequest(d.payload)) return;
+        m_done = true;
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(LAN0P_ADDRESS);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(d.fromPort);
+        to.sin_addr.s_addr = htonl(LAN0_ADDRESS);
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+        std::mt19937 random(17);
+        for (int i = 0; i < FORGED; ++i) {
+            EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
+            p.mac[0] = 0x0E;  // never a simulated board's prefix
+            for (int b = 1; b < 6; ++b) p.mac[b] = static_cast<std::uint8_t>(random());
+            p.deviceType = htonl(ENET_DEVICE_TYPE);
+            std::snprintf(p.deviceName, sizeof p.deviceName, "forged %d", i);
+            m_macs.insert(FormatMac(6, p.mac));
+            const PacketBytes bytes = ToBytes(p);
+            (void)::sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                           sizeof to);
+        }
+        ::close(s);
+    }
+    const std::set<std::string>& Macs() const { return m_macs; }
+
+private:
+    bool m_done = false;
+    std::set<std::string> m_macs;
+};
+
+// A flood of foreign 117-byte datagrams during the scan: every real board is still listed once,
+// every forged one at most once, nothing else appears, and a loss is said.
+TEST(Chaos, FloodOfForgedRepliesHidesNoBoard) {
+    Flooder flooder;
+    WireCapture capture([&](const WireDatagram& d) { flooder.OnDatagram(d); });
+    Simulator sim({"--count", "5"});
+    const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
+                                           PROGRAM_LIMIT);
+    capture.Stop();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(flooder.Macs().size(), static_cast<std::size_t>(Flooder::FORGED));
+
+    const std::map<std::string, int> replied = RepliedMacs(capture);
+    const std::map<std::string, int> listed = ListedMacs(run);
+    ASSERT_EQ(replied.size(), 5U);
+    for (const auto& [mac, times] : replied) EXPECT_EQ(listed.count(mac), 1U) << mac;
+    std::size_t forged = 0;
+    for (const auto& [mac, times] : listed) {
+        EXPECT_EQ(times, 1) << mac;
+        if (flooder.Macs().count(mac) != 0) {
+            ++forged;
+        } else {
+            EXPECT_EQ(replied.count(mac), 1U) << mac << " neither forged nor a board's";
+        }
+    }
+    if (forged != flooder.Macs().size()) {
+        EXPECT_NE(run.err.find("dropped by the system"), std::string::npos)
+            << forged << " of " << flooder.Macs().size() << " forged replies listed, no word of "
+            << "the rest: " << run.err;
+    }
+    ExpectOnlyRequests(capture);
+}
+
+nlohmann::ordered_json SimBoard(const char* mac, const char* name, const char* ip) {
+    nlohmann::ordered_json j;
+    j["mac"] = mac;
+    j["device_type"] = 201;
+    j["serial_number"] = "QV-AMBIG";
+    j["device_name"] = name;
+    j["ip_address"] = ip;
+    j["subnet_mask"] = "255.255.255.0";
+    j["gateway"] = "0.0.0.0";
+    j["dhcp"] = false;
+    j["firmware_version"] = "1.00";
+    j["firmware_date"] = "2024-01-01";
+    j["dsw"] = {false, false, false, false};
+    j["tcp_port"] = 4001;
+    j["baud_code"] = 7;
+    return j;
+}
+
+std::string BoardsFile(const std::vector<nlohmann::ordered_json>& boards) {
+    nlohmann::ordered_json doc;
+    doc["devices"] = boards;
+    return doc.dump();
+}
+
+// One MAC answered by two different boards, from one simulator's file or from two simulators:
+// the scan lists both variants, neither hidden by the other.
+TEST(Chaos, AmbiguousMacListsEveryVariant) {
+    const char* mac = "02-00-00-00-AB-01";
+    const TempFile twice(BoardsFile({SimBoard(mac, "first", "10.1.0.1"),
+                                     SimBoard(mac, "second", "10.1.0.2")}));
+    const TempFile other(BoardsFile({SimBoard(mac, "other", "10.1.0.3")}));
+    const TempFile first(BoardsFile({SimBoard(mac, "first", "10.1.0.1")}));
+    struct {
+        std::vector<const TempFile*> simulators;
+        std::set<std::string> names;
+    } cases[] = {{{&twice}, {"first", "second"}}, {{&first, &other}, {"first", "other"}}};
+    for (const auto& c : cases) {
+        WireCapture capture;
+        std::vector<std::unique_ptr<Simulator>> sims;
+        for (const TempFile* file : c.simulators) {
+            sims.push_back(std::make_unique<Simulator>(std::vector<std::string>{
+                "--boards", file->Path()}));
+        }
+        const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
+                                               PROGRAM_LIMIT);
+        sims.clear();
+        capture.Stop();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::set<std::string> names;
+        const nlohmann::json doc = nlohmann::json::parse(run.out);
+        for (const nlohmann::json& device : doc.at("devices")) {
+            EXPECT_EQ(device.at("mac"), mac);
+            names.insert(device.at("device_name").get<std::string>());
+        }
+        EXPECT_EQ(names, c.names) << run.out << run.err;
+        ExpectOnlyRequests(capture);
+    }
+}
+
+// The lab's LAN going down: before the request, the scan ends at once with the sendto line;
+// during the scan, it ends on time with a clear word, whatever was heard listed as sent.
+TEST(Chaos, LinkDownBeforeTheScanEndsItAtOnce) {
+    Simulator sim({"--count", "3"});
+    Shell("ip link set lan0 down");
+    const ProgramResult run = RunCliWithin({"scan", "--timeout", "3"},
+                                           std::chrono::milliseconds(2500));
+    Shell("ip link set lan0 up && ip route replace default dev lan0");
+    ASSERT_EQ(run.exitCode, 2) << "still running at 2.5 s, or: " << run.err;
+    EXPECT_NE(run.err.find("sendto("), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(Chaos, LinkDownAndUpDuringTheScan) {
+    WireCapture capture;
+    Simulator sim({"--count", "10", "--delay-ms", "0-1500", "--seed", "3"});
+    std::vector<std::string> argv = {QUORVANE_CLI_PATH, "scan", "--timeout", "2", "--format",
+                                     "json"};
+    ChildProcess cli(argv, {});
+    ASSERT_TRUE(WaitForRequest(capture, START_LIMIT));
+    Shell("ip link set lan0 down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("ip link set lan0 up && ip route replace default dev lan0");
+    const std::optional<int> exitCode = cli.Wait(std::chrono::milliseconds(6000));
+    sim.Stop(SIGTERM);
+    capture.Stop();
+    ASSERT_TRUE(exitCode.has_value()) << "the scan hung past its window";
+    const ProgramResult run{*exitCode, cli.Stdout(), cli.Stderr()};
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << ": " << run.err;
+    if (run.exitCode == 1) {
+        EXPECT_NE(run.err.find("No devices found"), std::string::npos);
+    }
+    const std::map<std::string, int> replied = RepliedMacs(capture);
+    for (const auto& [mac, times] : ListedMacs(run)) {
+        ASSERT_EQ(replied.count(mac), 1U) << mac << " is listed and never replied";
+        EXPECT_LE(times, replied.at(mac)) << mac;
+    }
+    ExpectOnlyRequests(capture);
+}
+
+// The configuration command on the wire: for the MAC asked, the settings given, the board's
+// own for the rest, and zero in every byte the command does not use.
+void ExpectConfigurationCommand(const std::vector<std::uint8_t>& p, const MacAddress& mac,
+                                const std::string& name, std::uint16_t port) {
+    ASSERT_EQ(p.size(), ENET_PACKET_SIZE);
+    const auto at = [&](std::size_t offset) { return p.data() + offset; };
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(at(0)), 4), "KWPT");
+    EXPECT_EQ(p[4] << 8 | p[5], ENET_COMMAND);
+    EXPECT_EQ(p[offsetof(EnetPacket, operation)], ENET_OP_CONFIGURE);
+    EXPECT_EQ(std::memcmp(at(offsetof(EnetPacket, mac)), mac.data(), 6), 0) << MacOf(p);
+    const auto word = [&](std::size_t offset) {
+        return std::uint32_t{p[offset]} << 24 | std::uint32_t{p[offset + 1]} << 16 |
+               std::uint32_t{p[offset + 2]} << 8 | p[offset + 3];
+    };
+    // Simulated board 2: 10.0.0.2/8, gateway 10.255.255.254, DHCP off, 2400 baud.
+    EXPECT_EQ(word(offsetof(EnetPacket, ipAddress)), 0x0A000002U);
+    EXPECT_EQ(word(offsetof(EnetPacket, subnetMask)), 0xFF000000U);
+    EXPECT_EQ(word(offsetof(EnetPacket, gateway)), 0x0AFFFFFEU);
+    EXPECT_EQ(p[offsetof(EnetPacket, dhcp)], 0);
+    std::string sentName(reinterpret_cast<const char*>(at(offsetof(EnetPacket, deviceName))),
+                         ENET_NAME_LEN);
+    EXPECT_EQ(sentName, name + std::string(ENET_NAME_LEN - name.size(), '\0'));
+    EXPECT_EQ(p[offsetof(EnetPacket, tcpPort)] << 8 | p[offsetof(EnetPacket, tcpPort) + 1], port);
+    EXPECT_EQ(p[offsetof(EnetPacket, baudCode)] << 8 | p[offsetof(EnetPacket, baudCode) + 1], 1);
+    const struct {
+        const char* field;
+        std::size_t offset;
+        std::size_t size;
+    } unused[] = {
+        {"reserved1", offsetof(EnetPacket, reserved1), 1},
+        {"serialNumber", offsetof(EnetPacket, serialNumber), ENET_SERIAL_LEN},
+        {"firmwareVersion", offsetof(EnetPacket, firmwareVersion), ENET_FW_VERSION_LEN},
+        {"firmwareDate", offsetof(EnetPacket, firmwareDate), ENET_FW_DATE_LEN},
+        {"deviceType", offsetof(EnetPacket, deviceType), 4},
+        {"dsw", offsetof(EnetPacket, dsw), 1},
+        {"reserved2", offsetof(EnetPacket, reserved2), sizeof(EnetPacket::reserved2)},
+    };
+    for (const auto& u : unused) {
+        for (std::size_t i = 0; i < u.size; ++i) {
+            EXPECT_EQ(p[u.offset + i], 0) << u.field << " byte " << i;
+        }
+    }
+}
+
+class ConfigureUnderFaults : public ::testing::TestWithParam<FaultCase> {};
+
+// configure amid repeated, malformed and late replies and a flood: exactly one configuration
+// command leaves, the one asked for, and the board confirms it.
+TEST_P(ConfigureUnderFaults, SendsExactlyOneCommandForTheMacAsked) {
+    Flooder flooder;
+    WireCapture capture([&](const WireDatagram& d) { flooder.OnDatagram(d); });
+    std::vector<std::string> args = {"--count", "3", "--apply-delay-ms", "200", "--seed", "5"};
+    args.insert(args.end(), GetParam().faults.begin(), GetParam().faults.end());
+    Simulator sim(args);
+    const char* mac = "02-51-56-00-00-02";
+    const ProgramResult run = RunCliWithin(
+        {"configure", mac, "--timeout", "1", "--name", "Chaos line", "--port", "4100"},
+        PROGRAM_LIMIT);
+    capture.Stop();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    std::vector<WireDatagram> commands;
+    int requests = 0;
+    for (const WireDatagram& d : capture.ToBoards()) {
+        if (IsDiscoveryRequest(d.payload)) {
+            ++requests;
+        } else {
+            commands.push_back(d);
+        }
+    }
+    EXPECT_GE(requests, 2) << "a scan to find the board and one to check it";
+    ASSERT_EQ(commands.size(), 1U) << "configuration commands on the wire";
+    ExpectConfigurationCommand(commands[0].payload, *ParseMac(mac), "Chaos line", 4100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chaos, ConfigureUnderFaults,
+    ::testing::Values(FaultCase{"Clean", {}},
+                      FaultCase{"DuplicateMalformed", {"--duplicate", "1", "--malformed"}},
+                      FaultCase{"Delayed", {"--delay-ms", "0-300"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quorvane::e2e
