@@ -1,25 +1,30 @@
 // SPDX-License-Identifier: MIT
-// quorvane-burst-receiver: one discovery request, then counts the replies of a burst, either with
-// the project's scan ("ours") or with the naive five-read loop ("naive": default receive buffer,
-// five recvfrom of 117 bytes with a one-second time-out). Prints one line of figures.
-// Broadcasts to 255.255.255.255: run it only inside the network lab (bench/run-bench does).
+// quorvane-burst-receiver: one discovery request, then counts the replies of a burst with one of
+// three receivers: the project's scan ("ours"), the five-read loop ("naive": default receive
+// buffer, five recvfrom of 117 bytes with a one-second time-out) or a tight recvmmsg loop
+// ("tight", the practical limit). Prints one line of figures.
+// Broadcasts: run it only inside the network lab (bench/run-bench does; it refuses otherwise).
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "lab/LabCheck.h"
 #include "protocol/DiscoveryScan.h"
@@ -31,13 +36,31 @@ using WallClock = std::chrono::steady_clock;
 
 namespace {
 
+// Every receiver counts the same way: a hash set of 48-bit MACs, reserved up front, so the
+// figures differ only by how each one reads.
+class Tally {
+public:
+    explicit Tally(std::size_t expected) { m_macs.reserve(expected * 2); }
+    void Count(const std::uint8_t* mac) {
+        std::uint64_t key = 0;
+        for (int i = 0; i < 6; ++i) key = key << 8 | mac[i];
+        ++replies;
+        if (m_macs.insert(key).second) lastNewBoard = WallClock::now();
+    }
+    std::size_t Distinct() const { return m_macs.size(); }
+
+    std::size_t replies = 0;
+    WallClock::time_point lastNewBoard{};
+
+private:
+    std::unordered_set<std::uint64_t> m_macs;
+};
+
 struct Figures {
-    std::size_t listed = 0;
-    std::set<std::string> distinct;
     WallClock::time_point sent{};
-    WallClock::time_point lastReply{};
     WallClock::time_point result{};
     int receiveBuffer = 0;
+    long droppedBySocket = -1;  // the scan's own count, where the receiver has one
 };
 
 // A counter of the kernel's UDP statistics in this network namespace: RcvbufErrors (dropped
@@ -56,50 +79,65 @@ long UdpCounter(const std::string& counter) {
     return -1;
 }
 
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long PeakKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 class Collector final : public ScanEvents {
 public:
-    explicit Collector(Figures& figures) : m_figures(figures) {}
+    explicit Collector(Tally& tally) : m_tally(tally) {}
     void OnLog(LogLevel, const std::string&) override {}
-    void OnDevice(const EnetPacket& record, const std::string&) override {
-        m_figures.lastReply = WallClock::now();
-        ++m_figures.listed;
-        m_figures.distinct.insert(FormatMac(6, record.mac));
-    }
+    // Counts without building the line, as the CLI's JSON output does.
+    void OnReply(const ScanReply& reply) override { m_tally.Count(reply.record.mac); }
 
 private:
-    Figures& m_figures;
+    Tally& m_tally;
 };
 
-Figures Ours(Ipv4Address target, Duration window) {
+// The project's scan, stopping at the expected count as `scan --expect N` does.
+Figures Ours(Ipv4Address target, Duration window, std::size_t expected, Tally& tally) {
     Figures f;
     PosixUdpTransport transport;
     SteadyClock clock;
-    Collector events(f);
+    Collector events(tally);
     ScanOptions options;
     options.targets = {ScanTarget{{target, ENET_UDP_PORT}, 0, ""}};
     options.window = window;
+    options.expect = expected;
     DiscoveryScan scan(transport, clock, events, options);
     f.sent = WallClock::now();
-    (void)scan.RunDiscovery();
+    const ScanResult result = scan.RunDiscovery();
     f.result = WallClock::now();
+    f.droppedBySocket = result.droppedBySystem;
     // The scan closes its socket; a second transport shows what the kernel grants the same ask.
     PosixUdpTransport probe;
     if (!probe.Open()) f.receiveBuffer = probe.GrantedReceiveBuffer();
     return f;
 }
 
-// The naive five-read loop: attempts = 5. With attempts = 0 it reads until a wait times out, which
-// shows what the default receive buffer alone costs.
-Figures Naive(Ipv4Address target, int attempts) {
-    Figures f;
+int BroadcastSocket(int receiveBuffer, Figures& f) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0) std::exit(1);
     const int on = 1;
-    const timeval second{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     socklen_t length = sizeof f.receiveBuffer;
     ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &f.receiveBuffer, &length);
+    return fd;
+}
+
+void SendRequest(int fd, Ipv4Address target, Figures& f) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(ENET_UDP_PORT);
@@ -108,24 +146,64 @@ Figures Naive(Ipv4Address target, int attempts) {
     f.sent = WallClock::now();
     ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to),
              sizeof to);
+}
+
+// Five blocking reads with a one-second time-out each, on the default receive buffer.
+Figures Naive(Ipv4Address target, Tally& tally) {
+    Figures f;
+    const int fd = BroadcastSocket(0, f);
+    const timeval second{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
+    SendRequest(fd, target, f);
     std::uint8_t buffer[ENET_PACKET_SIZE];
-    for (int attempt = 0; attempts == 0 || attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0,
                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (n < 0 && attempts == 0) break;
-        if (n == static_cast<ssize_t>(ENET_PACKET_SIZE)) {
-            f.lastReply = WallClock::now();
-            ++f.listed;
-            f.distinct.insert(FormatMac(6, buffer + 8));
-        }
+        if (n == static_cast<ssize_t>(ENET_PACKET_SIZE)) tally.Count(buffer + 8);
     }
     f.result = WallClock::now();
     ::close(fd);
     return f;
 }
 
+// The practical limit: the same receive buffer as ours, one poll, then recvmmsg 512 at a time
+// until the socket is empty; stops at the expected count or at the window's end.
+Figures Tight(Ipv4Address target, Duration window, std::size_t expected, Tally& tally) {
+    Figures f;
+    const int fd = BroadcastSocket(PosixUdpTransport::RECEIVE_BUFFER_BYTES, f);
+    constexpr std::size_t BATCH = 512;
+    std::vector<std::array<std::uint8_t, ENET_PACKET_SIZE>> buffers(BATCH);
+    std::vector<iovec> vectors(BATCH);
+    std::vector<mmsghdr> headers(BATCH);
+    SendRequest(fd, target, f);
+    const WallClock::time_point deadline = f.sent + window;
+    while (tally.Distinct() < expected) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - WallClock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        for (;;) {
+            for (std::size_t i = 0; i < BATCH; ++i) {
+                vectors[i] = {buffers[i].data(), ENET_PACKET_SIZE};
+                headers[i] = {};
+                headers[i].msg_hdr.msg_iov = &vectors[i];
+                headers[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int n = ::recvmmsg(fd, headers.data(), BATCH, MSG_DONTWAIT, nullptr);
+            if (n <= 0) break;
+            for (int i = 0; i < n; ++i) {
+                if (headers[i].msg_len == ENET_PACKET_SIZE) tally.Count(buffers[i].data() + 8);
+            }
+            if (static_cast<std::size_t>(n) < BATCH) break;
+        }
+    }
+    f.result = WallClock::now();
+    ::close(fd);
+    return f;
+}
 
 double Milliseconds(WallClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -138,23 +216,26 @@ int main(int argc, char** argv) {
                  "quorvane-burst-receiver"};
     std::string receiver;
     std::size_t expected = 0;
-    std::string target = "255.255.255.255";
-    long windowMs = 5000;
+    std::string target = "192.0.2.255";
+    long windowMs = 3000;
+    long settleMs = 300;
+    int simulators = 1;
+    bool markdown = false;
     app.add_option("receiver", receiver,
-                   "ours (the project's scan), naive (five reads, one per one-second wait) or "
-                   "default-buffer (the same socket read until a one-second silence)")
+                   "ours (the project's scan), naive (five reads) or tight (recvmmsg, the "
+                   "practical limit)")
         ->required()
-        ->check(CLI::IsMember({"ours", "naive", "default-buffer"}));
-    app.add_option("--expect", expected, "Boards the simulator emulates")->required();
+        ->check(CLI::IsMember({"ours", "naive", "tight"}));
+    app.add_option("--expect", expected, "Boards the simulators emulate in all")->required();
     app.add_option("--target", target, "Where the request goes")->capture_default_str();
-    app.add_option("--window-ms", windowMs, "Listening window of ours")
+    app.add_option("--window-ms", windowMs, "Longest listening time of ours and tight")
         ->check(CLI::Range(1L, 60000L))
         ->capture_default_str();
-    long settleMs = 500;
     app.add_option("--settle-ms", settleMs, "Wait before reading the kernel's counters")
         ->check(CLI::Range(0L, 10000L))
         ->capture_default_str();
-    bool markdown = false;
+    app.add_option("--simulators", simulators, "How many simulators answer (for the table)")
+        ->capture_default_str();
     app.add_flag("--markdown", markdown, "Print a row of the table in docs/benchmarks.md");
     CLI11_PARSE(app, argc, argv);
     if (!quorvane::lab::InsidePrivateLab()) {
@@ -168,36 +249,46 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    Tally tally(expected);
     const long dropsBefore = UdpCounter("RcvbufErrors");
     const long closedBefore = UdpCounter("NoPorts");
-    const Figures f = receiver == "ours"    ? Ours(*address, Duration{windowMs})
-                      : receiver == "naive" ? Naive(*address, 5)
-                                            : Naive(*address, 0);
-    // Replies still on their way when the naive loop gives up land on a closed port.
+    const double cpuBefore = CpuSeconds();
+    const Figures f = receiver == "ours"    ? Ours(*address, Duration{windowMs}, expected, tally)
+                      : receiver == "naive" ? Naive(*address, tally)
+                                            : Tight(*address, Duration{windowMs}, expected, tally);
+    const double cpu = CpuSeconds() - cpuBefore;
+    // Replies still on their way when a receiver gives up land on a closed port.
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-    const long dropsAfter = UdpCounter("RcvbufErrors");
-    const long closedAfter = UdpCounter("NoPorts");
+    const long dropped = UdpCounter("RcvbufErrors") - dropsBefore;
+    const long closed = UdpCounter("NoPorts") - closedBefore;
 
+    const std::size_t listed = tally.Distinct();
+    const std::size_t lost = expected - std::min(expected, listed);
+    const double lastToResult = listed ? Milliseconds(f.result - tally.lastNewBoard) : -1.0;
+    const double cpuPerReply = tally.replies ? cpu * 1e6 / double(tally.replies) : -1.0;
+    if (markdown) {
+        std::printf("| %zu | %d | %s | %zu | %zu | %ld | %.2f | %ld | %.1f | %.1f |\n", expected,
+                    simulators, receiver.c_str(), listed, lost, dropped, cpuPerReply,
+                    PeakKiB() / 1024, listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0,
+                    lastToResult);
+        return 0;
+    }
     nlohmann::ordered_json j;
     j["receiver"] = receiver;
+    j["simulators"] = simulators;
     j["boards"] = expected;
-    j["replies_read"] = f.listed;
-    j["boards_listed"] = f.distinct.size();
-    j["boards_lost"] = expected - std::min(expected, f.distinct.size());
-    j["dropped_buffer_full"] = dropsAfter - dropsBefore;
-    j["arrived_after_close"] = closedAfter - closedBefore;
-    j["request_to_last_reply_ms"] = f.listed ? Milliseconds(f.lastReply - f.sent) : -1.0;
-    j["last_reply_to_result_ms"] = f.listed ? Milliseconds(f.result - f.lastReply) : -1.0;
+    j["replies_read"] = tally.replies;
+    j["boards_listed"] = listed;
+    j["boards_lost"] = lost;
+    j["dropped_buffer_full"] = dropped;
+    j["dropped_by_socket"] = f.droppedBySocket;
+    j["arrived_after_close"] = closed;
+    j["cpu_us_per_reply"] = cpuPerReply;
+    j["peak_rss_kib"] = PeakKiB();
+    j["request_to_last_board_ms"] = listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0;
+    j["last_board_to_result_ms"] = lastToResult;
     j["scan_ms"] = Milliseconds(f.result - f.sent);
     j["receive_buffer"] = f.receiveBuffer;
-    if (markdown) {
-        std::printf("| %zu | %s | %zu | %zu | %.1f | %.0f | %ld | %ld | %d |\n", expected,
-                    receiver.c_str(), f.distinct.size(), j["boards_lost"].get<std::size_t>(),
-                    j["request_to_last_reply_ms"].get<double>(),
-                    j["last_reply_to_result_ms"].get<double>(), dropsAfter - dropsBefore,
-                    closedAfter - closedBefore, f.receiveBuffer);
-    } else {
-        std::printf("%s\n", j.dump().c_str());
-    }
+    std::printf("%s\n", j.dump().c_str());
     return 0;
 }
