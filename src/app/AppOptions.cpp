@@ -31,6 +31,10 @@ void DescribeOptions(QCommandLineParser& parser, QtOptions qt) {
                         "255.255.255.255 (default), a directed broadcast such as "
                         "192.168.1.255, or one board."),
          QStringLiteral("ADDR")});
+    parser.addOption({QStringLiteral("interface"),
+                      QStringLiteral("Scan through this network interface only (repeatable); "
+                                     "without it, through every one that can broadcast."),
+                      QStringLiteral("NAME")});
     if (qt == QtOptions::Removed) return;
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -91,6 +95,13 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
     AppOptions options;
     options.showHelp = parser.isSet(QStringLiteral("help"));
     options.showVersion = parser.isSet(QStringLiteral("version"));
+    options.interfaces = parser.values(QStringLiteral("interface"));
+    for (const QString& name : options.interfaces) {
+        if (name.isEmpty()) {
+            error = QStringLiteral("--interface needs an interface name");
+            return std::nullopt;
+        }
+    }
     if (parser.isSet(QStringLiteral("broadcast"))) {
         const QString value = parser.value(QStringLiteral("broadcast"));
         const std::optional<Ipv4Address> address = ParseIpv4(value.toStdString());

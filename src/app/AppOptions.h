@@ -12,6 +12,8 @@ namespace quorvane {
 // What the command line can change: where the discovery request goes.
 struct AppOptions {
     Ipv4Address broadcast = IPV4_LIMITED_BROADCAST;
+    // --interface NAME, repeatable: the interfaces a scan goes through (none: all of them).
+    QStringList interfaces;
     bool showHelp = false;
     bool showVersion = false;
 
@@ -24,7 +26,7 @@ struct AppOptions {
 enum class QtOptions { Present, Removed };
 
 // Parses the program's arguments (the first is the program itself): --broadcast ADDR, with ADDR
-// four dotted numbers as the command-line tool takes them, -h/--help and --version. With
+// four dotted numbers as the command-line tool takes them, --interface NAME (repeatable), -h/--help and --version. With
 // QtOptions::Present, Qt's own options and their values are accepted and left for QApplication.
 // Nothing and an error text naming the argument as typed when they are wrong.
 std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,

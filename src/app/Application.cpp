@@ -39,6 +39,13 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
         return ScanTools{std::make_unique<SteadyClock>(), std::make_unique<PosixUdpTransport>()};
     };
     services.scanOptions.targets = {ScanTarget{{options.broadcast, ENET_UDP_PORT}, 0, ""}};
+    for (const QString& name : options.interfaces) {
+        services.targetChoice.interfaces.push_back(name.toStdString());
+    }
+    if (options.broadcast != IPV4_LIMITED_BROADCAST) {
+        services.targetChoice.addresses.push_back(options.broadcast);
+    }
+    services.listInterfaces = [] { return PosixInterfaceSource().List(); };
     const bool loopbackCounts = options.TargetIsLoopback();
     services.adaptersUsable = [loopbackCounts] {
         const auto interfaces = PosixInterfaceSource().List();

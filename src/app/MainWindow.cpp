@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
 #include "app/LogListBox.h"
 #include "app/UserNotice.h"
@@ -168,11 +169,33 @@ bool MainWindow::InitDialog() {
     return true;
 }
 
-std::optional<EnetPacket> MainWindow::SelectedRecord() {
-    if (m_phase != Phase::Ready) return std::nullopt;
+const BoardEntry* MainWindow::SelectedBoard() {
+    if (m_phase != Phase::Ready) return nullptr;
     const std::optional<int> tag = m_logList->SelectedDeviceTag();
-    if (!tag || *tag >= m_deviceCount) return std::nullopt;
-    return LookUpDevice(m_deviceList, *tag);
+    if (!tag || *tag < 0 || static_cast<std::size_t>(*tag) >= m_boards.Size()) return nullptr;
+    return &m_boards.Entries()[static_cast<std::size_t>(*tag)];
+}
+
+std::optional<EnetPacket> MainWindow::SelectedRecord() {
+    const BoardEntry* board = SelectedBoard();
+    if (board == nullptr) return std::nullopt;
+    return board->record;
+}
+
+std::vector<ScanTarget> MainWindow::PlanScan() {
+    if (!m_services.listInterfaces) {
+        m_interfaces = m_services.scanOptions.interfaces;
+        return m_services.scanOptions.targets;
+    }
+    const auto interfaces = m_services.listInterfaces();
+    m_interfaces = interfaces ? *interfaces : std::vector<NetworkInterface>{};
+    const TargetPlan plan = PlanTargets(m_services.targetChoice, m_interfaces);
+    if (!plan.error.empty()) {
+        m_log->Log(LogLevel::Shown, plan.error);
+    } else if (plan.targets.empty()) {
+        m_log->Log(LogLevel::Shown, NO_BROADCAST_INTERFACE_TEXT);
+    }
+    return plan.targets;
 }
 
 void MainWindow::UpdateButtons() {
@@ -194,22 +217,42 @@ void MainWindow::OnScan() {
     if (m_quit || m_worker.IsRunning()) return;
     m_deviceList.Clear();
     m_deviceCount = 0;
+    m_boards = BoardTable(m_services.scanOptions.maxDevices);
     m_scanFinished = false;
     m_phase = Phase::Scanning;
     ShowStatus(QString::fromLatin1(STATUS_SCANNING));
     m_logList->Reset();
     UpdateButtons();
+    // The rescan after a configuration looks where the command went, and nowhere else.
+    ScanOptions options = m_services.scanOptions;
+    if (m_rescanTargets) {
+        options.targets = *std::exchange(m_rescanTargets, std::nullopt);
+    } else {
+        options.targets = PlanScan();
+        m_scanTargets = options.targets;
+        if (options.targets.empty()) {
+            // Nowhere to send: the line says why, and Scan stays offered for another choice.
+            m_phase = Phase::Ready;
+            m_statusLine->hide();
+            UpdateButtons();
+            return;
+        }
+    }
+    options.interfaces = m_interfaces;
+    m_worker.SetOptions(std::move(options));
     m_worker.Start();
 }
 
 void MainWindow::OnInformation() {
-    if (const auto record = SelectedRecord()) m_deviceActions->ShowInformation(*record);
+    if (const BoardEntry* board = SelectedBoard()) m_deviceActions->ShowInformation(board->record);
 }
 
 void MainWindow::OnConfigure() {
-    const auto record = SelectedRecord();
-    if (!record) return;
-    const ConfigureOutcome outcome = m_deviceActions->Configure(*record);
+    const BoardEntry* board = SelectedBoard();
+    if (board == nullptr) return;
+    const std::vector<ScanTarget> targets = TargetsOfBoard(*board, m_scanTargets);
+    const ConfigureOutcome outcome = m_deviceActions->Configure(board->record, targets);
+    if (DeviceActions::RescanFollows(outcome)) m_rescanTargets = targets;
     if (m_quit || !DeviceActions::DisablesButtons(outcome)) return;
     // After a set-up failure only Exit is left, as after a scan's; the status line stays as is.
     m_phase = DeviceActions::RescanFollows(outcome) ? Phase::Applying : Phase::SetupFailed;
@@ -225,10 +268,14 @@ void MainWindow::OnScanDevices(const std::vector<FoundDevice>& devices) {
     std::vector<LogLine> lines;
     lines.reserve(devices.size());
     for (const FoundDevice& device : devices) {
+        // One line per board: a board heard again (a retry, another interface) adds none.
+        const BoardTable::Outcome outcome = m_boards.Add(device.record, device.source);
+        if (outcome.change != BoardChange::Added) continue;
         // A line shows a device only when the device is in the list.
-        const std::optional<int> tag = m_deviceList.Append(device.record)
-                                           ? std::optional<int>(m_deviceCount++)
-                                           : std::nullopt;
+        const bool listed = m_deviceList.Append(device.record);
+        if (listed) ++m_deviceCount;
+        const std::optional<int> tag =
+            listed ? std::optional<int>(static_cast<int>(outcome.index)) : std::nullopt;
         lines.push_back({device.line.left(LogWriter::BUFFER_SIZE - 1), tag});
     }
     m_logList->AddLines(std::move(lines));
@@ -246,6 +293,7 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
         UpdateButtons();
         return;
     }
+    m_boards.ComputeWarnings(m_interfaces);
     m_phase = Phase::Ready;
     m_scanFinished = true;
     m_statusLine->hide();
@@ -303,6 +351,7 @@ void MainWindow::reject() {
 void MainWindow::BeginClosing(int result) {
     m_closeResult = result;
     m_rescanTimer.stop();
+    m_rescanTargets.reset();
     m_worker.Cancel();
     if (!m_worker.IsRunning()) {
         FinishClosing();

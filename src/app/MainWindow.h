@@ -9,7 +9,9 @@
 #include "app/ScanWorker.h"
 #include "dialogs/DeviceActions.h"
 #include "dialogs/SkinDialog.h"
+#include "protocol/BoardTable.h"
 #include "protocol/DeviceList.h"
+#include "protocol/ScanTarget.h"
 #include "protocol/LogWriter.h"
 
 class QAction;
@@ -31,6 +33,11 @@ struct DiscoveryServices {
     ScanOptions scanOptions;
     // How the scan's reports reach the window; tests give a fake clock.
     DeliveryPacing delivery;
+    // The computer's interfaces, read at each Scan: the requests then go through every interface
+    // (or the ones chosen) by PlanTargets. When not set, scanOptions.targets go as they are.
+    std::function<std::optional<std::vector<NetworkInterface>>()> listInterfaces;
+    // Where a scan looks: interfaces by name (none: all) and addresses (none: 255.255.255.255).
+    TargetChoice targetChoice;
     // Whether the computer has an adapter a scan can go out on.
     std::function<bool()> adaptersUsable;
     UserNotice* notice = nullptr;  // outlives the window
@@ -67,6 +74,12 @@ public:
     // The device the selected line shows, after a scan that found devices; nothing for an error
     // line, no selection or during a scan.
     std::optional<EnetPacket> SelectedRecord();
+    // The board the selected line shows, as the table of the last scan holds it.
+    const BoardEntry* SelectedBoard();
+    const BoardTable& Boards() const { return m_boards; }
+    // The requests of the next scan; empty with a line in the log when the choice cannot be
+    // honoured.
+    std::vector<ScanTarget> PlanScan();
     DeviceList& Devices() { return m_deviceList; }
     bool IsQuitting() const { return m_quit; }
     bool IsScanning() const { return m_worker.IsRunning(); }
@@ -108,6 +121,12 @@ private:
     DiscoveryServices m_services;
     DeviceList m_deviceList;
     int m_deviceCount = 0;
+    // The boards of the last scan, one entry per board (per variant of an ambiguous MAC); a
+    // line's device tag is its entry's index.
+    BoardTable m_boards;
+    std::vector<NetworkInterface> m_interfaces;  // as the last scan found them
+    std::vector<ScanTarget> m_scanTargets;       // the last scan's requests
+    std::optional<std::vector<ScanTarget>> m_rescanTargets;  // the rescan after a configuration
 
     QLabel* m_statusLine = nullptr;
     LogListBox* m_logList = nullptr;

@@ -64,8 +64,8 @@ public:
     // From Start until Finished has been emitted (or Stop).
     bool IsRunning() const { return m_running; }
     const ScanOptions& Options() const { return m_options; }
-    // The requests of the next scans.
-    void SetTargets(std::vector<ScanTarget> targets) { m_options.targets = std::move(targets); }
+    // The options of the next scans; a running scan keeps its own.
+    void SetOptions(ScanOptions options) { m_options = std::move(options); }
 
 signals:
     void LogLine(quorvane::LogLevel level, const QString& text);

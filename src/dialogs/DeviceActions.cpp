@@ -24,7 +24,8 @@ void DeviceActions::ShowInformation(const EnetPacket& record) {
     RunModal(dialog);
 }
 
-ConfigureOutcome DeviceActions::Configure(const EnetPacket& record) {
+ConfigureOutcome DeviceActions::Configure(const EnetPacket& record,
+                                          const std::vector<ScanTarget>& targets) {
     if (!IsConfigurable(record.deviceType)) {
         // The box names the types by their padded labels, as the list shows them.
         const std::string text = WrongTypeText(DeviceTypeLabel(record.deviceType),
@@ -45,7 +46,10 @@ ConfigureOutcome DeviceActions::Configure(const EnetPacket& record) {
     const auto log = [this](LogLevel level, const std::string& text) {
         if (m_services.log) m_services.log(level, text);
     };
-    switch (SendConfiguration(*transport, m_services.target, command, log)) {
+    const SendStatus status = targets.empty()
+                                  ? SendConfiguration(*transport, m_services.target, command, log)
+                                  : SendConfiguration(*transport, targets, command, log);
+    switch (status) {
         case SendStatus::SetupFailed:
             return ConfigureOutcome::SetupFailed;
         case SendStatus::SendFailed:

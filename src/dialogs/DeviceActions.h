@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
 #include "protocol/LogLevel.h"
+#include "protocol/ScanTarget.h"
 #include "protocol/UdpTransport.h"
 
 class QDialog;
@@ -53,8 +55,10 @@ public:
     void ShowInformation(const EnetPacket& record);
 
     // Refuses a device whose type is not 201; otherwise runs the Configure dialog prefilled from
-    // the record and, on OK, broadcasts the command naming the board's MAC address.
-    ConfigureOutcome Configure(const EnetPacket& record);
+    // the record and, on OK, broadcasts the command naming the board's MAC address through each
+    // of targets (the services' target when there are none).
+    ConfigureOutcome Configure(const EnetPacket& record,
+                               const std::vector<ScanTarget>& targets = {});
 
     // Whether the outcome leaves Scan, Configure and Information disabled.
     static bool DisablesButtons(ConfigureOutcome outcome);

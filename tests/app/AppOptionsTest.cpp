@@ -18,6 +18,7 @@ struct Case {
     bool loopback = false;
     const char* error = "";  // when not ok: the whole text
     QtOptions qt = QtOptions::Removed;
+    QStringList interfaces = {};
 };
 
 class AppOptionsTest : public ::testing::TestWithParam<Case> {};
@@ -34,6 +35,7 @@ TEST_P(AppOptionsTest, Parses) {
     }
     EXPECT_EQ(options->broadcast, c.broadcast);
     EXPECT_EQ(options->TargetIsLoopback(), c.loopback);
+    EXPECT_EQ(options->interfaces, c.interfaces);
 }
 
 const QStringList QT_ARGUMENTS = {"-platform", "offscreen", "--style", "fusion",
@@ -53,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
              "--broadcast: '127.0.0.1:10004' is not a dotted IPv4 address (four numbers 0-255, "
              "e.g. 192.168.1.255)"},
         Case{"missing_value", {"--broadcast"}, false, 0, false, "--broadcast needs a value"},
+        Case{"interfaces_in_order", {"--interface", "lan1", "--interface=lan0"}, true,
+             IPV4_LIMITED_BROADCAST, false, "", QtOptions::Removed, {"lan1", "lan0"}},
+        Case{"interface_without_name", {"--interface"}, false, 0, false,
+             "--interface needs a value"},
+        Case{"interface_empty_name", {"--interface="}, false, 0, false,
+             "--interface needs an interface name"},
         Case{"unknown_argument", {"--scan"}, false, 0, false, "unknown option '--scan'"},
         Case{"short_with_value_as_typed", {"-v=3"}, false, 0, false, "unknown option '-v=3'"},
         Case{"flag_with_value", {"--version=3"}, false, 0, false,

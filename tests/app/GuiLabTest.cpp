@@ -27,6 +27,18 @@ private slots:
     void configuresABoardAndShowsItAfterTheRescan();
 };
 
+namespace {
+
+// Both ends of the lab's LAN are on this host, so a scan through every interface would reach the
+// simulator twice, from two addresses; a real segment has the board on one side only.
+AppOptions ThroughTheLan() {
+    AppOptions options;
+    options.interfaces = {QStringLiteral("lan0")};
+    return options;
+}
+
+}  // namespace
+
 void TestGuiLab::initTestCase() {
     if (!lab::InsidePrivateLab()) QSKIP("runs inside the network lab only");
     Application::SetIdentity();
@@ -34,7 +46,7 @@ void TestGuiLab::initTestCase() {
 
 void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     RecordingNotice notice;
-    MainWindow window(Application::RealServices(AppOptions{}, notice, notice));
+    MainWindow window(Application::RealServices(ThroughTheLan(), notice, notice));
     QVERIFY(window.InitDialog());  // the lab's LAN is a usable adapter
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -70,7 +82,7 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
 
 void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
     RecordingNotice notice;
-    DiscoveryServices services = Application::RealServices(AppOptions{}, notice, notice);
+    DiscoveryServices services = Application::RealServices(ThroughTheLan(), notice, notice);
     int dialogsRun = 0;
     // The user: renames the board and gives it another port in the Configure dialog, and reads
     // the Information dialog.

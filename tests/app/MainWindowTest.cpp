@@ -42,6 +42,41 @@ enum class Reach {
     ExitAfterDevices,
 };
 
+// A configuration socket that notes which interface each command left through, so that the note
+// outlives the socket.
+class NotedSends final : public UdpTransport {
+public:
+    NotedSends(std::unique_ptr<FakeTransport> inner, std::vector<unsigned>& via)
+        : m_inner(std::move(inner)), m_via(via) {}
+    std::optional<SetupFailure> Open() override { return m_inner->Open(); }
+    SendOutcome SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to,
+                       unsigned viaInterface) override {
+        m_via.push_back(viaInterface);
+        return m_inner->SendTo(datagram, to, viaInterface);
+    }
+    ReceiveBatch ReceiveMany(std::span<ReceivedDatagram> out, Duration maxWait) override {
+        return m_inner->ReceiveMany(out, maxWait);
+    }
+    void Cancel() override { m_inner->Cancel(); }
+    void Close() override { m_inner->Close(); }
+
+private:
+    std::unique_ptr<FakeTransport> m_inner;
+    std::vector<unsigned>& m_via;
+};
+
+NetworkInterface Interface(const char* name, unsigned index, Ipv4Address address) {
+    NetworkInterface entry;
+    entry.name = name;
+    entry.index = index;
+    entry.address = address;
+    entry.prefixLength = 24;
+    entry.broadcast = address | 0xFFu;
+    entry.up = entry.canBroadcast = true;
+    entry.loopback = IsLoopback(address);
+    return entry;
+}
+
 // A main window on fake tools, started as the program starts it.
 class Harness {
 public:
@@ -56,6 +91,10 @@ public:
     std::optional<SetupFailure> configOpenFailure;
     std::optional<int> configSendError;
     int configTransportsMade = 0;
+    std::vector<unsigned> configSentVia;
+    // When set, the computer's interfaces, and scans go through PlanTargets with choice.
+    std::optional<std::vector<NetworkInterface>> interfaces;
+    TargetChoice choice;
     QStringList dialogsRun;
     bool userPressesOk = true;
     std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
@@ -73,8 +112,12 @@ public:
             auto t = std::make_unique<FakeTransport>(configClock);
             t->openFailure = configOpenFailure;
             t->sendError = configSendError;
-            return t;
+            return std::make_unique<NotedSends>(std::move(t), configSentVia);
         };
+        if (interfaces) {
+            services.listInterfaces = [this] { return interfaces; };
+            services.targetChoice = choice;
+        }
         services.rescanDelayMs = 50;
         services.runModal = [this](QDialog& dialog) {
             dialogsRun << dialog.objectName();
@@ -134,6 +177,8 @@ private slots:
     void startsSkinnedCentredWithExitFocused();
     void scanListsBoardsUnderTheirHeadings();
     void burstOfRepliesListsEveryLineInOrder();
+    void everyNetworkScannedEachBoardOnceConfiguredWhereHeard();
+    void unknownInterfaceChoiceSendsNothing();
     void errorLinesMapToNoDevice();
     void firstTwoDevicesCanBeSelected();
     void newScanReplacesTheLastOne();
@@ -336,6 +381,81 @@ void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
     QCOMPARE(h.Log()->MaxExtent(), widest);
     QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
              "ZQ" + std::to_string(24000000 + BOARDS - 1));
+}
+
+// Boards on a second network were never found, and a board that answered twice had two lines.
+void TestMainWindow::everyNetworkScannedEachBoardOnceConfiguredWhereHeard() {
+    Harness h;
+    h.interfaces = {Interface("lo", 1, 0x7F000001u), Interface("lan0", 2, 0xC0000201u),
+                    Interface("lan1", 3, 0xC6336401u)};
+    const Ipv4Endpoint fromA{0xC000020Au, ENET_UDP_PORT};
+    const Ipv4Endpoint fromB{0xC633640Au, ENET_UDP_PORT};
+    const EnetPacket boardA = Board{.mac = MAC_A, .deviceName = "On both"}.Wire();
+    const EnetPacket boardB = Board{.mac = MAC_B, .deviceName = "Second net"}.Wire();
+    h.tools.script = [&](FakeTransport& t) {
+        t.AddReply(Duration{10}, boardA, fromA, 2);
+        t.AddReply(Duration{20}, boardA, fromA, 2);  // a duplicate
+        t.AddReply(Duration{30}, boardB, fromB, 3);
+        t.AddReply(Duration{40}, boardA, fromA, 3);  // the same board on the other network
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.tools.last->sentVia, (std::vector<unsigned>{2, 3}));
+    QCOMPARE(h.tools.last->sentTo.front().address, IPV4_LIMITED_BROADCAST);
+    QCOMPARE(h.Lines().size(), 2);
+    QVERIFY(h.Lines()[0].endsWith("\tOn both"));
+    QVERIFY(h.Lines()[1].endsWith("\tSecond net"));
+    QCOMPARE(h.window->Boards().Entries()[0].interfaces,
+             (std::vector<std::string>{"lan0", "lan1"}));
+
+    struct Row {
+        int line;
+        std::vector<unsigned> via;
+    };
+    for (const Row& row : {Row{1, {3}}, Row{0, {2, 3}}}) {
+        h.configSentVia.clear();
+        h.ClickRow(row.line);
+        QTest::mouseClick(h.Button("btnConfigure"), Qt::LeftButton);
+        QCOMPARE(h.configSentVia, row.via);
+        // The rescan looks where the command went.
+        QTRY_VERIFY(h.tools.made >= 2 && !h.window->IsScanning() &&
+                    h.Button("btnScan")->isEnabled());
+        QCOMPARE(h.tools.last->sentVia, row.via);
+    }
+    // A scan of the user's own goes through every network again.
+    QVERIFY(h.Scan());
+    QCOMPARE(h.tools.last->sentVia, (std::vector<unsigned>{2, 3}));
+}
+
+void TestMainWindow::unknownInterfaceChoiceSendsNothing() {
+    struct Row {
+        const char* name;
+        std::vector<std::string> interfaces;
+        std::vector<unsigned> via;  // empty: no scan ran
+    };
+    const Row rows[] = {
+        {"one chosen", {"lan1"}, {3}},
+        {"unknown", {"eth7"}, {}},
+        {"down", {"lan2"}, {}},
+    };
+    for (const Row& row : rows) {
+        Harness h;
+        NetworkInterface down = Interface("lan2", 4, 0xC0A80101u);
+        down.up = false;
+        h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u),
+                        down};
+        h.choice.interfaces = row.interfaces;
+        QVERIFY(h.Start());
+        QVERIFY(h.Scan());
+        if (row.via.empty()) {
+            QVERIFY2(h.Lines().size() == 1 && h.Lines()[0].contains(row.interfaces[0].c_str()),
+                     qPrintable(h.Lines().join(" | ")));
+            QCOMPARE(h.tools.made, 0);
+            QVERIFY(h.Button("btnScan")->isEnabled());
+        } else {
+            QCOMPARE(h.tools.last->sentVia, row.via);
+        }
+    }
 }
 
 void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
