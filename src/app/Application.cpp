@@ -22,6 +22,36 @@ int RefuseCommandLine(const QString& error) {
     return 2;
 }
 
+// The Qt platform the program will open: -platform NAME on the line, else QT_QPA_PLATFORM, else
+// empty (Qt's default).
+QString PlatformName(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--") break;
+        for (const QString& option : {QStringLiteral("-platform"), QStringLiteral("--platform")}) {
+            if (argument == option && i + 1 < arguments.size()) return arguments[i + 1];
+            if (argument.startsWith(option + u'=')) return argument.mid(option.size() + 1);
+        }
+    }
+    return qEnvironmentVariable("QT_QPA_PLATFORM");
+}
+
+// Why no window can open, or empty when one can: Qt ends the process with an abort when its
+// platform finds no display, which says nothing to the user.
+QString MissingDisplay(const QStringList& arguments) {
+    const QString platform = PlatformName(arguments).section(u':', 0, 0);
+    const bool x11 = qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool missing = platform.isEmpty() ? x11 && wayland
+                         : platform == u"xcb" ? x11
+                         : platform.startsWith(u"wayland") ? wayland
+                                                            : false;
+    if (!missing) return {};
+    return QStringLiteral(
+        "no display to open the window on (DISPLAY is not set); run it in a desktop session, "
+        "or use quorvane-cli on a machine without one");
+}
+
 }  // namespace
 
 void Application::SetIdentity() {
@@ -73,6 +103,11 @@ int Application::Run(int argc, char** argv) {
     if (early->showVersion) {
         std::printf("%s %s\n", PROGRAM, VERSION);
         return 0;
+    }
+
+    if (const QString missing = MissingDisplay(arguments); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, qPrintable(missing));
+        return 1;
     }
 
     QApplication application(argc, argv);

@@ -14,6 +14,7 @@
 #include "app/UserNotice.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/DialogNotice.h"
 #include "dialogs/DialogUnits.h"
 #include "skin/AppResources.h"
 #include "skin/ButtonDressing.h"
@@ -28,6 +29,13 @@ const char* const SAVE_LIST_ITEM = "Save list...";
 const char* const ADAPTER_ERROR = "Error obtaining network adapter information";
 const char* const NO_DEVICES = "No devices found";
 const char* const STATUS_SCANNING = "Scanning...";
+const char* const AMBIGUOUS_CAPTION = "Ambiguous MAC Address";
+const char* const AMBIGUOUS_REFUSAL =
+    "%1 (different settings or addresses).\nA configuration command names the board by its MAC "
+    "address only, so every one of them would take the same settings. Disconnect all but one "
+    "of them, or give each its own MAC address, and scan again.";
+// Ahead of the conflict on an ambiguous board's line.
+const char* const AMBIGUOUS_MARK = "  (!) ";
 const char* const STATUS_QUITTING = "Quitting...";
 const char* const STATUS_EXITING = "Status: Exiting program";
 
@@ -218,6 +226,7 @@ void MainWindow::OnScan() {
     m_deviceList.Clear();
     m_deviceCount = 0;
     m_boards = BoardTable(m_services.scanOptions.maxDevices);
+    m_lineOfBoard.clear();
     m_scanFinished = false;
     m_phase = Phase::Scanning;
     ShowStatus(QString::fromLatin1(STATUS_SCANNING));
@@ -250,6 +259,13 @@ void MainWindow::OnInformation() {
 void MainWindow::OnConfigure() {
     const BoardEntry* board = SelectedBoard();
     if (board == nullptr) return;
+    if (board->Ambiguous()) {
+        const std::string conflict = AmbiguousMacText(board->variants, board->Mac());
+        m_services.dialogNotice->Show(
+            this, DialogNotice::Icon::Stop, QString::fromLatin1(AMBIGUOUS_CAPTION),
+            QString::fromLatin1(AMBIGUOUS_REFUSAL).arg(QString::fromStdString(conflict)));
+        return;
+    }
     const std::vector<ScanTarget> targets = TargetsOfBoard(*board, m_scanTargets);
     const ConfigureOutcome outcome = m_deviceActions->Configure(board->record, targets);
     if (DeviceActions::RescanFollows(outcome)) m_rescanTargets = targets;
@@ -267,6 +283,7 @@ void MainWindow::OnScanLog(LogLevel level, const QString& text) {
 void MainWindow::OnScanDevices(const std::vector<FoundDevice>& devices) {
     std::vector<LogLine> lines;
     lines.reserve(devices.size());
+    const int firstRow = m_logList->Count();
     for (const FoundDevice& device : devices) {
         // One line per board: a board heard again (a retry, another interface) adds none.
         const BoardTable::Outcome outcome = m_boards.Add(device.record, device.source);
@@ -276,6 +293,7 @@ void MainWindow::OnScanDevices(const std::vector<FoundDevice>& devices) {
         if (listed) ++m_deviceCount;
         const std::optional<int> tag =
             listed ? std::optional<int>(static_cast<int>(outcome.index)) : std::nullopt;
+        m_lineOfBoard.push_back(firstRow + static_cast<int>(lines.size()));
         lines.push_back({device.line.left(LogWriter::BUFFER_SIZE - 1), tag});
     }
     m_logList->AddLines(std::move(lines));
@@ -294,11 +312,23 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
         return;
     }
     m_boards.ComputeWarnings(m_interfaces);
+    MarkAmbiguousBoards();
     m_phase = Phase::Ready;
     m_scanFinished = true;
     m_statusLine->hide();
     UpdateButtons();
     if (m_deviceCount == 0) m_services.notice->Tell(this, QString::fromLatin1(NO_DEVICES));
+}
+
+void MainWindow::MarkAmbiguousBoards() {
+    const std::vector<BoardEntry>& entries = m_boards.Entries();
+    for (std::size_t i = 0; i < entries.size() && i < m_lineOfBoard.size(); ++i) {
+        if (!entries[i].Ambiguous()) continue;
+        const int row = m_lineOfBoard[i];
+        const std::string conflict = AmbiguousMacText(entries[i].variants, entries[i].Mac());
+        m_logList->SetLineText(row, m_logList->LineText(row) + QString::fromLatin1(AMBIGUOUS_MARK) +
+                                        QString::fromStdString(conflict));
+    }
 }
 
 void MainWindow::OnSelChangeLog() { UpdateButtons(); }

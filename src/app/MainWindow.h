@@ -113,6 +113,8 @@ private:
     enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
+    // Marks the line of each variant of an ambiguous MAC with the conflict.
+    void MarkAmbiguousBoards();
     void UpdateButtons();
     void ShowStatus(const QString& text);
     void BeginClosing(int result);
@@ -127,6 +129,7 @@ private:
     std::vector<NetworkInterface> m_interfaces;  // as the last scan found them
     std::vector<ScanTarget> m_scanTargets;       // the last scan's requests
     std::optional<std::vector<ScanTarget>> m_rescanTargets;  // the rescan after a configuration
+    std::vector<int> m_lineOfBoard;  // each entry's line in the log
 
     QLabel* m_statusLine = nullptr;
     LogListBox* m_logList = nullptr;

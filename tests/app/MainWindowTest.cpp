@@ -179,6 +179,8 @@ private slots:
     void burstOfRepliesListsEveryLineInOrder();
     void everyNetworkScannedEachBoardOnceConfiguredWhereHeard();
     void unknownInterfaceChoiceSendsNothing();
+    void boardsSharingAMacAreMarkedAndNotConfigured();
+    void repliesTheSystemDroppedAreSaid();
     void errorLinesMapToNoDevice();
     void firstTwoDevicesCanBeSelected();
     void newScanReplacesTheLastOne();
@@ -425,6 +427,55 @@ void TestMainWindow::everyNetworkScannedEachBoardOnceConfiguredWhereHeard() {
     // A scan of the user's own goes through every network again.
     QVERIFY(h.Scan());
     QCOMPARE(h.tools.last->sentVia, (std::vector<unsigned>{2, 3}));
+}
+
+// Two boards with one MAC both took the first one's settings: an address conflict on the floor.
+void TestMainWindow::boardsSharingAMacAreMarkedAndNotConfigured() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{10}, Board{.mac = MAC_A, .deviceName = "Original"}.Wire(),
+                   {0xC0A8000Au, ENET_UDP_PORT});
+        t.AddReply(Duration{20}, Board{.mac = MAC_B, .deviceName = "Alone"}.Wire());
+        t.AddReply(Duration{30}, Board{.mac = MAC_A, .deviceName = "Clone"}.Wire(),
+                   {0xC0A8000Bu, ENET_UDP_PORT});
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    const QString mark = "  (!) 2 boards answered with MAC 00-50-C2-3A-7F-01";
+    QCOMPARE(h.Lines().size(), 3);
+    QVERIFY2(h.Lines()[0].endsWith("\tOriginal" + mark), qPrintable(h.Lines()[0]));
+    QVERIFY(h.Lines()[1].endsWith("\tAlone"));
+    QVERIFY2(h.Lines()[2].endsWith("\tClone" + mark), qPrintable(h.Lines()[2]));
+
+    for (int row : {0, 2}) {
+        h.notice.shown.clear();
+        h.ClickRow(row);
+        QTest::mouseClick(h.Button("btnConfigure"), Qt::LeftButton);
+        QCOMPARE(h.notice.shown.size(), 1);
+        QCOMPARE(h.notice.shown[0].caption, QStringLiteral("Ambiguous MAC Address"));
+        QVERIFY(h.notice.shown[0].text.startsWith("2 boards answered with MAC 00-50-C2-3A-7F-01"));
+        QCOMPARE(h.configTransportsMade, 0);
+        QVERIFY(h.dialogsRun.isEmpty());
+        QVERIFY(h.Button("btnScan")->isEnabled());
+    }
+    // The board alone with its MAC is configured as ever.
+    h.ClickRow(1);
+    QTest::mouseClick(h.Button("btnConfigure"), Qt::LeftButton);
+    QCOMPARE(h.configTransportsMade, 1);
+}
+
+// Two scans of 65,536 boards at once: one listed 49,495 with no word of the loss.
+void TestMainWindow::repliesTheSystemDroppedAreSaid() {
+    Harness h;
+    h.tools.script = [](FakeTransport& t) {
+        t.AddReply(Duration{10}, Board{.mac = MAC_A}.Wire());
+        t.droppedTotal = 7;
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.Lines().size(), 2);
+    QCOMPARE(h.Lines()[1], QString::fromStdString(DroppedRepliesText(7)));
+    QCOMPARE(h.Log()->DeviceTagAt(1), std::nullopt);
 }
 
 void TestMainWindow::unknownInterfaceChoiceSendsNothing() {

@@ -75,6 +75,17 @@ TEST(CommandLine, TheDesktopProgramAnswersWithoutADisplay) {
     EXPECT_EQ(wrong.err.rfind("quorvane: --broadcast: '10.0.1' is not a dotted IPv4 address", 0),
               0u)
         << wrong.err;
+
+    // Started for its window with nowhere to show it: a message, not Qt's abort (status 134).
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{}, std::vector<std::string>{"-platform", "xcb"},
+          std::vector<std::string>{"--platform=xcb:foo"}}) {
+        const ProgramResult started = RunWithoutDisplay(QUORVANE_GUI_PATH, line);
+        EXPECT_EQ(started.exitCode, 1) << started.err;
+        EXPECT_EQ(started.err.rfind("quorvane: no display to open the window on", 0), 0u)
+            << started.err;
+        EXPECT_EQ(started.out, "");
+    }
 #endif
 }
 
