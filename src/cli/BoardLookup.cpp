@@ -2,24 +2,27 @@
 #include "cli/BoardLookup.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "cli/DeviceFormat.h"
 #include "protocol/Ipv4.h"
 #include "protocol/TextField.h"
 
 namespace quorvane::cli {
 
-std::optional<EnetPacket> FindBoard(const std::vector<EnetPacket>& devices, const MacAddress& mac) {
-    const auto it = std::find_if(devices.begin(), devices.end(), [&mac](const EnetPacket& r) {
-        return std::memcmp(r.mac, mac.data(), mac.size()) == 0;
-    });
-    if (it == devices.end()) return std::nullopt;
-    return *it;
+namespace {
+
+constexpr std::size_t LABEL_WIDTH = 28;
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 
-std::string FormatInformation(const EnetPacket& r) {
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> InformationRows(const BoardEntry& board) {
+    const EnetPacket& r = board.record;
     const auto onOff = [&r](int i) { return std::string(SwitchText(DswOn(r.dsw, i))); };
-    const std::pair<const char*, std::string> rows[] = {
+    return {
         {"Active IP Address:", AddressToText(r.ipAddress)},
         {"Default Gateway:", AddressToText(r.gateway)},
         {"Subnet Mask:", AddressToText(r.subnetMask)},
@@ -35,11 +38,41 @@ std::string FormatInformation(const EnetPacket& r) {
         {"DSW3:", onOff(2)},
         {"DSW4:", onOff(3)},
         {"Type:", DeviceTypeName(r.deviceType)},
+        {"Answered From:", AddressToText(board.sender)},
+        {"Heard On:", InterfaceList(board)},
     };
+}
+
+std::string FormatInformation(const BoardEntry& board) {
     std::string text;
-    for (const auto& [label, value] : rows) {
-        text += label;
-        text += std::string(28 - std::strlen(label), ' ') + value + '\n';
+    for (const auto& [label, value] : InformationRows(board)) {
+        text += Padded(label, LABEL_WIDTH) + value + '\n';
+    }
+    for (const auto& warning : board.warnings) {
+        text += std::string(WARNING_MARKER) + " " + EscapeForDisplay(warning) + '\n';
+    }
+    return text;
+}
+
+std::string FormatSideBySide(const std::vector<const BoardEntry*>& boards) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> columns;
+    std::vector<std::size_t> widths;
+    for (const BoardEntry* board : boards) {
+        columns.push_back(InformationRows(*board));
+        std::size_t width = 0;
+        for (const auto& row : columns.back()) width = std::max(width, row.second.size());
+        widths.push_back(width + 2);
+    }
+    std::string text;
+    if (columns.empty()) return text;
+    for (std::size_t row = 0; row < columns.front().size(); ++row) {
+        std::string line = Padded(columns.front()[row].first, LABEL_WIDTH);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            line += c + 1 < columns.size() ? Padded(columns[c][row].second, widths[c])
+                                           : columns[c][row].second;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + '\n';
     }
     return text;
 }

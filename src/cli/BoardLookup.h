@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "protocol/BoardTable.h"
 #include "protocol/EnetPacket.h"
 
 namespace quorvane::cli {
 
-// The first reply from the board with this MAC; a board that answered twice is one board.
-std::optional<EnetPacket> FindBoard(const std::vector<EnetPacket>& devices, const MacAddress& mac);
+// "Active IP Address:", "192.168.1.50" and so on: every field of the Information dialog, in its
+// order, the board's texts escaped; then where the reply came from.
+std::vector<std::pair<std::string, std::string>> InformationRows(const BoardEntry& board);
 
-// "Active IP Address:   192.168.1.50" and so on: every field of the Information dialog, in its
-// order, the board's texts escaped.
-std::string FormatInformation(const EnetPacket& record);
+// The rows as aligned lines, then the board's warnings.
+std::string FormatInformation(const BoardEntry& board);
+
+// Boards that answered with one MAC, side by side: a column of values per board.
+std::string FormatSideBySide(const std::vector<const BoardEntry*>& boards);
 
 }  // namespace quorvane::cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliApp.h"
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli/ScanCommand.h"
 #include "cli/WatchCommand.h"
 #include "cmdline/CommandLine.h"
+#include "protocol/ErrorText.h"
 
 namespace quorvane::cli {
 
@@ -36,7 +38,18 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
         return EXIT_USAGE;
     }
     for (const auto& command : commands) {
-        if (command->WasChosen()) return command->Run(env);
+        if (!command->WasChosen()) continue;
+        const int status = command->Run(env);
+        // A script saving the output on a full disk must not read success.
+        if (!env.out.flush()) {
+            const int error = errno;
+            env.err << app.get_name() << ": write error: "
+                    << (error != 0 ? GetErrorText(error)
+                                   : std::string("the output could not be written"))
+                    << std::endl;
+            return EXIT_USAGE;
+        }
+        return status;
     }
     return EXIT_USAGE;
 }

@@ -28,8 +28,9 @@ struct CliEnvironment {
     // Whether connection tracking is on, which makes a silent scan worth a firewall hint.
     std::function<bool()> connectionTracking = {};
     bool outIsTerminal = false;  // watch draws a live table only on a terminal
-    // This computer's interfaces, so that a plan never hands a board one of its addresses;
-    // empty when unset or unreadable.
+    // This computer's interfaces: a scan's requests leave through them, and a plan never hands
+    // a board one of their addresses. Unset or nothing when the list cannot be read (a default
+    // scan is then routed by the system).
     std::function<std::optional<std::vector<NetworkInterface>>()> listInterfaces = {};
     // The time of day events are stamped with.
     std::function<std::chrono::system_clock::time_point()> wallClock = {};
@@ -45,6 +46,7 @@ enum ExitStatus : int {
     EXIT_USAGE = 2,
     EXIT_WRONG_TYPE = 3,
     EXIT_NOT_CONFIRMED = 4,
+    EXIT_AMBIGUOUS = 5,  // several boards answered with the MAC asked for
 };
 
 }  // namespace quorvane::cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/ConfigureCommand.h"
 
+#include <algorithm>
+
 #include "cli/BoardLookup.h"
 #include "cli/CommandLog.h"
 #include "cli/ScanRunner.h"
@@ -44,6 +46,21 @@ void PrintChanges(std::ostream& out, const std::string& heading,
     out << std::flush;
 }
 
+// The targets of the scan that reach the board: those through the interfaces it was heard on.
+std::vector<ScanTarget> BoardTargets(const std::vector<ScanTarget>& scanned,
+                                     const BoardEntry& board) {
+    std::vector<ScanTarget> targets;
+    for (const ScanTarget& t : scanned) {
+        const auto& heard = board.interfaceIndexes;
+        if (std::find(heard.begin(), heard.end(), t.interfaceIndex) != heard.end()) {
+            targets.push_back(t);
+        }
+    }
+    // A reply whose interface the system did not name, or one routed to an address: the command
+    // goes where the scan went.
+    return targets.empty() ? scanned : targets;
+}
+
 }  // namespace
 
 ConfigureCommand::ConfigureCommand(CLI::App& app)
@@ -69,19 +86,28 @@ ConfigSettings ConfigureCommand::Apply(ConfigSettings s) const { return ApplyGiv
 
 ConfigureCommand::Found ConfigureCommand::Find(CliEnvironment& env, const ScanOptions& options,
                                                const MacAddress& mac) const {
-    const ScanOutcome scanned = RunScan(env, options, m_target.verbose);
+    const ScanOutcome scanned = RunScan(env, options, m_target.verbose, nullptr, mac);
     if (scanned.result.status != 0) return {std::nullopt, EXIT_USAGE};
-    const auto board = FindBoard(scanned.devices, mac);
-    if (!board) {
+    const auto variants = scanned.table.Find(mac);
+    if (variants.empty()) {
         env.err << "No board with MAC " << FormatMac(6, mac.data()) << " answered" << std::endl;
         return {std::nullopt, EXIT_NOT_FOUND};
     }
-    if (!IsConfigurable(board->deviceType)) {
-        env.err << WrongTypeText(DeviceTypeName(board->deviceType),
+    if (variants.size() > 1) {
+        // Sending would give every one of them the settings of one: an address conflict.
+        env.out << FormatSideBySide(variants) << std::flush;
+        env.err << AmbiguousMacText(variants.size(), mac)
+                << "; nothing was sent: the boards' protocol cannot tell them apart" << std::endl;
+        return {std::nullopt, EXIT_AMBIGUOUS};
+    }
+    const BoardEntry& board = *variants.front();
+    if (!IsConfigurable(board.record.deviceType)) {
+        env.err << WrongTypeText(DeviceTypeName(board.record.deviceType),
                                  DeviceTypeName(ENET_DEVICE_TYPE))
                 << std::endl;
         return {std::nullopt, EXIT_WRONG_TYPE};
     }
+    if (ReportExpectMissed(env, options, scanned)) return {std::nullopt, EXIT_NOT_FOUND};
     return {board, EXIT_FOUND};
 }
 
@@ -96,13 +122,44 @@ SendStatus ConfigureCommand::Send(CliEnvironment& env, const std::vector<ScanTar
 
 int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
                              const MacAddress& mac, const ConfigSettings& wanted) const {
+    // Short scans until the board shows what was sent, for as long as the board is given to
+    // apply it and one whole scan after that.
+    ScanOptions poll = options;
+    poll.window = POLL_INTERVAL;
+    poll.retries = 0;
+    poll.expect = 0;
+    poll.quiet.reset();
+    const TimePoint deadline = env.clock.Now() + APPLY_WAIT + options.window;
+    const auto checked = CheckedFields(m_given, wanted.dhcp);
+    std::optional<EnetPacket> seen;
+    std::vector<Difference> missing;
     CancelToken never;
-    env.clock.Sleep(APPLY_WAIT, never);
-    const ScanOutcome after = RunScan(env, options, m_target.verbose);
-    if (after.result.status != 0) return EXIT_USAGE;
+    for (;;) {
+        const TimePoint started = env.clock.Now();
+        const ScanOutcome after = RunScan(env, poll, m_target.verbose, nullptr, mac);
+        if (after.result.status != 0) return EXIT_USAGE;
+        const auto variants = after.table.Find(mac);
+        if (variants.size() > 1) {
+            env.out << FormatSideBySide(variants) << std::flush;
+            env.err << AmbiguousMacText(variants.size(), mac)
+                    << " in the rescan; the command was sent once" << std::endl;
+            return EXIT_AMBIGUOUS;
+        }
+        if (variants.size() == 1) {
+            seen = variants.front()->record;
+            missing = CompareSettings(wanted, SettingsOf(*seen), checked);
+            if (missing.empty()) return EXIT_FOUND;
+        }
+        const TimePoint now = env.clock.Now();
+        if (now >= deadline) break;
+        const Duration rest = std::chrono::duration_cast<Duration>(started + POLL_INTERVAL - now);
+        if (rest > Duration{0})
+            env.clock.Sleep(std::min(rest, std::chrono::duration_cast<Duration>(deadline - now)),
+                            never);
+        if (env.clock.Now() >= deadline) break;
+    }
     const std::string macText = FormatMac(6, mac.data());
-    const auto rescanned = FindBoard(after.devices, mac);
-    if (!rescanned) {
+    if (!seen) {
         const bool moved = AnyGiven(m_given, [](const SettingField& f) { return f.movesBoard; });
         env.err << "Not confirmed: the board " << macText << " did not answer the rescan"
                 << (moved ? " (a board with a new address may sit outside the broadcast's reach)"
@@ -110,9 +167,6 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
                 << std::endl;
         return EXIT_NOT_CONFIRMED;
     }
-    const auto missing =
-        CompareSettings(wanted, SettingsOf(*rescanned), CheckedFields(m_given, wanted.dhcp));
-    if (missing.empty()) return EXIT_FOUND;
     env.err << "Not confirmed: the board " << macText
             << " reports other settings than were sent:\n";
     for (const auto& d : missing) {
@@ -134,13 +188,17 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         return EXIT_USAGE;
     }
     const MacAddress mac = *ParseMac(m_mac);
-    const ScanOptions options = m_target.ToScanOptions();
-    const Found found = Find(env, options, mac);
+    const auto options = m_target.ToScanOptions(env);
+    if (!options) return EXIT_USAGE;
+    const Found found = Find(env, *options, mac);
     if (!found.board) return found.status;
 
-    const ConfigSettings current = SettingsOf(*found.board);
+    // The command, and the rescan, go through the board's own network only.
+    ScanOptions boardScan = *options;
+    boardScan.targets = BoardTargets(options->targets, *found.board);
+    const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
-    const SendStatus sent = Send(env, options.targets, *found.board, wanted);
+    const SendStatus sent = Send(env, boardScan.targets, found.board->record, wanted);
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
 
     const std::string macText = FormatMac(6, mac.data());
@@ -150,7 +208,7 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         PrintChanges(env.out, "Sent to " + macText + " (not verified):\n", changes, false);
         return EXIT_FOUND;
     }
-    if (const int status = Verify(env, options, mac, wanted); status != EXIT_FOUND) return status;
+    if (const int status = Verify(env, boardScan, mac, wanted); status != EXIT_FOUND) return status;
     PrintChanges(env.out, "Configured " + macText + ":\n", changes, true);
     return EXIT_FOUND;
 }

@@ -7,6 +7,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/TargetOptions.h"
+#include "protocol/BoardTable.h"
 #include "protocol/ConfigurationCommand.h"
 
 namespace quorvane::cli {
@@ -18,13 +19,16 @@ public:
     explicit ConfigureCommand(CLI::App& app);
     int Run(CliEnvironment& env) override;
 
-    // How long the board is given to apply the command before the rescan.
+    // How long the board is given to apply the command; the rescans go on for one scan window
+    // after it.
     static constexpr Duration APPLY_WAIT{3000};
+    // One rescan's window, and the pace of the rescans.
+    static constexpr Duration POLL_INTERVAL{250};
 
 private:
     // What a scan found of the board: nothing, with the exit status that ends the command.
     struct Found {
-        std::optional<EnetPacket> board;
+        std::optional<BoardEntry> board;
         int status = EXIT_FOUND;
     };
 

@@ -20,15 +20,39 @@ std::size_t DisplayWidth(const std::string& utf8) {
 
 }  // namespace
 
-std::string FormatTable(const std::vector<EnetPacket>& devices) {
+std::string InterfaceList(const BoardEntry& board) {
+    std::string list;
+    for (const auto& name : board.interfaces)
+        list += (list.empty() ? "" : ", ") + EscapeForDisplay(name);
+    return list;
+}
+
+std::string FormatTable(const std::vector<BoardEntry>& boards) {
+    const bool marked = std::any_of(boards.begin(), boards.end(),
+                                    [](const BoardEntry& b) { return !b.warnings.empty(); });
     using Row = std::vector<std::string>;
     std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
-                              "DHCP", "Firmware", "TCP Port", "Baud"}};
-    for (const auto& r : devices) {
-        rows.push_back({DeviceTypeName(r.deviceType), ShownField(r.serialNumber, ENET_SERIAL_LEN),
-                        FormatMac(6, r.mac), ShownField(r.deviceName, ENET_NAME_LEN),
-                        AddressToText(r.ipAddress), DhcpStatusText(r.dhcp != 0),
-                        FirmwareText(r), std::to_string(r.tcpPort), DecodeBaud(r.baudCode)});
+                              "DHCP", "Firmware", "TCP Port", "Baud", "Interface"}};
+    if (marked) rows.front().insert(rows.front().begin(), "");
+    std::string footnotes;
+    for (const auto& board : boards) {
+        const EnetPacket& r = board.record;
+        Row row = {DeviceTypeName(r.deviceType),
+                   ShownField(r.serialNumber, ENET_SERIAL_LEN),
+                   FormatMac(6, r.mac),
+                   ShownField(r.deviceName, ENET_NAME_LEN),
+                   AddressToText(r.ipAddress),
+                   DhcpStatusText(r.dhcp != 0),
+                   FirmwareText(r),
+                   std::to_string(r.tcpPort),
+                   DecodeBaud(r.baudCode),
+                   InterfaceList(board)};
+        if (marked) row.insert(row.begin(), board.warnings.empty() ? "" : WARNING_MARKER);
+        rows.push_back(std::move(row));
+        for (const auto& warning : board.warnings) {
+            footnotes += std::string(WARNING_MARKER) + " " + FormatMac(6, r.mac) + " (from " +
+                         AddressToText(board.sender) + "): " + EscapeForDisplay(warning) + '\n';
+        }
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
@@ -41,9 +65,18 @@ std::string FormatTable(const std::vector<EnetPacket>& devices) {
             line += row[c];
             if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
         }
+        // The last column may be empty; no line ends in spaces.
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         text += line + '\n';
     }
+    if (!footnotes.empty()) text += '\n' + footnotes;
     return text;
+}
+
+std::string FormatTable(const std::vector<EnetPacket>& records) {
+    std::vector<BoardEntry> boards(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) boards[i].record = records[i];
+    return FormatTable(boards);
 }
 
 void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::string> choices) {
@@ -67,16 +100,18 @@ void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::s
             ""));
 }
 
-std::string FormatDevices(OutputFormat format, const std::vector<EnetPacket>& devices) {
+void WriteDevices(std::ostream& out, OutputFormat format, const std::vector<BoardEntry>& boards) {
     switch (format) {
         case OutputFormat::Json:
-            return FormatJson(devices);
+            WriteJson(out, boards);
+            return;
         case OutputFormat::Csv:
-            return FormatCsv(devices);
+            WriteCsv(out, boards);
+            return;
         case OutputFormat::Table:
             break;
     }
-    return FormatTable(devices);
+    out << FormatTable(boards);
 }
 
 }  // namespace quorvane::cli

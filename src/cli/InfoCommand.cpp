@@ -3,7 +3,7 @@
 
 #include "cli/BoardLookup.h"
 #include "cli/ScanRunner.h"
-#include "protocol/DeviceJson.h"
+#include "protocol/DeviceExport.h"
 
 namespace quorvane::cli {
 
@@ -15,19 +15,34 @@ InfoCommand::InfoCommand(CLI::App& app)
 }
 
 int InfoCommand::Run(CliEnvironment& env) {
-    const ScanOutcome outcome = RunScan(env, m_target.ToScanOptions(), m_target.verbose);
+    const auto options = m_target.ToScanOptions(env);
+    if (!options) return EXIT_USAGE;
+    const MacAddress mac = *ParseMac(m_mac);
+    const ScanOutcome outcome = RunScan(env, *options, m_target.verbose, nullptr, mac);
     if (outcome.result.status != 0) return EXIT_USAGE;
-    const auto board = FindBoard(outcome.devices, *ParseMac(m_mac));
-    if (!board) {
-        env.err << "No board with MAC " << FormatMac(6, ParseMac(m_mac)->data()) << " answered ("
-                << outcome.devices.size() << " other boards did)" << std::endl;
+    const auto variants = outcome.table.Find(mac);
+    if (variants.empty()) {
+        env.err << "No board with MAC " << FormatMac(6, mac.data()) << " answered ("
+                << outcome.result.distinctBoards << " other boards did)" << std::endl;
         return EXIT_NOT_FOUND;
     }
     if (m_format == OutputFormat::Json) {
-        env.out << DeviceToJson(*board).dump(2) << '\n' << std::flush;
+        if (variants.size() == 1) {
+            env.out << BoardToJson(*variants.front()).dump(2) << '\n';
+        } else {
+            WriteJson(env.out, outcome.table.Entries());
+        }
     } else {
-        env.out << FormatInformation(*board) << std::flush;
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            env.out << (i ? "\n" : "") << FormatInformation(*variants[i]);
+        }
     }
+    env.out.flush();
+    if (variants.size() > 1) {
+        env.err << AmbiguousMacText(variants.size(), mac) << std::endl;
+        return EXIT_AMBIGUOUS;
+    }
+    if (ReportExpectMissed(env, *options, outcome)) return EXIT_NOT_FOUND;
     return EXIT_FOUND;
 }
 

@@ -150,7 +150,9 @@ int PlanCommand::Run(CliEnvironment& env) {
         return EXIT_FOUND;
     }
 
-    const ScanOptions options = m_target.ToScanOptions();
+    const auto chosen = m_target.ToScanOptions(env);
+    if (!chosen) return EXIT_USAGE;
+    const ScanOptions& options = *chosen;
     const ScanOutcome scanned = RunScan(env, options, m_target.verbose);
     if (scanned.result.status != 0) return EXIT_USAGE;
     const BoardTable& table = scanned.table;

@@ -13,19 +13,25 @@ ScanCommand::ScanCommand(CLI::App& app)
 }
 
 int ScanCommand::Run(CliEnvironment& env) {
-    const ScanOutcome outcome = RunScan(env, m_target.ToScanOptions(), m_target.verbose);
+    const auto options = m_target.ToScanOptions(env);
+    if (!options) return EXIT_USAGE;
+    const ScanOutcome outcome = RunScan(env, *options, m_target.verbose);
     if (outcome.result.status != 0) return EXIT_USAGE;
+    const auto& boards = outcome.table.Entries();
     // A script reads an empty document, not nothing; a person reads only the message.
-    if (!outcome.devices.empty() || m_format != OutputFormat::Table) {
-        env.out << FormatDevices(m_format, outcome.devices) << std::flush;
+    if (!boards.empty() || m_format != OutputFormat::Table) {
+        WriteDevices(env.out, m_format, boards);
+        env.out.flush();
     }
-    if (outcome.devices.empty()) {
+    if (boards.empty()) {
         env.err << "No devices found" << std::endl;
         if (env.connectionTracking && env.connectionTracking()) {
             env.err << FIREWALL_HINT << std::endl;
         }
+        ReportExpectMissed(env, *options, outcome);
         return EXIT_NOT_FOUND;
     }
+    if (ReportExpectMissed(env, *options, outcome)) return EXIT_NOT_FOUND;
     return EXIT_FOUND;
 }
 

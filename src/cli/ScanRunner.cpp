@@ -10,29 +10,26 @@ namespace {
 
 class CollectingEvents final : public ScanEvents {
 public:
-    CollectingEvents(LogWriter& log, ProgressLine& progress, bool verbose, std::size_t keepAtMost)
-        : table(keepAtMost), m_log(log), m_progress(progress), m_verbose(verbose) {}
+    CollectingEvents(LogWriter& log, ProgressLine& progress, bool verbose, BoardTable& table)
+        : m_log(log), m_progress(progress), m_verbose(verbose), m_table(table) {}
 
     void OnLog(LogLevel level, const std::string& text) override { m_log.Log(level, text); }
+    // Every reply, kept in the scan's arrival list or not, so the board asked for is never lost.
     void OnReply(const ScanReply& reply) override {
-        table.Add(reply.record, reply.source);
-        ScanEvents::OnReply(reply);
+        const BoardTable::Outcome added = m_table.Add(reply.record, reply.source);
+        if (m_verbose && reply.kept) {
+            m_log.Log(LogLevel::Shown, reply.Line(), static_cast<int>(added.index));
+        }
     }
-    void OnDevice(const EnetPacket& record, const std::string& line) override {
-        if (m_verbose) m_log.Log(LogLevel::Shown, line, static_cast<int>(devices.size()));
-        devices.push_back(record);
+    void OnProgress(Duration remaining, std::size_t boards) override {
+        m_progress.Update(remaining, boards);
     }
-    void OnProgress(Duration remaining, std::size_t kept) override {
-        m_progress.Update(remaining, kept);
-    }
-
-    std::vector<EnetPacket> devices;
-    BoardTable table;
 
 private:
     LogWriter& m_log;
     ProgressLine& m_progress;
     bool m_verbose;
+    BoardTable& m_table;
 };
 
 }  // namespace
@@ -51,21 +48,29 @@ void ScanStopper::Attach(DiscoveryScan* scan) {
 }
 
 ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose,
-                    ScanStopper* stopper) {
+                    ScanStopper* stopper, std::optional<MacAddress> onlyMac) {
     ProgressLine progress(env.err, env.clock, env.errIsTerminal);
     CommandLog log(env, verbose, [&progress] { progress.Clear(); });
 
+    ScanOutcome outcome{{}, BoardTable(options.maxDevices, onlyMac)};
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
-    CollectingEvents events(log.Writer(), progress, verbose, options.maxDevices);
+    CollectingEvents events(log.Writer(), progress, verbose, outcome.table);
     DiscoveryScan scan(*transport, env.clock, events, options);
     if (stopper) stopper->Attach(&scan);
-    ScanOutcome outcome;
     outcome.result = scan.RunDiscovery();
     if (stopper) stopper->Attach(nullptr);
     progress.Clear();
-    outcome.devices = std::move(events.devices);
-    outcome.table = std::move(events.table);
+    outcome.table.ComputeWarnings(options.interfaces);
     return outcome;
+}
+
+bool ReportExpectMissed(CliEnvironment& env, const ScanOptions& options,
+                        const ScanOutcome& outcome) {
+    if (options.expect == 0 || outcome.result.distinctBoards >= options.expect) return false;
+    if (outcome.result.cancelled) return false;
+    env.err << "Expected " << options.expect << " boards, " << outcome.result.distinctBoards
+            << " answered" << std::endl;
+    return true;
 }
 
 }  // namespace quorvane::cli

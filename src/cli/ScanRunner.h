@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "cli/CliEnvironment.h"
@@ -30,14 +31,18 @@ private:
 
 struct ScanOutcome {
     ScanResult result;
-    std::vector<EnetPacket> devices;  // received form, in arrival order
-    BoardTable table;                 // the same replies, one entry per board, with their sources
+    BoardTable table;  // one entry per board, with their sources, warnings computed
 };
 
 // Runs one discovery scan for a command: its log lines go to stderr (every level with verbose,
 // else errors only: device lines are the command's own output), its progress to a terminal.
-// stopper, when given, may end it early from another thread.
+// stopper, when given, may end it early from another thread. With onlyMac the table keeps just
+// that board's replies, however many others answer.
 ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose,
-                    ScanStopper* stopper = nullptr);
+                    ScanStopper* stopper = nullptr, std::optional<MacAddress> onlyMac = {});
+
+// "Expected N boards, M answered" on stderr when --expect was not met; true when it was not.
+bool ReportExpectMissed(CliEnvironment& env, const ScanOptions& options,
+                        const ScanOutcome& outcome);
 
 }  // namespace quorvane::cli

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cli/TargetOptions.h"
+#include "protocol/DecimalNumber.h"
 #include "protocol/TextField.h"
 
 namespace quorvane::cli {
@@ -72,13 +73,10 @@ const SettingField kFields[] = {
      .key = "tcp_port",
      .help = "TCP port, 0 to 65535",
      .typeName = "PORT",
-     .check = [] { return CLI::Validator(CLI::Range(0, 65535)); },
+     .check = [] { return DecimalValidator(0, 65535); },
      .apply =
          [](const std::string& v, ConfigSettings& s) {
-             // The range check's own reading of the number (decimal, 0x hex, 0 octal).
-             int port = 0;
-             CLI::detail::lexical_cast(v, port);
-             s.tcpPort = static_cast<std::uint16_t>(port);
+             s.tcpPort = static_cast<std::uint16_t>(*ParseDecimal(v, 65535));
          },
      .label = "TCP port",
      .shown = [](const ConfigSettings& s) { return std::to_string(s.tcpPort); }},

@@ -3,9 +3,35 @@
 
 #include <cmath>
 
+#include "protocol/DecimalNumber.h"
 #include "protocol/Ipv4.h"
+#include "protocol/ScanTarget.h"
 
 namespace quorvane::cli {
+
+namespace {
+
+constexpr double MAX_SECONDS = 3600;
+
+CLI::Validator SecondsValidator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const auto seconds = ParseDecimalSeconds(value);
+            if (!seconds) return "'" + value + "' is not a number of seconds (decimal, e.g. 2.5)";
+            if (*seconds <= 0 || *seconds > MAX_SECONDS) {
+                return "'" + value + "' is out of range: give more than 0 and at most 3600 seconds";
+            }
+            return {};
+        },
+        "SECONDS");
+}
+
+Duration ToDuration(const std::string& seconds) {
+    const auto ms = static_cast<long long>(std::llround(*ParseDecimalSeconds(seconds) * 1000.0));
+    return Duration{std::max(ms, 1LL)};
+}
+
+}  // namespace
 
 CLI::Validator Ipv4Validator() {
     return CLI::Validator(
@@ -25,6 +51,17 @@ CLI::Validator MacValidator() {
         "MAC");
 }
 
+CLI::Validator DecimalValidator(unsigned long long least, unsigned long long most) {
+    return CLI::Validator(
+        [least, most](std::string& value) -> std::string {
+            const auto number = ParseDecimal(value, most);
+            if (number && *number >= least) return {};
+            return "'" + value + "' is not a decimal number from " + std::to_string(least) +
+                   " to " + std::to_string(most);
+        },
+        "NUMBER");
+}
+
 void AddMacArgument(CLI::App& command, std::string& mac) {
     command.add_option("MAC", mac, "The board's MAC address, e.g. 00-0A-1B-2C-3D-4E")
         ->required()
@@ -32,38 +69,79 @@ void AddMacArgument(CLI::App& command, std::string& mac) {
 }
 
 void TargetOptions::AddTo(CLI::App& command) {
-    command.add_option("--broadcast", broadcast,
-                       "Address to send the discovery request to: the limited broadcast "
-                       "255.255.255.255 (default), a directed broadcast such as "
-                       "192.168.1.255, or one board")
+    command
+        .add_option("--interface", interfaces,
+                    "Send only through this network interface (repeatable; default: every "
+                    "interface that is up and can broadcast)")
+        ->type_name("NAME")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    command
+        .add_option("--broadcast", broadcasts,
+                    "Address to send the discovery request to, instead of the limited "
+                    "broadcast 255.255.255.255 through each interface: a directed broadcast "
+                    "such as 192.168.1.255, or one board (repeatable)")
         ->type_name("ADDR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false)
         ->check(Ipv4Validator());
-    command.add_option("--timeout", timeoutSeconds, "Seconds to listen for replies (default 5)")
+    command.add_option("--timeout", timeout, "Seconds to listen for replies (default 5)")
         ->type_name("SECONDS")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                double seconds = 0;
-                try {
-                    std::size_t used = 0;
-                    seconds = std::stod(value, &used);
-                    if (used != value.size()) throw std::invalid_argument(value);
-                } catch (const std::exception&) {
-                    return "'" + value + "' is not a number of seconds";
-                }
-                if (!std::isfinite(seconds) || seconds <= 0 || seconds > 3600) {
-                    return "'" + value + "' is out of range: give more than 0 and at most 3600 seconds";
-                }
-                return {};
-            },
-            "SECONDS"));
+        ->check(SecondsValidator());
+    command
+        .add_option("--retries", retries,
+                    "Send the request this many more times, spread over the first half of "
+                    "the time-out (default 0)")
+        ->type_name("N")
+        ->check(DecimalValidator(0, 100));
+    command
+        .add_option("--expect", expect,
+                    "Stop as soon as this many boards have answered; fewer by the time-out "
+                    "is exit status 1")
+        ->type_name("N")
+        ->check(DecimalValidator(1, 1'000'000));
+    command
+        .add_option("--quiet", quiet,
+                    "Stop once this many seconds pass without a new board, after the first")
+        ->type_name("SECONDS")
+        ->check(SecondsValidator());
     command.add_flag("-v,--verbose", verbose, "Print the log lines of every level on stderr");
 }
 
-ScanOptions TargetOptions::ToScanOptions() const {
+std::optional<ScanOptions> TargetOptions::ToScanOptions(CliEnvironment& env) const {
+    TargetChoice choice;
+    choice.interfaces = interfaces;
+    for (const auto& address : broadcasts) choice.addresses.push_back(*ParseIpv4(address));
+
     ScanOptions options;
-    options.targets = {ScanTarget{{*ParseIpv4(broadcast), ENET_UDP_PORT}, 0, ""}};
-    options.window = Duration{static_cast<long long>(std::llround(timeoutSeconds * 1000.0))};
-    if (options.window < Duration{1}) options.window = Duration{1};
+    std::optional<std::vector<NetworkInterface>> computer;
+    if (env.listInterfaces) computer = env.listInterfaces();
+    if (computer) {
+        options.interfaces = *computer;
+        const TargetPlan plan = PlanTargets(choice, *computer);
+        if (!plan.error.empty()) {
+            env.err << "quorvane-cli: --interface: " << plan.error << std::endl;
+            return std::nullopt;
+        }
+        if (plan.targets.empty()) {
+            env.err << NO_BROADCAST_INTERFACE_TEXT << std::endl;
+            return std::nullopt;
+        }
+        options.targets = plan.targets;
+    } else if (!interfaces.empty()) {
+        env.err << "quorvane-cli: --interface: the computer's interfaces cannot be read"
+                << std::endl;
+        return std::nullopt;
+    } else if (!choice.addresses.empty()) {
+        // Without the interface list the system routes every request, as it does for one.
+        options.targets.clear();
+        for (Ipv4Address a : choice.addresses)
+            options.targets.push_back({{a, ENET_UDP_PORT}, 0, ""});
+    }
+    options.window = ToDuration(timeout);
+    options.retries = static_cast<int>(*ParseDecimal(retries, 100));
+    if (!expect.empty()) options.expect = *ParseDecimal(expect, 1'000'000);
+    if (!quiet.empty()) options.quiet = ToDuration(quiet);
     return options;
 }
 

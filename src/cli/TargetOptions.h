@@ -2,21 +2,32 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/CliEnvironment.h"
 #include "protocol/DiscoveryScan.h"
 
 namespace quorvane::cli {
 
-// --broadcast, --timeout and -v, shared by every command that scans.
+// --interface, --broadcast, --retries, --expect, --quiet, --timeout and -v, shared by every
+// command that scans.
 struct TargetOptions {
-    std::string broadcast = "255.255.255.255";
-    double timeoutSeconds = 5.0;
+    std::vector<std::string> interfaces;
+    std::vector<std::string> broadcasts;
+    std::string timeout = "5";
+    std::string retries = "0";
+    std::string expect;
+    std::string quiet;
     bool verbose = false;
 
     void AddTo(CLI::App& command);
-    // Valid once CLI11 has checked the options.
-    ScanOptions ToScanOptions() const;
+    // The scan the options ask for, its targets planned against the computer's interfaces; on
+    // a choice that cannot be honoured (an unknown or down interface, no interface that can
+    // broadcast) the message is on stderr and nothing is returned. Valid once CLI11 has checked
+    // the options.
+    std::optional<ScanOptions> ToScanOptions(CliEnvironment& env) const;
 };
 
 // The required MAC argument of a command about one board.
@@ -25,5 +36,7 @@ void AddMacArgument(CLI::App& command, std::string& mac);
 // CLI11 validators that name what is wrong; the option's name comes first in CLI11's message.
 CLI::Validator Ipv4Validator();
 CLI::Validator MacValidator();
+// A plain decimal whole number from least to most.
+CLI::Validator DecimalValidator(unsigned long long least, unsigned long long most);
 
 }  // namespace quorvane::cli

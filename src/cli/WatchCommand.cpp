@@ -104,7 +104,9 @@ int WatchCommand::Run(CliEnvironment& env) {
                           : env.outIsTerminal         ? Format::Table
                                                       : Format::Jsonl;
     const bool live = format == Format::Table && env.outIsTerminal;
-    ScanOptions options = m_target.ToScanOptions();
+    const auto chosen = m_target.ToScanOptions(env);
+    if (!chosen) return EXIT_USAGE;
+    ScanOptions options = *chosen;
     options.window = Duration{static_cast<long long>(std::llround(m_intervalSeconds * 1000.0))};
     const auto now = [&env] {
         return env.wallClock ? env.wallClock() : std::chrono::system_clock::now();

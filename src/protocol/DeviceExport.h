@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "protocol/BoardTable.h"
 #include "protocol/EnetPacket.h"
 
 namespace quorvane {
@@ -15,8 +18,19 @@ enum class ExportFormat { Json, Csv };
 // rules; {"devices": []} for no board.
 std::string FormatJson(const std::vector<EnetPacket>& devices);
 // RFC 4180: a header row of the JSON keys, then a row per device; DSW as "On;Off;On;Off", an
-// empty field for a null. The header row alone for no board.
+// empty field for a null, control bytes and the backslash of texts as \xNN and \\ (as the
+// table shows them), so that a row stays one line whatever a board sends. The header row alone
+// for no board.
 std::string FormatCsv(const std::vector<EnetPacket>& devices);
+
+// A scan's board: DeviceToJson's keys, then interfaces (names, first heard first) and warnings.
+nlohmann::ordered_json BoardToJson(const BoardEntry& board);
+
+// The same forms for a scan's boards, with the interfaces and warnings; written board by board,
+// so that a large scan never holds the whole document. The stream's state tells whether it
+// was written.
+void WriteJson(std::ostream& out, const std::vector<BoardEntry>& boards);
+void WriteCsv(std::ostream& out, const std::vector<BoardEntry>& boards);
 
 std::string FormatExport(ExportFormat format, const std::vector<EnetPacket>& devices);
 

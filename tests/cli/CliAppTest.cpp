@@ -26,6 +26,7 @@ class CliRefusesBadArguments : public ::testing::TestWithParam<BadArgs> {};
 
 TEST_P(CliRefusesBadArguments, WithStatus2NamingTheArgumentAndWithoutScanning) {
     CliOnFakeNetwork run;
+    run.interfaces.push_back(Interface("eth1", 3, 0x0A000001, false));  // down
     EXPECT_EQ(run(GetParam().args), 2);
     EXPECT_NE(run.err.str().find(GetParam().mentions), std::string::npos) << run.err.str();
     EXPECT_EQ(run.transport, nullptr) << "nothing may be sent for a refused command line";
@@ -33,16 +34,33 @@ TEST_P(CliRefusesBadArguments, WithStatus2NamingTheArgumentAndWithoutScanning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliRefusesBadArguments,
-    ::testing::Values(BadArgs{"ShorthandAddress", {"scan", "--broadcast", "10.0.1"}, "--broadcast"},
-                      BadArgs{
-                          "OctetTooLarge", {"scan", "--broadcast", "10.0.0.256"}, "--broadcast"},
-                      BadArgs{"HostName", {"scan", "--broadcast", "localhost"}, "--broadcast"},
-                      BadArgs{"NegativeTimeout", {"scan", "--timeout", "-1"}, "--timeout"},
-                      BadArgs{"ZeroTimeout", {"scan", "--timeout", "0"}, "--timeout"},
-                      BadArgs{"TextTimeout", {"scan", "--timeout", "5s"}, "--timeout"},
-                      BadArgs{"UnknownFormat", {"scan", "--format", "xml"}, "--format"},
-                      BadArgs{"NoCommand", {}, "subcommand"},
-                      BadArgs{"UnknownOption", {"scan", "--bogus"}, "--bogus"}),
+    ::testing::Values(
+        BadArgs{"ShorthandAddress", {"scan", "--broadcast", "10.0.1"}, "--broadcast"},
+        BadArgs{"OctetTooLarge", {"scan", "--broadcast", "10.0.0.256"}, "--broadcast"},
+        BadArgs{"HostName", {"scan", "--broadcast", "localhost"}, "--broadcast"},
+        BadArgs{"NegativeTimeout", {"scan", "--timeout", "-1"}, "--timeout"},
+        BadArgs{"ZeroTimeout", {"scan", "--timeout", "0"}, "--timeout"},
+        BadArgs{"TextTimeout", {"scan", "--timeout", "5s"}, "--timeout"},
+        BadArgs{"UnknownFormat", {"scan", "--format", "xml"}, "--format"},
+        BadArgs{"NoCommand", {}, "subcommand"},
+        BadArgs{"HexTimeout", {"scan", "--timeout", "0x5"}, "--timeout"},
+        BadArgs{"HexFloatTimeout", {"scan", "--timeout", "0x1p2"}, "--timeout"},
+        BadArgs{"ExponentTimeout", {"scan", "--timeout", "1e1"}, "--timeout"},
+        BadArgs{"SignedTimeout", {"scan", "--timeout", "+2"}, "--timeout"},
+        BadArgs{"UnknownInterface", {"scan", "--interface", "eth7"}, "eth7"},
+        BadArgs{"DownInterface", {"scan", "--interface", "eth1"}, "eth1 is down"},
+        BadArgs{"NegativeRetries", {"scan", "--retries", "-1"}, "--retries"},
+        BadArgs{"HexRetries", {"scan", "--retries", "0x2"}, "--retries"},
+        BadArgs{"NegativeExpect", {"scan", "--expect", "-3"}, "--expect"},
+        BadArgs{"ZeroExpect", {"info", "00-0A-1B-2C-3D-4E", "--expect", "0"}, "--expect"},
+        BadArgs{"ExponentExpect", {"scan", "--expect", "1e3"}, "--expect"},
+        BadArgs{"SpacedExpect", {"scan", "--expect", " 3"}, "--expect"},
+        BadArgs{"ZeroQuiet", {"scan", "--quiet", "0"}, "--quiet"},
+        BadArgs{"SecondBroadcastNotDotted",
+                {"configure", "00-0A-1B-2C-3D-4E", "--port", "1", "--broadcast", "10.0.0.255",
+                 "--broadcast", "10.1"},
+                "--broadcast"},
+        BadArgs{"UnknownOption", {"scan", "--bogus"}, "--bogus"}),
     [](const auto& info) { return info.param.name; });
 
 struct TypedError {
@@ -145,6 +163,7 @@ TEST(CliScan, ListsEveryBoardInTheTable) {
     run.replies = {Board{.serialNumber = "SN00000001", .deviceName = "Line 1"}.Wire(),
                    Board{.mac = MacEndingIn(0x4F),
                          .serialNumber = "SN00000002",
+                         .ipAddress = 0xC0A8000B,
                          .deviceType = 7,
                          .deviceName = "Press"}
                        .Wire()};
@@ -153,8 +172,9 @@ TEST(CliScan, ListsEveryBoardInTheTable) {
     EXPECT_EQ(run.transport->sentTo[0], (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}));
 
     const std::string table = run.out.str();
-    for (const char* expected : {"ZAQENET", "Unknown", "SN00000001", "00-0A-1B-2C-3D-4E", "Line 1",
-                                 "192.168.0.10", "Disabled", "v1.23 2024-05-17", "10001", "9600"}) {
+    for (const char* expected :
+         {"ZAQENET", "Unknown", "SN00000001", "00-0A-1B-2C-3D-4E", "Line 1", "192.168.0.10",
+          "Disabled", "v1.23 2024-05-17", "10001", "9600", "eth0\n"}) {
         EXPECT_NE(table.find(expected), std::string::npos) << expected << " missing in\n" << table;
     }
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << "header and one line per board";
@@ -173,27 +193,32 @@ TEST(CliScan, JsonHasExactlyTheDocumentedKeysAndValues) {
         "serial_number": "SN00000001", "device_name": "Line 1", "ip_address": "192.168.0.10",
         "subnet_mask": "255.255.255.0", "gateway": "192.168.0.1", "dhcp": false,
         "firmware_version": "1.23", "firmware_date": "2024-05-17",
-        "dsw": [true, false, true, false], "tcp_port": 10001, "baud_code": 3, "baud": 9600})");
+        "dsw": [true, false, true, false], "tcp_port": 10001, "baud_code": 3, "baud": 9600,
+        "interfaces": ["eth0"], "warnings": []})");
     EXPECT_EQ(doc["devices"][0], expected);
 }
 
 TEST(CliScan, CsvHasAHeaderRowAndARowPerBoard) {
     CliOnFakeNetwork run;
-    run.replies = {
-        Board{.serialNumber = "SN1", .deviceName = "Line, \"one\""}.Wire(),
-        Board{.mac = MacEndingIn(0x4F), .serialNumber = "SN2", .deviceName = "Two"}.Wire()};
+    run.replies = {Board{.serialNumber = "SN1", .deviceName = "Line, \"one\""}.Wire(),
+                   Board{.mac = MacEndingIn(0x4F),
+                         .serialNumber = "SN2",
+                         .ipAddress = 0xC0A8000B,
+                         .deviceName = "Two"}
+                       .Wire()};
     ASSERT_EQ(run({"scan", "--format", "csv"}), 0);
     std::istringstream lines(run.out.str());
     std::string header, first, second;
     std::getline(lines, header);
     std::getline(lines, first);
     std::getline(lines, second);
-    EXPECT_EQ(header,
-              "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
-              "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud\r");
+    EXPECT_EQ(
+        header,
+        "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
+        "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud,interfaces,warnings\r");
     EXPECT_EQ(first,
               "00-0A-1B-2C-3D-4E,201,ZAQENET,SN1,\"Line, \"\"one\"\"\",192.168.0.10,"
-              "255.255.255.0,192.168.0.1,false,1.23,2024-05-17,On;Off;On;Off,10001,3,9600\r");
+              "255.255.255.0,192.168.0.1,false,1.23,2024-05-17,On;Off;On;Off,10001,3,9600,eth0,\r");
     EXPECT_EQ(second.substr(0, 22), "00-0A-1B-2C-3D-4F,201,");
 }
 
@@ -214,9 +239,10 @@ TEST(CliScan, NoBoardGivesAnEmptyDocumentInTheScriptFormats) {
 
     CliOnFakeNetwork csv;
     EXPECT_EQ(csv({"scan", "--format", "csv"}), 1);
-    EXPECT_EQ(csv.out.str(),
-              "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
-              "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud\r\n");
+    EXPECT_EQ(
+        csv.out.str(),
+        "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,"
+        "dhcp,firmware_version,firmware_date,dsw,tcp_port,baud_code,baud,interfaces,warnings\r\n");
     EXPECT_EQ(csv.err.str(), "No devices found\n");
 }
 
@@ -224,6 +250,7 @@ TEST(CliScan, NoBoardGivesAnEmptyDocumentInTheScriptFormats) {
 TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
     const EnetPacket outside = Board{.mac = MacEndingIn(0x4F),
                                      .serialNumber = "SN2",
+                                     .ipAddress = 0xC0A8000B,
                                      .deviceType = 7,
                                      .deviceName = "Two",
                                      .baudCode = 9}
@@ -242,7 +269,7 @@ TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
     csv.replies = json.replies;
     ASSERT_EQ(csv({"scan", "--format", "csv"}), 0);
     EXPECT_NE(csv.out.str().find(",Unknown,SN2,Two,"), std::string::npos) << csv.out.str();
-    EXPECT_NE(csv.out.str().find(",9,\r\n"), std::string::npos) << "null is an empty field";
+    EXPECT_NE(csv.out.str().find(",9,,eth0,\r\n"), std::string::npos) << "null is an empty field";
 
     CliOnFakeNetwork table;
     table.replies = json.replies;
@@ -251,7 +278,7 @@ TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
     EXPECT_EQ(text.rfind("Type     Serial Number", 0), 0u) << text;
     EXPECT_NE(text.find("\nZAQENET  SN1 "), std::string::npos) << text;
     EXPECT_NE(text.find("\nUnknown  SN2 "), std::string::npos) << text;
-    EXPECT_NE(text.find(" 115200\n"), std::string::npos) << "shown as the boards mean it";
+    EXPECT_NE(text.find(" 115200  eth0\n"), std::string::npos) << "shown as the boards mean it";
 }
 
 TEST(CliScan, SocketSetUpFailureIsStatus2WithTheLogLine) {

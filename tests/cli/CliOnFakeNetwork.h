@@ -11,22 +11,38 @@
 
 #include "cli/CliApp.h"
 #include "protocol/EnetPacket.h"
+#include "protocol/NetworkInterface.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
 
 namespace quorvane::testing {
 
+// An interface of the fake computer: up, able to broadcast, a /24.
+inline NetworkInterface Interface(const char* name, unsigned index, Ipv4Address address,
+                                  bool up = true) {
+    return {name, index, address, 24, address | 0xFFu, up, true, false};
+}
+
 // The command-line tool run in this process on a fake network: each transport it makes answers
 // every scan with the replies (in wire form) that the test has set.
 struct CliOnFakeNetwork {
     FakeClock clock;
+    // The computer's interfaces, as the system would list them: one LAN by default.
+    std::vector<NetworkInterface> interfaces = {{"lo", 1, IPV4_LOOPBACK, 8, 0, true, false, true},
+                                                Interface("eth0", 2, 0xC0A80002)};  // 192.168.0.2
+    // Written to instead of out when set: a stream that fails, say.
+    std::ostream* outStream = nullptr;
     std::vector<EnetPacket> replies;
+    // Where reply i comes from and the interface it arrives on; by default 127.0.0.1 on eth0.
+    struct From {
+        Ipv4Address sender = IPV4_LOOPBACK;
+        unsigned interfaceIndex = 2;
+    };
+    std::vector<From> from;
     std::optional<SetupFailure> openFailure;
     bool terminal = false;
     bool outTerminal = false;
     bool connectionTracking = false;
-    // The computer's interfaces, as the system would list them.
-    std::vector<NetworkInterface> interfaces;
     // What SIGINT or SIGTERM would call, once a command has asked for it.
     std::function<void()> stopSignal;
     std::ostringstream out, err;
@@ -42,13 +58,17 @@ struct CliOnFakeNetwork {
         args.insert(args.begin(), "quorvane-cli");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
-        cli::CliEnvironment env{out, err, terminal,
+        cli::CliEnvironment env{outStream ? *outStream : out, err, terminal,
                                 [this] {
                                     if (beforeMake) beforeMake(made.size(), *this);
                                     auto t = std::make_shared<FakeTransport>(clock);
                                     t->openFailure = openFailure;
                                     int at = 10;
-                                    for (const auto& r : replies) t->AddReply(Duration{at++}, r);
+                                    for (std::size_t i = 0; i < replies.size(); ++i) {
+                                        const From f = i < from.size() ? from[i] : From{};
+                                        t->AddReply(Duration{at++}, replies[i],
+                                                    {f.sender, ENET_UDP_PORT}, f.interfaceIndex);
+                                    }
                                     if (afterMake) afterMake(made.size(), *t);
                                     transport = t;
                                     made.push_back(t);

@@ -87,7 +87,7 @@ TEST(CliConfigure, ChangesTheBoardAndConfirmsWithARescan) {
     ASSERT_EQ(run.made.size(), 3u) << "scan, send, rescan";
     EXPECT_EQ(run.made[1]->sentTo.at(0), (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}))
         << "the command goes where the scan went";
-    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 3000 + 5000}) << "3 s for the board to apply it";
+    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 250}) << "the first rescan shows the change";
 
     const std::vector<std::uint8_t>& command = run.made[1]->sent.at(0);
     EXPECT_EQ(command[6], ENET_OP_CONFIGURE);
@@ -182,7 +182,7 @@ TEST(CliConfigure, AFailedSendStillRescansAndIsNotConfirmed) {
         if (n == 1) t.sendError = ENETUNREACH;
     };
     EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 4);
-    EXPECT_EQ(run.made.size(), 3u) << "the rescan still runs";
+    EXPECT_GT(run.made.size(), 2u) << "the rescan still runs";
     EXPECT_NE(run.err.str().find("sendto(-1) error = Network is unreachable"), std::string::npos)
         << run.err.str();
 }

@@ -215,11 +215,7 @@ TEST(CliPlanApply, AConflictRefusesThePlanWithStatus2AfterTheScanAndSendsNothing
     PlanFile plan(
         "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.200\n00-0A-1B-2C-3D-42,192.168.1.44\n");
     PlanRun run;
-    NetworkInterface own;
-    own.name = "eth0";
-    own.index = 2;
-    own.address = 0xC0A801C8u;  // 192.168.1.200
-    run.interfaces = {own};
+    run.interfaces = {Interface("eth0", 2, 0xC0A801C8u)};  // 192.168.1.200
     EXPECT_EQ(run({"plan", "apply", plan.Path(), "--report", plan.Report()}), 2);
     EXPECT_EQ(run.made.size(), 1u) << "the scan only";
     EXPECT_EQ(run.CommandsSent(), 0u);

@@ -78,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "p.csv:2: column 5 (dhcp): yes not in {on,off,true,false}",
                  "p.csv:2: column 6 (device_name): The device name has 27 characters; a board "
                  "holds at most 26.",
-                 "p.csv:2: column 7 (tcp_port): Value 70000 not in range 0 to 65535",
+                 "p.csv:2: column 7 (tcp_port): '70000' is not a decimal number from 0 to 65535",
                  "p.csv:2: column 8 (baud): 9601 not in {1200,2400,4800,9600,19200,38400,57600,115200}",
                  "p.csv:3: column 6 (device_name): The device name holds a character that is not "
                  "printable ISO-8859-1 text (position 2).",
-                 "p.csv:3: column 7 (tcp_port): Value -1 not in range 0 to 65535",
+                 "p.csv:3: column 7 (tcp_port): '-1' is not a decimal number from 0 to 65535",
                  "p.csv:4: column 6 (device_name): the device name holds a character outside "
                  "ISO-8859-1",
-                 "p.csv:4: column 7 (tcp_port): Value 12a not in range 0 to 65535"}},
+                 "p.csv:4: column 7 (tcp_port): '12a' is not a decimal number from 0 to 65535"}},
         BadPlan{"BadOrMissingIdentity", "mac,tcp_port\nzz,1\n,2\n",
                 {"p.csv:2: column 1 (mac): 'zz' is not a MAC address (six hex pairs joined by - or :)",
                  "p.csv:3: column 1 (mac): no MAC address: each row names its board"}},

@@ -16,6 +16,15 @@ std::string SimulatorPath() { return QUORVANE_SIM_PATH; }
 ProgramResult RunCli(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUORVANE_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The lab's two veth ends share one segment, and the simulator answers each from its own
+    // address: a scan through one of them hears each board once.
+    const std::vector<std::string> scanning = {"scan", "info", "configure", "plan", "watch"};
+    const bool scans = !args.empty() &&
+                       std::find(scanning.begin(), scanning.end(), args[0]) != scanning.end();
+    const bool aimed = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a == "--interface" || a == "--broadcast" || a == "--help";
+    });
+    if (scans && !aimed) argv.insert(argv.end(), {"--interface", "lan0"});
     ChildProcess cli(argv, {});
     ProgramResult run;
     run.exitCode = cli.Wait(PROGRAM_LIMIT).value_or(-1);

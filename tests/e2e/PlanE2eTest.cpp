@@ -21,7 +21,12 @@ std::size_t Count(const std::string& text, const std::string& what) {
 std::string CsvText(const std::vector<std::vector<std::string>>& records) {
     std::string text;
     for (const auto& record : records) {
-        for (std::size_t c = 0; c < record.size(); ++c) text += (c ? "," : "") + record[c];
+        for (std::size_t c = 0; c < record.size(); ++c) {
+            // A warning holds commas: such a cell is quoted, as the scan wrote it.
+            const std::string& cell = record[c];
+            text += (c ? "," : "") +
+                    (cell.find_first_of(",\"") == std::string::npos ? cell : "\"" + cell + "\"");
+        }
         text += "\r\n";
     }
     return text;

@@ -71,10 +71,10 @@ std::string BoardsDocument() {
 }
 
 // The simulator answers twice for every board and adds datagrams of 60, 116 and 118 bytes to
-// each burst; none of those may become a device, none of the duplicates may be lost.
+// each burst; none of those may become a device, and a board heard twice is one entry.
 class ScanFormats : public ::testing::Test {
 protected:
-    static constexpr std::size_t COPIES = 2;
+    static constexpr std::size_t COPIES = 1;
     TempFile m_file{BoardsDocument()};
     Simulator m_sim{{"--boards", m_file.Path(), "--duplicate", "1", "--malformed"}};
 };
@@ -96,13 +96,29 @@ TEST_F(ScanFormats, JsonCarriesEveryFieldOfEveryBoard) {
         for (const auto& [key, value] : board->items()) {
             EXPECT_EQ(device[key], nlohmann::json(value)) << mac << " " << key;
         }
-        EXPECT_EQ(device.size(), board->size()) << device.dump();
+        EXPECT_EQ(device["interfaces"], nlohmann::json::array({"lan0"})) << mac;
+        EXPECT_TRUE(device["warnings"].is_array()) << mac;
+        EXPECT_EQ(device.size(), board->size() + 2) << device.dump();
     }
     for (const ordered_json& board : Boards()) {
         EXPECT_EQ(seen[board["mac"].get<std::string>()], static_cast<int>(COPIES)) << board["mac"];
     }
     // The name's bytes arrive as they are: U+0001 and U+00E9 U+00FF, not escapes.
     EXPECT_EQ(doc["devices"][0]["device_name"], "Caf\u00e9\u0001\u00ff");
+}
+
+// The table's rows, without the footnotes after them and without the marker column that leads
+// when a board has a warning (every board outside the lab's subnet has one).
+std::vector<std::string> TableRows(const std::string& out) {
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(out)) {
+        if (line.empty()) break;
+        rows.push_back(line);
+    }
+    if (!rows.empty() && rows[0].rfind("   Type", 0) == 0) {
+        for (std::string& row : rows) row.erase(0, 3);
+    }
+    return rows;
 }
 
 // Each board's line holds its cells in the order of the columns.
@@ -118,22 +134,22 @@ void ExpectRowHolds(const std::string& row, const std::vector<std::string>& cell
 TEST_F(ScanFormats, TableShowsEveryColumnAndEscapesControlBytes) {
     const ProgramResult run = RunCli({"scan", "--timeout", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
+    const std::vector<std::string> lines = TableRows(run.out);
     ASSERT_EQ(lines.size(), 1 + Boards().size() * COPIES) << run.out;
     ExpectRowHolds(lines[0], {"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
-                              "DHCP", "Firmware", "TCP Port", "Baud"});
+                              "DHCP", "Firmware", "TCP Port", "Baud", "Interface"});
     // Display forms written out by hand: the control byte as \x01, the backslash doubled, the
     // high bytes as their characters.
     const std::map<std::string, std::vector<std::string>> expected = {
         {"00-0A-1B-2C-3D-4E",
          {"ZAQENET ", "SN-0000001", "00-0A-1B-2C-3D-4E", "Caf\u00e9\\x01\u00ff", "192.168.1.50",
-          "Disabled", "v2.10 2024-01-31", "4001", "9600"}},
+          "Disabled", "v2.10 2024-01-31", "4001", "9600", "lan0"}},
         {"00-0A-1B-2C-3D-4F",
          {"Unknown ", "0123456789", "00-0A-1B-2C-3D-4F", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
           "10.20.30.40", "Enabled", "v10.99 2099-12-31", "65535", "115200"}},
         {"02-00-00-00-00-01",
-         {"ZAQENET ", "S3", "02-00-00-00-00-01", "Hall \"B\", rack\\\\2", "172.16.0.9",
-          "Disabled", "v1.0 2020-02-29", "0", "1200"}},
+         {"ZAQENET ", "S3", "02-00-00-00-00-01", "Hall \"B\", rack\\\\2", "172.16.0.9", "Disabled",
+          "v1.0 2020-02-29", "0", "1200"}},
         {"02-00-00-00-00-02",
          {"Unknown ", "02-00-00-00-00-02", "0.0.0.0", "Disabled", "23", "115200"}},
     };
@@ -156,9 +172,31 @@ TEST_F(ScanFormats, TableShowsEveryColumnAndEscapesControlBytes) {
     }
 }
 
+// A text as the table shows it: control characters as \xNN, the backslash doubled.
+std::string Escaped(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                        static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+        char hex[8];
+        if (c < 0x20 || c == 0x7F || c1) {
+            std::snprintf(hex, sizeof hex, "\\x%02X",
+                          c1 ? static_cast<unsigned char>(utf8[++i]) : c);
+            out += hex;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string CsvText(const nlohmann::json& value) {
     if (value.is_null()) return "";
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) return Escaped(value.get<std::string>());
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
     if (value.is_array()) {
         std::string text;
@@ -178,11 +216,14 @@ TEST_F(ScanFormats, CsvHasTheJsonColumnsAndValues) {
         "mac",           "device_type", "label",    "serial_number", "device_name",
         "ip_address",    "subnet_mask", "gateway",  "dhcp",          "firmware_version",
         "firmware_date", "dsw",         "tcp_port", "baud_code",     "baud"};
-    ASSERT_EQ(records[0], columns);
+    std::vector<std::string> header = columns;
+    header.insert(header.end(), {"interfaces", "warnings"});
+    ASSERT_EQ(records[0], header);
     std::map<std::string, int> seen;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const std::vector<std::string>& record = records[r];
-        ASSERT_EQ(record.size(), columns.size()) << "record " << r;
+        ASSERT_EQ(record.size(), header.size()) << "record " << r;
+        EXPECT_EQ(record[columns.size()], "lan0") << record[0];
         const auto board = std::find_if(Boards().begin(), Boards().end(),
                                         [&](const auto& b) { return b["mac"] == record[0]; });
         ASSERT_NE(board, Boards().end()) << record[0];
@@ -228,7 +269,7 @@ TEST(GeneratedBoards, BothTypesAreListedWithTheirLabels) {
     Simulator sim({"--count", "12", "--unknown-every", "4"});
     const ProgramResult run = RunCli({"scan", "--timeout", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
+    const std::vector<std::string> lines = TableRows(run.out);
     ASSERT_EQ(lines.size(), 13u) << run.out;
     int unknown = 0;
     int known = 0;

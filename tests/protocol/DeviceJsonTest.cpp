@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "protocol/DeviceExport.h"
 #include "protocol/DeviceJson.h"
 #include "protocol/TextField.h"
 #include "support/Board.h"
@@ -49,6 +51,29 @@ TEST(DeviceJson, RecordAsJson) {
     EXPECT_EQ(j["tcp_port"], 10001);
     EXPECT_EQ(j["baud_code"], 3);
     EXPECT_EQ(j["baud"], 9600);
+}
+
+// Written board by board, the document is still the one JSON document with its keys.
+TEST(DeviceJson, StreamedDocumentIsTheWholeDocumentWithInterfacesAndWarnings) {
+    for (std::size_t count : {0u, 1u, 3u}) {
+        std::vector<BoardEntry> boards(count);
+        nlohmann::ordered_json expected = {{"devices", nlohmann::ordered_json::array()}};
+        for (std::size_t i = 0; i < count; ++i) {
+            boards[i].record = FullRecord();
+            boards[i].record.mac[5] = static_cast<std::uint8_t>(i);
+            boards[i].interfaces = {"eth0", "wlan0"};
+            if (i == 1)
+                boards[i].warnings = {"address 192.168.1.20 is also held by 2 other boards"};
+            nlohmann::ordered_json device = DeviceToJson(boards[i].record);
+            device["interfaces"] = boards[i].interfaces;
+            device["warnings"] = boards[i].warnings;
+            expected["devices"].push_back(device);
+        }
+        std::ostringstream out;
+        WriteJson(out, boards);
+        EXPECT_EQ(json::parse(out.str()), json(expected)) << out.str();
+        EXPECT_EQ(out.str(), expected.dump(2) + "\n") << "the same layout as one dump";
+    }
 }
 
 TEST(DeviceJson, LabelAndBaudForEachKindOfCode) {
