@@ -4,6 +4,8 @@
 // a configure ever sends a configuration command.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +70,10 @@ ProgramResult RunCliWithin(const std::vector<std::string>& args,
                            std::chrono::milliseconds limit) {
     std::vector<std::string> argv = {QUORVANE_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
+    // Through one of the lab's two veth ends, as RunCli does: each board is heard once.
+    if (std::find(args.begin(), args.end(), "--interface") == args.end()) {
+        argv.insert(argv.end(), {"--interface", "lan0"});
+    }
     ChildProcess cli(argv, {});
     ProgramResult run;
     run.exitCode = cli.Wait(limit).value_or(-1);
@@ -277,8 +283,9 @@ TEST(Chaos, AmbiguousMacListsEveryVariant) {
     }
 }
 
-// The lab's LAN going down: before the request, the scan ends at once with the sendto line;
-// during the scan, it ends on time with a clear word, whatever was heard listed as sent.
+// The lab's LAN going down: before the request, the scan through it ends at once, naming the
+// interface, before anything is sent; during the scan, it ends on time with a clear word,
+// whatever was heard listed as sent.
 TEST(Chaos, LinkDownBeforeTheScanEndsItAtOnce) {
     Simulator sim({"--count", "3"});
     Shell("ip link set lan0 down");
@@ -286,7 +293,7 @@ TEST(Chaos, LinkDownBeforeTheScanEndsItAtOnce) {
                                            std::chrono::milliseconds(2500));
     Shell("ip link set lan0 up && ip route replace default dev lan0");
     ASSERT_EQ(run.exitCode, 2) << "still running at 2.5 s, or: " << run.err;
-    EXPECT_NE(run.err.find("sendto("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("interface lan0 is down"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
 
