@@ -2,6 +2,8 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QSettings>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -39,6 +41,14 @@ const char* const AMBIGUOUS_MARK = "  (!) ";
 const char* const STATUS_QUITTING = "Quitting...";
 const char* const STATUS_EXITING = "Status: Exiting program";
 
+const char* const INTERFACE_KEY = "scan/interface";
+const char* const ALL_NETWORKS_ITEM = "&All networks";
+
+std::unique_ptr<QSettings> OpenSettings(const QString& file) {
+    if (file.isEmpty()) return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
 // The log's tab stops, in dialog units: device lines stand under the column headings.
 const QList<int> LOG_TAB_STOPS = {1, 45, 90, 140, 205, 230};
 
@@ -62,6 +72,12 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     setWindowIcon(AppResources::ProgramIcon());
     resize(DialogUnits::Size(435, 241));
     CreateControls();
+    if (m_services.listInterfaces && m_services.targetChoice.interfaces.empty()) {
+        const QString remembered = OpenSettings(m_services.settingsFile)
+                                       ->value(QString::fromLatin1(INTERFACE_KEY))
+                                       .toString();
+        if (!remembered.isEmpty()) m_services.targetChoice.interfaces = {remembered.toStdString()};
+    }
     m_log = std::make_unique<LogWriter>(*m_logList,
                                         [this](int exitCode) { TerminateAtLogRequest(exitCode); });
 
@@ -145,6 +161,9 @@ void MainWindow::CreateControls() {
     m_systemMenu = new QMenu(this);
     m_systemMenu->setObjectName("systemMenu");
     m_systemMenu->addAction(m_saveListAction);
+    m_networkMenu = m_systemMenu->addMenu(QStringLiteral("Scan &networks"));
+    m_networkMenu->setObjectName("networkMenu");
+    connect(m_networkMenu, &QMenu::aboutToShow, this, &MainWindow::FillNetworkMenu);
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(m_aboutAction);
 }
@@ -329,6 +348,35 @@ void MainWindow::MarkAmbiguousBoards() {
         m_logList->SetLineText(row, m_logList->LineText(row) + QString::fromLatin1(AMBIGUOUS_MARK) +
                                         QString::fromStdString(conflict));
     }
+}
+
+void MainWindow::FillNetworkMenu() {
+    m_networkMenu->clear();
+    auto* group = new QActionGroup(m_networkMenu);
+    const std::vector<std::string>& chosen = m_services.targetChoice.interfaces;
+    const auto add = [&](const QString& text, const QString& name, bool checked) {
+        QAction* item = m_networkMenu->addAction(text);
+        item->setCheckable(true);
+        item->setChecked(checked);
+        item->setData(name);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, name] { ChooseInterface(name); });
+    };
+    add(QString::fromLatin1(ALL_NETWORKS_ITEM), QString(), chosen.empty());
+    std::vector<NetworkInterface> all;
+    if (m_services.listInterfaces) {
+        if (const auto listed = m_services.listInterfaces()) all = *listed;
+    }
+    for (const NetworkInterface& entry : BroadcastInterfaces(all)) {
+        const QString name = QString::fromStdString(entry.name);
+        add(name, name, chosen.size() == 1 && chosen.front() == entry.name);
+    }
+}
+
+void MainWindow::ChooseInterface(const QString& name) {
+    m_services.targetChoice.interfaces.clear();
+    if (!name.isEmpty()) m_services.targetChoice.interfaces.push_back(name.toStdString());
+    OpenSettings(m_services.settingsFile)->setValue(QString::fromLatin1(INTERFACE_KEY), name);
 }
 
 void MainWindow::OnSelChangeLog() { UpdateButtons(); }

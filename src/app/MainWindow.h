@@ -37,7 +37,10 @@ struct DiscoveryServices {
     // (or the ones chosen) by PlanTargets. When not set, scanOptions.targets go as they are.
     std::function<std::optional<std::vector<NetworkInterface>>()> listInterfaces;
     // Where a scan looks: interfaces by name (none: all) and addresses (none: 255.255.255.255).
+    // Named interfaces come from the command line; without them, the choice last made in the
+    // context menu, kept in settingsFile (the user's settings when empty).
     TargetChoice targetChoice;
+    QString settingsFile;
     // Whether the computer has an adapter a scan can go out on.
     std::function<bool()> adaptersUsable;
     UserNotice* notice = nullptr;  // outlives the window
@@ -113,6 +116,9 @@ private:
     enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
+    // The context menu's networks: all of them, or each interface that can broadcast.
+    void FillNetworkMenu();
+    void ChooseInterface(const QString& name);
     // Marks the line of each variant of an ambiguous MAC with the conflict.
     void MarkAmbiguousBoards();
     void UpdateButtons();
@@ -140,6 +146,7 @@ private:
     QAction* m_aboutAction = nullptr;
     QAction* m_saveListAction = nullptr;
     QMenu* m_systemMenu = nullptr;
+    QMenu* m_networkMenu = nullptr;
     std::unique_ptr<LogWriter> m_log;
     std::unique_ptr<DeviceActions> m_deviceActions;
 

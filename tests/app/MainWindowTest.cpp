@@ -95,6 +95,9 @@ public:
     // When set, the computer's interfaces, and scans go through PlanTargets with choice.
     std::optional<std::vector<NetworkInterface>> interfaces;
     TargetChoice choice;
+    // Never the user's own settings.
+    QTemporaryDir settingsDir;
+    QString settingsFile = settingsDir.filePath("quorvane.ini");
     QStringList dialogsRun;
     bool userPressesOk = true;
     std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
@@ -118,6 +121,7 @@ public:
             services.listInterfaces = [this] { return interfaces; };
             services.targetChoice = choice;
         }
+        services.settingsFile = settingsFile;
         services.rescanDelayMs = 50;
         services.runModal = [this](QDialog& dialog) {
             dialogsRun << dialog.objectName();
@@ -181,6 +185,7 @@ private slots:
     void unknownInterfaceChoiceSendsNothing();
     void boardsSharingAMacAreMarkedAndNotConfigured();
     void repliesTheSystemDroppedAreSaid();
+    void networkChosenInTheMenuIsRemembered();
     void errorLinesMapToNoDevice();
     void firstTwoDevicesCanBeSelected();
     void newScanReplacesTheLastOne();
@@ -478,6 +483,41 @@ void TestMainWindow::repliesTheSystemDroppedAreSaid() {
     QCOMPARE(h.Log()->DeviceTagAt(1), std::nullopt);
 }
 
+void TestMainWindow::networkChosenInTheMenuIsRemembered() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.ini");
+    struct Step {
+        const char* item;  // chosen in the first window, or nothing
+        std::vector<unsigned> via;  // the next window's scan
+    };
+    for (const Step& step : {Step{"lan1", {3}}, Step{nullptr, {3}}, Step{"&All networks", {2, 3}}}) {
+        Harness h;
+        h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+        h.settingsFile = file;
+        QVERIFY(h.Start());
+        if (step.item != nullptr) {
+            auto* menu = h.window->findChild<QMenu*>("networkMenu");
+            QVERIFY(menu != nullptr);
+            emit menu->aboutToShow();
+            QStringList items;
+            QAction* chosen = nullptr;
+            for (QAction* item : menu->actions()) {
+                items << item->text();
+                if (item->text() == step.item) chosen = item;
+            }
+            QCOMPARE(items, (QStringList{"&All networks", "lan0", "lan1"}));
+            QVERIFY(chosen != nullptr);
+            chosen->trigger();
+        }
+        Harness next;
+        next.interfaces = h.interfaces;
+        next.settingsFile = file;
+        QVERIFY(next.Start());
+        QVERIFY(next.Scan());
+        QCOMPARE(next.tools.last->sentVia, step.via);
+    }
+}
+
 void TestMainWindow::unknownInterfaceChoiceSendsNothing() {
     struct Row {
         const char* name;
@@ -761,10 +801,11 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
     auto* saveList = w.findChild<QAction*>("actionSaveList");
     QVERIFY(saveList);
     QCOMPARE(saveList->text(), QStringLiteral("Save list..."));
-    QCOMPARE(offered.size(), 3);
+    QCOMPARE(offered.size(), 4);
     QCOMPARE(offered[0], saveList);
-    QVERIFY(offered[1]->isSeparator());
-    QCOMPARE(offered[2], about);
+    QCOMPARE(offered[1]->menu(), w.findChild<QMenu*>("networkMenu"));
+    QVERIFY(offered[2]->isSeparator());
+    QCOMPARE(offered[3], about);
     QVERIFY(popup);
 
     // F1 opens the About box, modally over the window. The shortcut acts in the active window,
