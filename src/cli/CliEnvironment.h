@@ -46,7 +46,8 @@ enum ExitStatus : int {
     EXIT_USAGE = 2,
     EXIT_WRONG_TYPE = 3,
     EXIT_NOT_CONFIRMED = 4,
-    EXIT_AMBIGUOUS = 5,  // several boards answered with the MAC asked for
+    EXIT_AMBIGUOUS = 5,      // several boards answered with the MAC asked for
+    EXIT_INTERRUPTED = 130,  // SIGINT, as a shell reports it
 };
 
 }  // namespace quorvane::cli

@@ -133,10 +133,19 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
     const auto checked = CheckedFields(m_given, wanted.dhcp);
     std::optional<EnetPacket> seen;
     std::vector<Difference> missing;
-    CancelToken never;
+    // Ctrl-C here must not read as if nothing happened: the board may already have taken it.
+    ScanStopper stopper;
+    std::shared_ptr<void> signals;
+    if (env.catchStopSignals) signals = env.catchStopSignals([&stopper] { stopper.Stop(); });
+    const auto interrupted = [&env, &mac] {
+        env.err << "Interrupted: the configuration command was already sent to "
+                << FormatMac(6, mac.data()) << "; the board may have taken it" << std::endl;
+        return EXIT_INTERRUPTED;
+    };
     for (;;) {
         const TimePoint started = env.clock.Now();
-        const ScanOutcome after = RunScan(env, poll, m_target.verbose, nullptr, mac);
+        const ScanOutcome after = RunScan(env, poll, m_target.verbose, &stopper, mac);
+        if (stopper.Stopped()) return interrupted();
         if (after.result.status != 0) return EXIT_USAGE;
         const auto variants = after.table.Find(mac);
         if (variants.size() > 1) {
@@ -154,8 +163,9 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
         if (now >= deadline) break;
         const Duration rest = std::chrono::duration_cast<Duration>(started + POLL_INTERVAL - now);
         if (rest > Duration{0})
-            env.clock.Sleep(std::min(rest, std::chrono::duration_cast<Duration>(deadline - now)),
-                            never);
+            stopper.Sleep(env.clock,
+                          std::min(rest, std::chrono::duration_cast<Duration>(deadline - now)));
+        if (stopper.Stopped()) return interrupted();
         if (env.clock.Now() >= deadline) break;
     }
     const std::string macText = FormatMac(6, mac.data());

@@ -236,6 +236,19 @@ TEST(CliConfigureNetwork, TheRescanPollsUntilTheBoardShowsTheNewSettings) {
         << never.err.str();
 }
 
+TEST(CliConfigureNetwork, CtrlCWhileItChecksSaysTheCommandWasAlreadySent) {
+    TwoNetworks run;
+    run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+        if (n == 2 && r.stopSignal) r.stopSignal();  // during the first rescan
+    };
+    EXPECT_EQ(run({"configure", "00-0A-1B-2C-3D-4F", "--port", "4001"}), 130);
+    EXPECT_NE(run.err.str().find("Interrupted: the configuration command was already sent to "
+                                 "00-0A-1B-2C-3D-4F"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_EQ(run.made.size(), 3u) << "no rescan after the stop";
+}
+
 TEST(CliStopRules, ExpectEndsTheScanAtTheNthBoardOrSaysHowManyAnswered) {
     TwoNetworks enough;
     ASSERT_EQ(enough({"scan", "--expect", "2"}), 0) << enough.err.str();
