@@ -61,18 +61,20 @@ void DelayRange(const std::string& text, Misbehaviour& m) {
     if (m.delayMin > m.delayMax) Refuse(option, text, why);
 }
 
+// An option left out is nullopt, so that one given an empty value is refused rather than
+// taken for its default.
 struct RawArguments {
     std::string bind = "127.0.0.1";
-    std::string port;
-    std::string count;
-    std::string boards;
-    std::string unknownEvery;
+    std::optional<std::string> port;
+    std::optional<std::string> count;
+    std::optional<std::string> boards;
+    std::optional<std::string> unknownEvery;
     std::string reply = "unicast";
-    std::string applyDelay;
-    std::string drop;
-    std::string duplicate;
-    std::string delay;
-    std::string seed;
+    std::optional<std::string> applyDelay;
+    std::optional<std::string> drop;
+    std::optional<std::string> duplicate;
+    std::optional<std::string> delay;
+    std::optional<std::string> seed;
     std::vector<std::string> ignoreConfigFor;
     bool malformed = false;
     bool ignoreConfig = false;
@@ -138,13 +140,16 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
                "there. Bind a loopback address such as 127.0.0.1, run it in the network lab "
                "(QUORVANE_IN_LAB=1) or pass --any-address-ok");
     }
-    if (!raw.port.empty()) {
-        config.port = static_cast<std::uint16_t>(Unsigned("--port", raw.port, 1, 65535));
+    if (raw.port) {
+        config.port = static_cast<std::uint16_t>(Unsigned("--port", *raw.port, 1, 65535));
     }
-    if (!raw.count.empty()) config.count = Unsigned("--count", raw.count, 0, SIM_MAX_BOARDS);
-    if (!raw.boards.empty()) config.boardsFile = raw.boards;
-    if (!raw.unknownEvery.empty()) {
-        config.unknownEvery = Unsigned("--unknown-every", raw.unknownEvery, 1, SIM_MAX_BOARDS);
+    if (raw.count) config.count = Unsigned("--count", *raw.count, 0, SIM_MAX_BOARDS);
+    if (raw.boards) {
+        if (raw.boards->empty()) Refuse("--boards", "''", "not a file name");
+        config.boardsFile = *raw.boards;
+    }
+    if (raw.unknownEvery) {
+        config.unknownEvery = Unsigned("--unknown-every", *raw.unknownEvery, 1, SIM_MAX_BOARDS);
     }
     if (raw.reply == "unicast") {
         config.replyMode = ReplyMode::Unicast;
@@ -153,8 +158,8 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
     } else {
         Refuse("--reply", raw.reply, "not unicast or broadcast");
     }
-    if (!raw.applyDelay.empty()) {
-        config.applyDelay = Duration{Unsigned("--apply-delay-ms", raw.applyDelay, 0, MAX_DELAY_MS)};
+    if (raw.applyDelay) {
+        config.applyDelay = Duration{Unsigned("--apply-delay-ms", *raw.applyDelay, 0, MAX_DELAY_MS)};
     }
     config.ignoreConfig = raw.ignoreConfig;
     for (const std::string& text : raw.ignoreConfigFor) {
@@ -162,13 +167,13 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
         if (!mac) Refuse("--ignore-config-for", text, "not a MAC address of six hex pairs");
         config.ignoreConfigFor.push_back(*mac);
     }
-    if (!raw.drop.empty()) config.misbehaviour.dropProbability = Probability("--drop", raw.drop);
-    if (!raw.duplicate.empty()) {
-        config.misbehaviour.duplicateProbability = Probability("--duplicate", raw.duplicate);
+    if (raw.drop) config.misbehaviour.dropProbability = Probability("--drop", *raw.drop);
+    if (raw.duplicate) {
+        config.misbehaviour.duplicateProbability = Probability("--duplicate", *raw.duplicate);
     }
-    if (!raw.delay.empty()) DelayRange(raw.delay, config.misbehaviour);
+    if (raw.delay) DelayRange(*raw.delay, config.misbehaviour);
     config.misbehaviour.malformed = raw.malformed;
-    config.seed = raw.seed.empty() ? env.defaultSeed : Unsigned("--seed", raw.seed, 0, UINT64_MAX);
+    config.seed = raw.seed ? Unsigned("--seed", *raw.seed, 0, UINT64_MAX) : env.defaultSeed;
     config.verbose = raw.verbose;
     return config;
 }

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: MIT
+// Command lines of quorvane-cli and quorvane-sim, built from the fuzzer's bytes. The CLI runs on
+// a fake network with the board asked for and a bystander; whatever is typed, a refused line
+// sends nothing, every number and address is read as plain decimal text says, and a
+// configuration command goes out at most once, for the board asked, carrying exactly the
+// settings given and the board's own for the rest.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CommandCheck.h"
+#include "FuzzCheck.h"
+#include "cli/CliApp.h"
+#include "protocol/ConfigurationCommand.h"
+#include "protocol/EnetPacket.h"
+#include "protocol/Ipv4.h"
+#include "protocol/TextField.h"
+#include "sim/BoardGenerator.h"
+#include "sim/SimArguments.h"
+#include "support/FakeClock.h"
+#include "support/FakeTransport.h"
+
+namespace {
+
+using namespace quorvane;
+using fuzz::Require;
+
+struct OptionKind {
+    const char* name;
+    bool takesValue;
+};
+
+// Index 0 puts the word on the line as it is.
+constexpr OptionKind CLI_OPTIONS[] = {
+    {"", false},         {"--broadcast", true}, {"--timeout", true}, {"--format", true},
+    {"-v", false},       {"--ip", true},        {"--mask", true},    {"--gateway", true},
+    {"--dhcp", true},    {"--name", true},      {"--port", true},    {"--baud", true},
+    {"--no-verify", false}, {"--help", false},
+};
+constexpr OptionKind SIM_OPTIONS[] = {
+    {"", false},          {"--bind", true},       {"--port", true},        {"--count", true},
+    {"--unknown-every", true}, {"--reply", true}, {"--apply-delay-ms", true}, {"--drop", true},
+    {"--duplicate", true}, {"--delay-ms", true},  {"--seed", true},        {"--malformed", false},
+    {"--ignore-config", false}, {"--ignore-config-for", true}, {"--any-address-ok", false},
+};
+
+// The command line, and the value of each option given exactly once (a raw word may be
+// anything, so a line with one is held only to what holds for every line).
+struct Line {
+    std::vector<std::string> args;
+    std::map<std::string, std::vector<std::string>> values;
+    std::map<std::string, int> given;
+    bool raw = false;
+
+    const std::string* Once(const std::string& option) const {
+        const auto v = values.find(option);
+        if (raw || given.count(option) == 0 || given.at(option) != 1 || v == values.end()) return nullptr;
+        return &v->second.front();
+    }
+    bool Given(const std::string& option) const { return given.count(option) != 0; }
+};
+
+template <std::size_t N>
+Line BuildLine(const std::vector<std::string>& words, const OptionKind (&table)[N]) {
+    Line line;
+    for (const std::string& word : words) {
+        const unsigned char selector = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
+        const OptionKind& kind = table[(selector & 0x7F) % N];
+        const std::string value = word.empty() ? "" : word.substr(1);
+        if (kind.name[0] == '\0') {
+            line.args.push_back(value);
+            line.raw = true;
+            continue;
+        }
+        ++line.given[kind.name];
+        if (!kind.takesValue) {
+            line.args.push_back(kind.name);
+        } else if (selector & 0x80) {
+            line.args.push_back(std::string(kind.name) + "=" + value);
+            line.values[kind.name].push_back(value);
+        } else {
+            line.args.push_back(kind.name);
+            line.args.push_back(value);
+            line.values[kind.name].push_back(value);
+        }
+    }
+    return line;
+}
+
+bool IsDecimal(const std::string& text) {
+    static const std::regex decimal("[0-9]+(\\.[0-9]*)?|\\.[0-9]+");
+    return std::regex_match(text, decimal);
+}
+// The value of plain decimal digits, leading zeros meaning nothing; nothing for any other text
+// or a value past 64 bits.
+std::optional<unsigned long long> DecimalValue(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
+    if (digits.size() > 20 || (digits.size() == 20 && digits > "18446744073709551615")) return std::nullopt;
+    unsigned long long value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+constexpr MacAddress ASKED = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
+constexpr MacAddress BYSTANDER = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4F};
+
+EnetPacket Board(const MacAddress& mac, std::uint32_t type, const char* name) {
+    EnetPacket r = MakeCommandPacket(ENET_OP_REPLY);
+    std::memcpy(r.mac, mac.data(), 6);
+    std::memcpy(r.serialNumber, "FZ00000001", 10);
+    std::memcpy(r.deviceName, name, std::strlen(name));
+    std::memcpy(r.firmwareVersion, "1.42", 4);
+    r.ipAddress = 0xC0A80132;
+    r.subnetMask = 0xFFFFFF00;
+    r.gateway = 0xC0A80101;
+    r.deviceType = type;
+    r.tcpPort = 10001;
+    r.baudCode = 3;
+    return r;  // received form
+}
+
+bool IsConfiguration(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() == ENET_PACKET_SIZE && bytes[6] == ENET_OP_CONFIGURE;
+}
+
+// The board as it is after a command: what a board keeps of it.
+void ApplyTo(EnetPacket& board, const std::vector<std::uint8_t>& bytes) {
+    EnetPacket c = FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(bytes.data(), bytes.size()));
+    ToReceivedForm(c);
+    board.ipAddress = c.ipAddress;
+    board.subnetMask = c.subnetMask;
+    board.gateway = c.gateway;
+    board.dhcp = c.dhcp;
+    std::memcpy(board.deviceName, c.deviceName, ENET_NAME_LEN);
+    board.tcpPort = c.tcpPort;
+    board.baudCode = c.baudCode;
+}
+
+void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
+    const char* const commands[] = {"scan", "info", "configure"};
+    const std::string command = commands[((mode >> 5) & 3) % 3];
+    Line line = BuildLine(words, CLI_OPTIONS);
+    line.args.insert(line.args.begin(), command);
+    if (command != "scan") {
+        std::string mac = FormatMac(6, ASKED.data());
+        if (mode & 0x10) std::replace(mac.begin(), mac.end(), '-', ':');
+        line.args.insert(line.args.begin() + 1, mac);
+    }
+    line.args.insert(line.args.begin(), "quorvane-cli");
+
+    testing::FakeClock clock;
+    EnetPacket board = Board(ASKED, (mode & 0x08) ? 202 : ENET_DEVICE_TYPE, "Press 3");
+    const EnetPacket bystander = Board(BYSTANDER, ENET_DEVICE_TYPE, "Bystander");
+    std::vector<std::shared_ptr<testing::FakeTransport>> made;
+    std::ostringstream out, err;
+    cli::CliEnvironment env{out, err, false,
+                            [&] {
+                                for (const auto& t : made) {
+                                    for (const auto& bytes : t->sent) {
+                                        if (IsConfiguration(bytes)) ApplyTo(board, bytes);
+                                    }
+                                }
+                                auto t = std::make_shared<testing::FakeTransport>(clock);
+                                EnetPacket a = board, b = bystander;
+                                ToWireForm(a);
+                                ToWireForm(b);
+                                t->AddReply(Duration{10}, b);
+                                t->AddReply(Duration{20}, a);
+                                made.push_back(t);
+                                return t;
+                            },
+                            clock};
+    const EnetPacket original = board;
+    std::vector<const char*> argv;
+    for (const auto& a : line.args) argv.push_back(a.c_str());
+    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);
+
+    Require(status >= 0 && status <= 5, "the exit status is one of the documented ones");
+    std::vector<const std::vector<std::uint8_t>*> commandsSent;
+    std::size_t datagrams = 0;
+    for (const auto& t : made) {
+        for (std::size_t i = 0; i < t->sent.size(); ++i) {
+            ++datagrams;
+            const auto& bytes = t->sent[i];
+            const PacketBytes request = ToBytes(MakeDiscoveryRequest());
+            Require(IsConfiguration(bytes) ||
+                        std::equal(bytes.begin(), bytes.end(), request.begin(), request.end()),
+                    "a datagram sent is the request or a command");
+            if (IsConfiguration(bytes)) commandsSent.push_back(&bytes);
+            Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
+            if (const std::string* b = line.Once("--broadcast")) target.address = *ParseIpv4(*b);
+            if (!line.raw) Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
+        }
+    }
+    if (status == cli::EXIT_USAGE) Require(datagrams == 0, "a refused line sends nothing");
+    Require(commandsSent.size() <= 1, "at most one command per configuration");
+    if (!commandsSent.empty()) {
+        Require(command == "configure", "only configure sends a command");
+        Require(original.deviceType == ENET_DEVICE_TYPE, "no command to a board of another type");
+    }
+    // --help answers before any value is checked.
+    if (status == cli::EXIT_USAGE || line.raw || line.Given("--help")) return;
+
+    if (const std::string* t = line.Once("--timeout")) {
+        Require(IsDecimal(*t), "an accepted time-out is a decimal number", *t);
+        if (command == "scan" && datagrams > 0) {
+            const long long ms = std::max(1LL, std::llround(std::stod(*t) * 1000.0));
+            Require(clock.Elapsed() == Duration{ms}, "a scan listens as long as --timeout says", *t);
+        }
+    }
+    for (const char* option : {"--broadcast", "--ip", "--mask", "--gateway"}) {
+        if (const std::string* v = line.Once(option)) {
+            const auto parsed = ParseIpv4(*v);
+            Require(parsed && AddressToText(*parsed) == *v, "an accepted address is canonical", *v);
+        }
+    }
+    if (commandsSent.empty()) return;
+
+    ConfigSettings expected = SettingsOf(original);
+    if (const std::string* v = line.Once("--ip")) expected.ipAddress = *ParseIpv4(*v);
+    if (const std::string* v = line.Once("--mask")) expected.subnetMask = *ParseIpv4(*v);
+    if (const std::string* v = line.Once("--gateway")) expected.gateway = *ParseIpv4(*v);
+    if (const std::string* v = line.Once("--dhcp")) expected.dhcp = *v == "on";
+    if (const std::string* v = line.Once("--name")) {
+        Require(Utf8ToLatin1(*v, expected.deviceName) && !CheckDeviceName(expected.deviceName),
+                "an accepted name is printable ISO-8859-1 of 26 at most", *v);
+    }
+    if (const std::string* v = line.Once("--port")) {
+        const auto port = DecimalValue(*v);
+        Require(port && *port <= 65535, "an accepted port is a decimal number 0-65535", *v);
+        expected.tcpPort = static_cast<std::uint16_t>(*port);
+    }
+    if (const std::string* v = line.Once("--baud")) {
+        Require(ParseBaud(*v).has_value(), "an accepted baud rate is one of the eight", *v);
+        expected.baud = *v;
+    }
+    for (const char* option : {"--ip", "--mask", "--gateway", "--dhcp", "--name", "--port", "--baud"}) {
+        if (line.Given(option) && !line.Once(option)) return;  // given twice: which one counts is CLI11's
+    }
+    fuzz::CheckConfigurationBytes(*commandsSent.front(), ASKED, expected);
+}
+
+void CheckSim(std::uint8_t mode, const std::vector<std::string>& words) {
+    const Line line = BuildLine(words, SIM_OPTIONS);
+    const sim::SimEnvironment environment{(mode & 0x02) != 0, 7};
+    const sim::SimArgumentsResult result = sim::ParseSimArguments(line.args, environment);
+    Require(result.config.has_value() || !result.message.empty(), "a refusal says why");
+    if (!result.config) {
+        Require(result.exitCode == 0 || result.exitCode == 2, "a refusal exits 2");
+        return;
+    }
+    const sim::SimConfig& config = *result.config;
+    // Never a simulator that answers a real network by accident.
+    const bool loopback = (config.bindAddress >> 24) == 127;
+    Require(loopback || environment.inLab || line.Given("--any-address-ok"),
+            "a non-loopback address only in the lab or when asked");
+    if (line.raw) return;
+    if (const std::string* v = line.Once("--bind")) {
+        Require(AddressToText(config.bindAddress) == *v, "the address bound is the one given", *v);
+    }
+    const std::pair<const char*, unsigned long long> numbers[] = {
+        {"--port", config.port},
+        {"--count", config.count},
+        {"--unknown-every", config.unknownEvery},
+        {"--apply-delay-ms", static_cast<unsigned long long>(config.applyDelay.count())},
+        {"--seed", config.seed},
+    };
+    for (const auto& [option, value] : numbers) {
+        if (const std::string* v = line.Once(option)) {
+            Require(DecimalValue(*v) == value,
+                    "an accepted number is the decimal value given", *v);
+        }
+    }
+    Require(config.count <= sim::SIM_MAX_BOARDS, "the board count is bounded");
+    const auto& m = config.misbehaviour;
+    Require(m.dropProbability >= 0 && m.dropProbability <= 1 && m.duplicateProbability >= 0 &&
+                m.duplicateProbability <= 1 && m.delayMin <= m.delayMax,
+            "the faults asked for are within their ranges");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::vector<std::string> words = fuzz::SplitAtNul(data + 1, size - 1, 16);
+    if (data[0] & 1) {
+        CheckSim(data[0], words);
+    } else {
+        CheckCli(data[0], words);
+    }
+    return 0;
+}
