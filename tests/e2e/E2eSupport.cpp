@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "lab/LabNetworks.h"
+
 namespace quorvane::e2e {
 
 std::string SimulatorPath() { return QUORVANE_SIM_PATH; }
@@ -33,12 +35,14 @@ ProgramResult RunCli(const std::vector<std::string>& args) {
     return run;
 }
 
-Simulator::Simulator(const std::vector<std::string>& args, const ChildProcess::Options& options) {
+Simulator::Simulator(const std::vector<std::string>& args, const ChildProcess::Options& options,
+                     std::optional<int> boardNetwork) {
     std::vector<std::string> argv = {SimulatorPath()};
     if (std::find(args.begin(), args.end(), "--bind") == args.end()) {
         argv.insert(argv.end(), {"--bind", "0.0.0.0"});
     }
     argv.insert(argv.end(), args.begin(), args.end());
+    if (boardNetwork) argv = lab::InBoardNetwork(*boardNetwork, argv);
     m_process = std::make_unique<ChildProcess>(argv, options);
     if (!m_process->WaitForStderr("listening", START_LIMIT)) {
         throw std::runtime_error("the simulator did not start: " + m_process->Stderr());

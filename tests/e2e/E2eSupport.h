@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -26,11 +27,13 @@ struct ProgramResult {
 ProgramResult RunCli(const std::vector<std::string>& args);
 
 // quorvane-sim, started and listening; bound to the any-address of the lab (QUORVANE_IN_LAB=1
-// allows it) unless args hold --bind. Stopped with SIGTERM when it goes out of scope.
+// allows it) unless args hold --bind. Stopped with SIGTERM when it goes out of scope. Given a
+// board network, it runs there (the lab with two networks, lab-run --two-networks).
 class Simulator {
 public:
     explicit Simulator(const std::vector<std::string>& args,
-                       const ChildProcess::Options& options = {});
+                       const ChildProcess::Options& options = {},
+                       std::optional<int> boardNetwork = std::nullopt);
     ~Simulator();
     // Stops it with the signal and returns its exit status (nullopt when it did not end).
     std::optional<int> Stop(int signal);

@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/bin/echo --gtest_list_tests --gtest_filter=A.B", true, 0,
                                  "--gtest_list_tests --gtest_filter=A.B\n"},
                       LabRunCase{"ListingFlagNotFirstIsNoListing",
-                                 "/bin/echo ran --gtest_list_tests", false, 77, NO_LAB}),
+                                 "/bin/echo ran --gtest_list_tests", false, 77, NO_LAB},
+                      LabRunCase{"TwoNetworksCommandIsASkip", "--two-networks /bin/echo ran",
+                                 false, 77, NO_LAB},
+                      LabRunCase{"TwoNetworksListingRunsWithoutANamespace",
+                                 "--two-networks /bin/echo --gtest_list_tests", false, 0,
+                                 "--gtest_list_tests\n"}),
     [](const ::testing::TestParamInfo<LabRunCase>& info) { return info.param.name; });
 
 }  // namespace
