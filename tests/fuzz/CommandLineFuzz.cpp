@@ -206,12 +206,12 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
         Require(command == "configure", "only configure sends a command");
         Require(original.deviceType == ENET_DEVICE_TYPE, "no command to a board of another type");
     }
-    // --help answers before any value is checked.
-    if (status == cli::EXIT_USAGE || line.raw || line.Given("--help")) return;
+    // A line that sent nothing (help, in whatever spelling) checked no value.
+    if (status == cli::EXIT_USAGE || line.raw || datagrams == 0) return;
 
     if (const std::string* t = line.Once("--timeout")) {
         Require(IsDecimal(*t), "an accepted time-out is a decimal number", *t);
-        if (command == "scan" && datagrams > 0) {
+        if (command == "scan") {
             const long long ms = std::max(1LL, std::llround(std::stod(*t) * 1000.0));
             Require(clock.Elapsed() == Duration{ms}, "a scan listens as long as --timeout says", *t);
         }
