@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,9 +93,11 @@ Line BuildLine(const std::vector<std::string>& words, const OptionKind (&table)[
     return line;
 }
 
+// Digits, at most one dot among them, at least one digit.
 bool IsDecimal(const std::string& text) {
-    static const std::regex decimal("[0-9]+(\\.[0-9]*)?|\\.[0-9]+");
-    return std::regex_match(text, decimal);
+    return text.find_first_not_of("0123456789.") == std::string::npos &&
+           std::count(text.begin(), text.end(), '.') <= 1 &&
+           text.find_first_of("0123456789") != std::string::npos;
 }
 // The value of plain decimal digits, leading zeros meaning nothing; nothing for any other text
 // or a value past 64 bits.
@@ -184,6 +185,9 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);
 
     Require(status >= 0 && status <= 5, "the exit status is one of the documented ones");
+    Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
+    if (const std::string* b = line.Once("--broadcast")) target.address = ParseIpv4(*b).value_or(0);
+    const bool targetKnown = !line.raw && (!line.Given("--broadcast") || line.Once("--broadcast"));
     std::vector<const std::vector<std::uint8_t>*> commandsSent;
     std::size_t datagrams = 0;
     for (const auto& t : made) {
@@ -195,9 +199,7 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
                         std::equal(bytes.begin(), bytes.end(), request.begin(), request.end()),
                     "a datagram sent is the request or a command");
             if (IsConfiguration(bytes)) commandsSent.push_back(&bytes);
-            Ipv4Endpoint target{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
-            if (const std::string* b = line.Once("--broadcast")) target.address = *ParseIpv4(*b);
-            if (!line.raw) Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
+            if (targetKnown) Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
         }
     }
     if (status == cli::EXIT_USAGE) Require(datagrams == 0, "a refused line sends nothing");
