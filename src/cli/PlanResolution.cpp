@@ -93,8 +93,9 @@ void CheckAddresses(PlanResolution& result, const BoardTable& scan,
         if (const Ipv4Address held = HeldAfter(r); held != 0) holders[held].push_back(&r);
     }
     for (const auto& [address, rows] : holders) {
-        const auto moves = [address](const ResolvedRow* r) {
-            return r->board->record.ipAddress != address;
+        // A copy: clang before 16 cannot capture a structured binding.
+        const auto moves = [held = address](const ResolvedRow* r) {
+            return r->board->record.ipAddress != held;
         };
         if (!std::any_of(rows.begin(), rows.end(), moves)) continue;
         const std::string text = AddressToText(address);

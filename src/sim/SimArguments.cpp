@@ -159,7 +159,8 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
         Refuse("--reply", raw.reply, "not unicast or broadcast");
     }
     if (raw.applyDelay) {
-        config.applyDelay = Duration{Unsigned("--apply-delay-ms", *raw.applyDelay, 0, MAX_DELAY_MS)};
+        config.applyDelay =
+            Duration{Unsigned("--apply-delay-ms", *raw.applyDelay, 0, MAX_DELAY_MS)};
     }
     config.ignoreConfig = raw.ignoreConfig;
     for (const std::string& text : raw.ignoreConfigFor) {

@@ -98,8 +98,8 @@ TEST_F(TwoNetworks, UnicastToABoardTravelsItsNetworkOnlyAndComesBackThroughItsIn
     EXPECT_EQ(seen[0].from, (Ipv4Endpoint{networks[0].address, transport.LocalPort()}));
     EXPECT_EQ(seen[0].to, (Ipv4Endpoint{networks[0].peerAddress, ENET_UDP_PORT}));
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
-    EXPECT_TRUE(std::equal(seen[0].payload.begin(), seen[0].payload.end(), request.begin(),
-                           request.end()));
+    EXPECT_TRUE(
+        std::equal(seen[0].payload.begin(), seen[0].payload.end(), request.begin(), request.end()));
     EXPECT_FALSE(seen[1].outgoing);
     EXPECT_EQ(seen[1].to, seen[0].from);
     EXPECT_TRUE(captures[1]->SeenOnPort().empty()) << "nothing went out on the other network";

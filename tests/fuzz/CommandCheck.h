@@ -40,7 +40,8 @@ inline void CheckConfigurationBytes(std::span<const std::uint8_t> bytes, const M
                 BigEndian(bytes, offsetof(EnetPacket, subnetMask), 4) == settings.subnetMask &&
                 BigEndian(bytes, offsetof(EnetPacket, gateway), 4) == settings.gateway,
             "a command carries the addresses asked");
-    Require(bytes[offsetof(EnetPacket, dhcp)] == (settings.dhcp ? 1 : 0), "DHCP is 0 or 1 as asked");
+    Require(bytes[offsetof(EnetPacket, dhcp)] == (settings.dhcp ? 1 : 0),
+            "DHCP is 0 or 1 as asked");
     Require(zero(offsetof(EnetPacket, firmwareVersion), offsetof(EnetPacket, deviceName)),
             "no firmware, type or switches in a command");
     const std::string name = settings.deviceName.substr(0, ENET_NAME_LEN);

@@ -38,16 +38,37 @@ struct OptionKind {
 
 // Index 0 puts the word on the line as it is.
 constexpr OptionKind CLI_OPTIONS[] = {
-    {"", false},         {"--broadcast", true}, {"--timeout", true}, {"--format", true},
-    {"-v", false},       {"--ip", true},        {"--mask", true},    {"--gateway", true},
-    {"--dhcp", true},    {"--name", true},      {"--port", true},    {"--baud", true},
-    {"--no-verify", false}, {"--help", false},
+    {"", false},
+    {"--broadcast", true},
+    {"--timeout", true},
+    {"--format", true},
+    {"-v", false},
+    {"--ip", true},
+    {"--mask", true},
+    {"--gateway", true},
+    {"--dhcp", true},
+    {"--name", true},
+    {"--port", true},
+    {"--baud", true},
+    {"--no-verify", false},
+    {"--help", false},
 };
 constexpr OptionKind SIM_OPTIONS[] = {
-    {"", false},          {"--bind", true},       {"--port", true},        {"--count", true},
-    {"--unknown-every", true}, {"--reply", true}, {"--apply-delay-ms", true}, {"--drop", true},
-    {"--duplicate", true}, {"--delay-ms", true},  {"--seed", true},        {"--malformed", false},
-    {"--ignore-config", false}, {"--ignore-config-for", true}, {"--any-address-ok", false},
+    {"", false},
+    {"--bind", true},
+    {"--port", true},
+    {"--count", true},
+    {"--unknown-every", true},
+    {"--reply", true},
+    {"--apply-delay-ms", true},
+    {"--drop", true},
+    {"--duplicate", true},
+    {"--delay-ms", true},
+    {"--seed", true},
+    {"--malformed", false},
+    {"--ignore-config", false},
+    {"--ignore-config-for", true},
+    {"--any-address-ok", false},
 };
 
 // The command line, and the value of each option given exactly once (a raw word may be
@@ -60,7 +81,8 @@ struct Line {
 
     const std::string* Once(const std::string& option) const {
         const auto v = values.find(option);
-        if (raw || given.count(option) == 0 || given.at(option) != 1 || v == values.end()) return nullptr;
+        if (raw || given.count(option) == 0 || given.at(option) != 1 || v == values.end())
+            return nullptr;
         return &v->second.front();
     }
     bool Given(const std::string& option) const { return given.count(option) != 0; }
@@ -102,9 +124,11 @@ bool IsDecimal(const std::string& text) {
 // The value of plain decimal digits, leading zeros meaning nothing; nothing for any other text
 // or a value past 64 bits.
 std::optional<unsigned long long> DecimalValue(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
-    if (digits.size() > 20 || (digits.size() == 20 && digits > "18446744073709551615")) return std::nullopt;
+    if (digits.size() > 20 || (digits.size() == 20 && digits > "18446744073709551615"))
+        return std::nullopt;
     unsigned long long value = 0;
     for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
     return value;
@@ -134,7 +158,8 @@ bool IsConfiguration(const std::vector<std::uint8_t>& bytes) {
 
 // The board as it is after a command: what a board keeps of it.
 void ApplyTo(EnetPacket& board, const std::vector<std::uint8_t>& bytes) {
-    EnetPacket c = FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(bytes.data(), bytes.size()));
+    EnetPacket c =
+        FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(bytes.data(), bytes.size()));
     ToReceivedForm(c);
     board.ipAddress = c.ipAddress;
     board.subnetMask = c.subnetMask;
@@ -199,7 +224,8 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
                         std::equal(bytes.begin(), bytes.end(), request.begin(), request.end()),
                     "a datagram sent is the request or a command");
             if (IsConfiguration(bytes)) commandsSent.push_back(&bytes);
-            if (targetKnown) Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
+            if (targetKnown)
+                Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
         }
     }
     if (status == cli::EXIT_USAGE) Require(datagrams == 0, "a refused line sends nothing");
@@ -215,7 +241,8 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
         Require(IsDecimal(*t), "an accepted time-out is a decimal number", *t);
         if (command == "scan") {
             const long long ms = std::max(1LL, std::llround(std::stod(*t) * 1000.0));
-            Require(clock.Elapsed() == Duration{ms}, "a scan listens as long as --timeout says", *t);
+            Require(clock.Elapsed() == Duration{ms}, "a scan listens as long as --timeout says",
+                    *t);
         }
     }
     for (const char* option : {"--broadcast", "--ip", "--mask", "--gateway"}) {
@@ -244,8 +271,10 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
         Require(ParseBaud(*v).has_value(), "an accepted baud rate is one of the eight", *v);
         expected.baud = *v;
     }
-    for (const char* option : {"--ip", "--mask", "--gateway", "--dhcp", "--name", "--port", "--baud"}) {
-        if (line.Given(option) && !line.Once(option)) return;  // given twice: which one counts is CLI11's
+    for (const char* option :
+         {"--ip", "--mask", "--gateway", "--dhcp", "--name", "--port", "--baud"}) {
+        if (line.Given(option) && !line.Once(option))
+            return;  // given twice: which one counts is CLI11's
     }
     fuzz::CheckConfigurationBytes(*commandsSent.front(), ASKED, expected);
 }
@@ -277,8 +306,7 @@ void CheckSim(std::uint8_t mode, const std::vector<std::string>& words) {
     };
     for (const auto& [option, value] : numbers) {
         if (const std::string* v = line.Once(option)) {
-            Require(DecimalValue(*v) == value,
-                    "an accepted number is the decimal value given", *v);
+            Require(DecimalValue(*v) == value, "an accepted number is the decimal value given", *v);
         }
     }
     Require(config.count <= sim::SIM_MAX_BOARDS, "the board count is bounded");

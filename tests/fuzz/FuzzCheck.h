@@ -72,11 +72,11 @@ inline bool IsValidUtf8(std::string_view text) {
 inline bool HasControl(std::string_view utf8, std::string_view allowed = {}) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c < 0x20 || c == 0x7F) && allowed.find(static_cast<char>(c)) == std::string_view::npos) {
+        if ((c < 0x20 || c == 0x7F) &&
+            allowed.find(static_cast<char>(c)) == std::string_view::npos) {
             return true;
         }
-        if (c == 0xC2 && i + 1 < utf8.size() &&
-            static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
             static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
             return true;
         }

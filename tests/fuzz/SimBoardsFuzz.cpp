@@ -16,7 +16,9 @@ namespace {
 using namespace quorvane;
 using fuzz::Require;
 
-bool SameBytes(const EnetPacket& a, const EnetPacket& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBytes(const EnetPacket& a, const EnetPacket& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 

@@ -43,8 +43,8 @@ private:
 };
 
 void CheckNote(const std::string& note) {
-    Require(!note.empty() && fuzz::IsValidUtf8(note) && !fuzz::HasControl(note), "a note is one clean line",
-            note);
+    Require(!note.empty() && fuzz::IsValidUtf8(note) && !fuzz::HasControl(note),
+            "a note is one clean line", note);
 }
 
 // What a board keeps of a command (received form).
@@ -136,14 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool header = datagram.size() == ENET_PACKET_SIZE &&
                             std::memcmp(datagram.data(), "KWPT\x00\x04\x00", 7) == 0;
         Require(response.datagrams.empty() || header, "only a discovery request is answered");
-        if (header && m.dropProbability == 0) Require(!response.datagrams.empty(), "a request is answered");
+        if (header && m.dropProbability == 0)
+            Require(!response.datagrams.empty(), "a request is answered");
         if (datagram.size() == ENET_PACKET_SIZE && datagram[6] == ENET_OP_CONFIGURE &&
             std::memcmp(datagram.data(), "KWPT\x00\x04", 6) == 0) {
-            EnetPacket command =
-                FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(datagram.data(), datagram.size()));
+            EnetPacket command = FromBytes(
+                std::span<const std::uint8_t, ENET_PACKET_SIZE>(datagram.data(), datagram.size()));
             ToReceivedForm(command);
             for (std::size_t i = 0; i < boards.size(); ++i) {
-                if (std::memcmp(boards[i].record.mac, command.mac, 6) == 0 && !boards[i].ignoresConfig) {
+                if (std::memcmp(boards[i].record.mac, command.mac, 6) == 0 &&
+                    !boards[i].ignoresConfig) {
                     Keep(expected[i], command);
                 }
             }
@@ -156,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t malformed = 0;
         for (const auto& out : response.datagrams) {
             Require(out.to == to, "a reply goes to the sender, or by broadcast at its port");
-            Require(out.sendAt >= now + m.delayMin && out.sendAt <= now + std::max(m.delayMax, m.delayMin),
+            Require(out.sendAt >= now + m.delayMin &&
+                        out.sendAt <= now + std::max(m.delayMax, m.delayMin),
                     "a reply leaves within the delay asked");
             if (out.bytes.size() != ENET_PACKET_SIZE) {
                 ++malformed;
@@ -172,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(malformed == (m.malformed && !response.datagrams.empty() ? 3 : 0),
                 "the malformed datagrams come only when asked, three per burst");
         if (!response.datagrams.empty() && m.dropProbability == 0 && m.duplicateProbability == 0) {
-            Require(response.datagrams.size() == boards.size() + malformed, "every board answers once");
+            Require(response.datagrams.size() == boards.size() + malformed,
+                    "every board answers once");
         }
         for (const std::string& note : responder.ApplyDue(now)) CheckNote(note);
     }
@@ -181,13 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!responder.NextApply().has_value(), "every command is applied in the end");
     Require(responder.Boards().Size() == boards.size(), "the boards stay the boards");
     for (std::size_t i = 0; i < boards.size(); ++i) {
-        Require(std::memcmp(&responder.Boards().Board(i).record, &expected[i], sizeof(EnetPacket)) == 0,
-                "a board holds what the commands for its MAC set, and nothing else");
+        Require(
+            std::memcmp(&responder.Boards().Board(i).record, &expected[i], sizeof(EnetPacket)) == 0,
+            "a board holds what the commands for its MAC set, and nothing else");
         const DecodeResult reply = DecodeReply(responder.Boards().Reply(i));
-        Require(reply.packet && std::memcmp(reply.packet->mac, expected[i].mac, 6) == 0 &&
-                    reply.packet->tcpPort == expected[i].tcpPort &&
-                    std::memcmp(reply.packet->deviceName, expected[i].deviceName, ENET_NAME_LEN) == 0,
-                "a board's reply reports what it holds");
+        Require(
+            reply.packet && std::memcmp(reply.packet->mac, expected[i].mac, 6) == 0 &&
+                reply.packet->tcpPort == expected[i].tcpPort &&
+                std::memcmp(reply.packet->deviceName, expected[i].deviceName, ENET_NAME_LEN) == 0,
+            "a board's reply reports what it holds");
     }
     return 0;
 }

@@ -46,8 +46,8 @@ void CheckMac(const std::string& text, const std::uint8_t* six) {
 
 void CheckBaud(const std::string& text) {
     if (const std::optional<std::uint16_t> code = ParseBaud(text)) {
-        Require(*code < ENET_BAUD_TEXTS.size() && DecodeBaud(*code) == text, "a baud text is its code's",
-                text);
+        Require(*code < ENET_BAUD_TEXTS.size() && DecodeBaud(*code) == text,
+                "a baud text is its code's", text);
         Require(EncodeBaud(text) == (*code == 7 ? 7 : *code), "the two baud readings agree", text);
     } else {
         Require(EncodeBaud(text) == 7, "an unknown baud text is code 7", text);
@@ -61,7 +61,8 @@ void CheckName(const std::string& latin1, const std::uint8_t* data, std::size_t 
     });
     Require(!why == (latin1.size() <= ENET_NAME_LEN && printable),
             "a name passes exactly when it is short and printable", latin1);
-    if (why) Require(!why->empty() && why->find('\n') == std::string::npos, "a refusal is one line");
+    if (why)
+        Require(!why->empty() && why->find('\n') == std::string::npos, "a refusal is one line");
 
     // Whatever the name, the command never writes past its field.
     ConfigSettings settings;

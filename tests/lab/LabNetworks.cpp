@@ -53,7 +53,8 @@ std::optional<std::vector<LabNetwork>> TwoNetworkLab() {
 
 std::vector<std::string> InBoardNetwork(int n, const std::vector<std::string>& argv) {
     const std::optional<std::string> labIn = Variable("QUORVANE_LAB_IN");
-    if (!labIn) throw std::runtime_error("QUORVANE_LAB_IN is not set: not in a lab with two networks");
+    if (!labIn)
+        throw std::runtime_error("QUORVANE_LAB_IN is not set: not in a lab with two networks");
     std::vector<std::string> line = {*labIn, std::to_string(n)};
     line.insert(line.end(), argv.begin(), argv.end());
     return line;

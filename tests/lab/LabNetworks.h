@@ -13,13 +13,13 @@ namespace quorvane::lab {
 // describes it to the command it runs.
 struct LabNetwork {
     int index = 0;
-    std::string interface;         // the computer's side: lan0, lan1
-    Ipv4Address address = 0;       // its address
+    std::string interface;    // the computer's side: lan0, lan1
+    Ipv4Address address = 0;  // its address
     int prefixLength = 0;
-    std::string peer;              // the board network's side: lan0p, lan1p
-    Ipv4Address peerAddress = 0;   // where the boards of that network listen
+    std::string peer;             // the board network's side: lan0p, lan1p
+    Ipv4Address peerAddress = 0;  // where the boards of that network listen
     int peerPrefixLength = 0;
-    unsigned interfaceIndex = 0;   // of interface, in the computer's namespace
+    unsigned interfaceIndex = 0;  // of interface, in the computer's namespace
 };
 
 // The two networks, or nothing outside such a lab.

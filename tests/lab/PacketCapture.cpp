@@ -69,7 +69,8 @@ const std::vector<PacketCapture::Datagram>& PacketCapture::Seen() {
         }
         udphdr udp;
         std::memcpy(&udp, packet + header, sizeof udp);
-        const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(n), header + ntohs(udp.len));
+        const std::size_t end =
+            std::min<std::size_t>(static_cast<std::size_t>(n), header + ntohs(udp.len));
         Datagram d;
         d.outgoing = from.sll_pkttype == PACKET_OUTGOING;
         d.from = {ntohl(ip.saddr), ntohs(udp.source)};

@@ -20,7 +20,8 @@ ip link show lan0 >/dev/null 2>&1 && fail "lan0 appeared in the caller's namespa
 echo "lab-run touches nothing of its caller's network"
 
 # With two networks: the same, and nothing the command leaves running outlives the lab.
-"$lab" --two-networks ip link show lan1 >/dev/null || fail "no lan1 inside the lab with two networks"
+"$lab" --two-networks ip link show lan1 >/dev/null ||
+  fail "no lan1 inside the lab with two networks"
 "$lab" --two-networks sh -c 'exit 3'
 [ $? -eq 3 ] || fail "the command's exit status was not passed on"
 left=$("$lab" --two-networks bash -c '
@@ -38,14 +39,16 @@ for p in $left; do
   [ "$state" = gone ] || [ "$state" = Z ] || fail "process $p outlived the lab"
 done
 ip link show lan1 >/dev/null 2>&1 && fail "lan1 appeared in the caller's namespace"
-[ -z "$(ip route show default 2>/dev/null)" ] || fail "a default route appeared in the caller's namespace"
+[ -z "$(ip route show default 2>/dev/null)" ] ||
+  fail "a default route appeared in the caller's namespace"
 
 # lab-in runs only in a board network of the lab it is in: never here, nor outside a lab.
 lab_in=$(dirname "$lab")/lab-in
-for pretend in 'QUORVANE_LAB_NET1_NETNS=/proc/self/ns/net QUORVANE_LAB_NET1_ID=$(readlink /proc/self/ns/net)' \
-               'QUORVANE_LAB_NET1_NETNS=/proc/1/ns/net QUORVANE_LAB_NET1_ID=$(readlink /proc/1/ns/net)' \
-               'QUORVANE_LAB_NET1_ID=net:[1]'; do
-  ran=$("$lab" --two-networks bash -c "export $pretend; \"\$QUORVANE_LAB_IN\" 1 echo ran" 2>/dev/null)
+self='QUORVANE_LAB_NET1_NETNS=/proc/self/ns/net QUORVANE_LAB_NET1_ID=$(readlink /proc/self/ns/net)'
+init='QUORVANE_LAB_NET1_NETNS=/proc/1/ns/net QUORVANE_LAB_NET1_ID=$(readlink /proc/1/ns/net)'
+for pretend in "$self" "$init" 'QUORVANE_LAB_NET1_ID=net:[1]'; do
+  ran=$("$lab" --two-networks bash -c "export $pretend; \"\$QUORVANE_LAB_IN\" 1 echo ran" \
+        2>/dev/null)
   [ "$ran" != ran ] || fail "lab-in ran its command given $pretend"
 done
 [ "$("$lab_in" 1 echo ran 2>/dev/null)" != ran ] || fail "lab-in ran its command outside a lab"
