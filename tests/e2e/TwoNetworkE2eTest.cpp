@@ -148,5 +148,70 @@ TEST_F(TwoNetworks, ABroadcastLeftToTheRoutingTableLeavesByTheDefaultRouteOnly) 
         << "without a chosen interface the cable's boards are never asked";
 }
 
+// quorvane-cli exactly as a technician runs it: no interface named, no target given.
+ProgramResult RunCliAsIs(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {QUORVANE_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess cli(argv, {});
+    ProgramResult run;
+    run.exitCode = cli.Wait(PROGRAM_LIMIT).value_or(-1);
+    run.out = cli.Stdout();
+    run.err = cli.Stderr();
+    return run;
+}
+
+// The computer with a Wi-Fi and a plant cable: a default scan asks both networks and lists each
+// board once, with the interface it was heard on.
+TEST_F(TwoNetworks, ADefaultScanListsTheBoardsOfBothNetworksEachOnceWithItsInterface) {
+    const ProgramResult run = RunCliAsIs({"scan", "--format", "json", "--timeout", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err << simulators[0]->Log() << simulators[1]->Log();
+    const nlohmann::json devices = nlohmann::json::parse(run.out).at("devices");
+    ASSERT_EQ(devices.size(), 2u) << run.out;
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(networks[n].interface);
+        const auto board = std::find_if(devices.begin(), devices.end(), [&](const auto& d) {
+            return d.at("mac") == MAC_OF_NETWORK[n];
+        });
+        ASSERT_NE(board, devices.end()) << run.out;
+        EXPECT_EQ(board->at("interfaces"), nlohmann::json::array({networks[n].interface}));
+        // One request left through each interface, none through the other's network.
+        std::size_t requests = 0;
+        for (const auto& d : captures[n]->SeenOnPort()) {
+            if (d.outgoing && d.to == Ipv4Endpoint{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT})
+                ++requests;
+        }
+        EXPECT_EQ(requests, 1u);
+    }
+    // The foreign board is reachable for configuration, not by TCP: the hint says so.
+    const auto foreign = std::find_if(devices.begin(), devices.end(), [](const auto& d) {
+        return d.at("mac") == MAC_OF_NETWORK[1];
+    });
+    ASSERT_FALSE(foreign->at("warnings").empty()) << run.out;
+}
+
+// configure finds the board on the cable and sends its command through the cable only, then
+// sees the new settings there.
+TEST_F(TwoNetworks, ConfigureReachesTheBoardOnTheSecondNetworkThroughItOnly) {
+    const ProgramResult run =
+        RunCliAsIs({"configure", MAC_OF_NETWORK[1], "--name", "Plant cable", "--timeout", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err << simulators[1]->Log();
+    const auto commands = [](const std::vector<PacketCapture::Datagram>& seen) {
+        std::size_t count = 0;
+        for (const auto& d : seen) {
+            if (d.outgoing && d.payload.size() == ENET_PACKET_SIZE &&
+                d.payload[6] == ENET_OP_CONFIGURE)
+                ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(commands(captures[1]->SeenOnPort()), 1u);
+    EXPECT_EQ(commands(captures[0]->SeenOnPort()), 0u) << "the command went out on the Wi-Fi too";
+
+    const ProgramResult after =
+        RunCliAsIs({"info", MAC_OF_NETWORK[1], "--format", "json", "--timeout", "2"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out.find("Plant cable"), std::string::npos) << after.out;
+}
+
 }  // namespace
 }  // namespace quorvane::e2e
