@@ -90,7 +90,8 @@ EnetPacket DeviceFromJson(const nlohmann::json& d) {
     if (!d.is_object()) throw std::invalid_argument("device: not an object");
     EnetPacket r;
     std::memset(&r, 0, sizeof r);
-    if (!d.contains("mac") || !d["mac"].is_string()) throw std::invalid_argument("mac: missing");
+    if (!d.contains("mac")) throw std::invalid_argument("mac: missing");
+    if (!d["mac"].is_string()) throw std::invalid_argument("mac: not a string");
     const auto mac = ParseMac(d["mac"].get<std::string>());
     if (!mac) throw std::invalid_argument("mac: not six hex pairs");
     std::memcpy(r.mac, mac->data(), 6);

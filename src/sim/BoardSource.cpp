@@ -34,10 +34,17 @@ std::vector<SimBoard> LoadBoards(const SimConfig& config) {
             throw std::invalid_argument("--boards: cannot read " + path + ": " +
                                         GetErrorText(errno));
         }
-        std::ostringstream text;
-        text << in.rdbuf();
+        // A file of the most boards allowed is far smaller; reading on past the limit (a
+        // device such as /dev/zero, a wrong file) would only exhaust memory.
+        std::string text(SIM_MAX_BOARDS_FILE_BYTES + 1, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (text.size() > SIM_MAX_BOARDS_FILE_BYTES) {
+            throw std::invalid_argument("--boards: " + path + ": larger than " +
+                                        std::to_string(SIM_MAX_BOARDS_FILE_BYTES >> 20) + " MiB");
+        }
         try {
-            boards = BoardsFromJsonText(text.str());
+            boards = BoardsFromJsonText(text);
         } catch (const std::invalid_argument& e) {
             throw std::invalid_argument("--boards: " + path + ": " + e.what());
         }

@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileRow{"NotJson", "{\"devices\": [", "not valid JSON"},
         BadFileRow{"NoDevices", "{\"boards\": []}", "devices"},
         BadFileRow{"BadMac", R"({"devices": [{"mac": "00-0A"}]})", "devices[0].mac"},
+        // Regression: a MAC of another JSON type was reported as missing.
+        BadFileRow{"MacNotAString", R"({"devices": [{"mac": 42}]})", "mac: not a string"},
+        BadFileRow{"MacMissing", R"({"devices": [{"serial_number": "X"}]})", "mac: missing"},
         BadFileRow{"SecondEntryBad",
                    R"({"devices": [{"mac": "00-0A-1B-2C-3D-4E"}, {"mac": "00-0A-1B-2C-3D-4F",
                        "device_name": "twenty-seven characters abc"}]})",
@@ -151,6 +154,13 @@ TEST_F(BoardsFile, AMissingFileIsNamed) {
     config.boardsFile = m_path + ".absent";
     EXPECT_EQ(LoadError(config).rfind("--boards: cannot read " + *config.boardsFile, 0), 0u)
         << LoadError(config);
+}
+
+// Regression: --boards /dev/zero read until memory ran out.
+TEST(LoadBoards, AnEndlessFileIsRefusedAtTheSizeLimit) {
+    SimConfig config;
+    config.boardsFile = "/dev/zero";
+    EXPECT_EQ(LoadError(config), "--boards: /dev/zero: larger than 64 MiB");
 }
 
 TEST(LoadBoards, IgnoreConfigForABoardNotEmulatedIsRefused) {
