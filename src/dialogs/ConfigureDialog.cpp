@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogNotice.h"
@@ -87,13 +88,35 @@ void ConfigureDialog::InitDialog(const SelectedDevice& device) {
     m_ipAddressField->SetText(QString::fromStdString(device.m_ipAddress));
     m_gatewayField->SetText(QString::fromStdString(device.m_gateway));
     m_subnetMaskField->SetText(QString::fromStdString(device.m_subnetMask));
-    m_deviceNameField->setText(QString::fromStdString(device.m_deviceName));
+    ShowDeviceName(device);
     m_dhcpField->setChecked(device.m_dhcp != DhcpStatusText(false));
     m_tcpPortField->setText(QString::number(device.m_tcpPort));
     m_baudField->setCurrentIndex(
         m_baudField->findText(QString::fromStdString(DecodeBaud(device.m_baudCode))));
     m_serialNumberField->setCursorPosition(0);
     m_ipAddressField->Field(0)->setFocus();
+}
+
+void ConfigureDialog::ShowDeviceName(const SelectedDevice& device) {
+    std::string stored;
+    const bool printable = Utf8ToLatin1(device.m_deviceName, stored) &&
+                           std::all_of(stored.begin(), stored.end(), [](char c) {
+                               return IsPrintableLatin1(static_cast<unsigned char>(c));
+                           });
+    if (printable) {
+        m_escapedName.clear();
+        m_deviceNameField->setMaxLength(static_cast<int>(ENET_NAME_LEN));
+        m_deviceNameField->setText(QString::fromStdString(device.m_deviceName));
+        m_deviceNameField->setToolTip(QString());
+        return;
+    }
+    // Raw control bytes would show as nothing or as a blank; escaped, the name is seen as the list
+    // shows it, and in full: each byte takes four characters.
+    m_escapedName = QString::fromStdString(device.m_deviceNameShown);
+    m_deviceNameField->setMaxLength(
+        std::max(static_cast<int>(ENET_NAME_LEN), static_cast<int>(m_escapedName.size())));
+    m_deviceNameField->setText(m_escapedName);
+    m_deviceNameField->setToolTip(QString::fromLatin1(UNPRINTABLE_NAME));
 }
 
 void ConfigureDialog::Refuse(QLineEdit* edit, const QString& text) {
@@ -121,6 +144,11 @@ bool ConfigureDialog::TakePort(std::uint16_t& port) {
 }
 
 bool ConfigureDialog::TakeDeviceName(std::string& latin1) {
+    // The escaped form is printable text, but sending it would rename the board to its escapes.
+    if (!m_escapedName.isEmpty() && m_deviceNameField->text() == m_escapedName) {
+        Refuse(m_deviceNameField, QString::fromLatin1(UNPRINTABLE_NAME));
+        return false;
+    }
     // A letter typed as letter and combining accent is the same text as its one-character form.
     const QString name = m_deviceNameField->text().normalized(QString::NormalizationForm_C);
     std::string bytes;

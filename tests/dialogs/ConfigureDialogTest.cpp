@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 
 #include "dialogs/ConfigureDialog.h"
@@ -66,6 +67,9 @@ private slots:
     void deviceNameEntry_data();
     void deviceNameEntry();
     void nameEditHoldsAtMost26Characters();
+    void storedNameOfControlBytes_data();
+    void storedNameOfControlBytes();
+    void printableNameAfterAnUnprintableOne();
     void cancelTakesNothing_data();
     void cancelTakesNothing();
 };
@@ -268,6 +272,69 @@ void TestConfigureDialog::nameEditHoldsAtMost26Characters() {
     QCOMPARE(name->text(), QString(26, u'x'));
     f.ClickOk();
     QVERIFY(f.Accepted());
+    QCOMPARE(f.dialog.Settings().deviceName, std::string(26, 'x'));
+}
+
+// A record whose stored name is the given bytes (at most 26, NUL-padded).
+EnetPacket WithStoredName(const QByteArray& bytes) {
+    EnetPacket r = Board{}.Record();
+    std::memset(r.deviceName, 0, sizeof r.deviceName);
+    std::memcpy(r.deviceName, bytes.constData(),
+                std::min<std::size_t>(bytes.size(), ENET_NAME_LEN));
+    return r;
+}
+
+void TestConfigureDialog::storedNameOfControlBytes_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("terminal title sequence") << QByteArray("\x1B]0;x\x07") << "\\x1B]0;x\\x07";
+    QTest::newRow("26 control bytes, shown in full")
+        << QByteArray(26, '\x01') << QString("\\x01").repeated(26);
+    QTest::newRow("C1 byte beside a backslash") << QByteArray("a\\b\x85") << "a\\\\b\\x85";
+    QTest::newRow("DEL alone") << QByteArray("\x7F") << "\\x7F";
+}
+
+// Escaped as the list shows it; OK on the escaped text takes nothing, a name typed over it is
+// taken as typed.
+void TestConfigureDialog::storedNameOfControlBytes() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    Fixture f(WithStoredName(stored));
+    QVERIFY(f.Show());
+    QLineEdit* name = f.Edit("ctlDeviceName");
+    QCOMPARE(name->text(), shown);
+    QCOMPARE(name->toolTip(), QString::fromLatin1(ConfigureDialog::UNPRINTABLE_NAME));
+
+    f.ClickOk();
+    QCOMPARE(f.notice.Texts(), QStringList{QString::fromLatin1(ConfigureDialog::UNPRINTABLE_NAME)});
+    QCOMPARE(f.notice.shown.front().kind, RecordingNotice::Kind::Exclamation);
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(f.dialog.result(), int(QDialog::Rejected));
+    QVERIFY(name->hasFocus());
+    QCOMPARE(name->selectedText(), shown);
+
+    f.Replace(name, QStringLiteral("Line 4"));
+    f.ClickOk();
+    QVERIFY(f.Accepted());
+    QCOMPARE(f.notice.shown.size(), 1);
+    QCOMPARE(f.dialog.Settings().deviceName, std::string("Line 4"));
+}
+
+// The dialog is prefilled again for each showing: nothing of an escaped name stays behind.
+void TestConfigureDialog::printableNameAfterAnUnprintableOne() {
+    Fixture f(WithStoredName(QByteArray(26, '\x1B')));
+    SelectedDevice plain;
+    plain.FillFrom(WithStoredName("Line 3 press"));
+    f.dialog.InitDialog(plain);
+    QVERIFY(f.Show());
+    QLineEdit* name = f.Edit("ctlDeviceName");
+    QCOMPARE(name->text(), QStringLiteral("Line 3 press"));
+    QCOMPARE(name->toolTip(), QString());
+    f.Replace(name, QString(30, u'x'));
+    QCOMPARE(name->text(), QString(26, u'x'));
+    f.ClickOk();
+    QVERIFY(f.Accepted());
+    QVERIFY(f.notice.shown.isEmpty());
     QCOMPARE(f.dialog.Settings().deviceName, std::string(26, 'x'));
 }
 
