@@ -6,11 +6,13 @@
 
 #include "cli/CliApp.h"
 #include "cli/FirewallHint.h"
+#include "cli/StandardDescriptors.h"
 #include "cli/StopSignals.h"
 #include "protocol/PosixInterfaceSource.h"
 #include "protocol/PosixUdpTransport.h"
 
 int main(int argc, char** argv) {
+    quorvane::cli::HoldClosedStandardDescriptors();
     quorvane::SteadyClock clock;
     quorvane::cli::CliEnvironment env{
         std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,

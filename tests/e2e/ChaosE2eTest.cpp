@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "E2eSupport.h"
 #include "WireCapture.h"
 #include "protocol/EnetPacket.h"
+#include "protocol/PosixUdpTransport.h"
 
 namespace quorvane::e2e {
 namespace {
@@ -283,6 +285,50 @@ TEST(Chaos, AmbiguousMacListsEveryVariant) {
     }
 }
 
+// The two variants of one MAC, for the commands that act on one board: info shows both and
+// configure shows both side by side; each exits 5, says how many answered, and no configuration
+// command reaches the wire.
+TEST(Chaos, AmbiguousMacIsNeitherShownAsOneNorConfigured) {
+    const char* mac = "02-00-00-00-AB-01";
+    const TempFile twice(
+        BoardsFile({SimBoard(mac, "first", "10.1.0.1"), SimBoard(mac, "second", "10.1.0.2")}));
+    const TempFile other(BoardsFile({SimBoard(mac, "other", "10.1.0.3")}));
+    const TempFile first(BoardsFile({SimBoard(mac, "first", "10.1.0.1")}));
+    struct {
+        std::vector<const TempFile*> simulators;
+        std::vector<std::string> names;
+    } boards[] = {{{&twice}, {"first", "second"}}, {{&first, &other}, {"first", "other"}}};
+    const std::vector<std::string> commands[] = {
+        {"info", mac, "--timeout", "1"},
+        {"configure", mac, "--timeout", "1", "--name", "Renamed", "--port", "4100"},
+    };
+    for (const auto& b : boards) {
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(command[0] + " with " + std::to_string(b.simulators.size()) +
+                         " simulator(s)");
+            WireCapture capture;
+            std::vector<std::unique_ptr<Simulator>> sims;
+            for (const TempFile* file : b.simulators) {
+                sims.push_back(std::make_unique<Simulator>(
+                    std::vector<std::string>{"--boards", file->Path()}));
+            }
+            const ProgramResult run = RunCliWithin(command, PROGRAM_LIMIT);
+            sims.clear();
+            capture.Stop();
+            EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+            EXPECT_NE(run.err.find("2 boards answered with MAC " + std::string(mac)),
+                      std::string::npos)
+                << run.err;
+            for (const std::string& name : b.names) {
+                EXPECT_NE(run.out.find(name), std::string::npos)
+                    << name << " not shown: " << run.out;
+            }
+            EXPECT_EQ(run.out.find("Renamed"), std::string::npos) << run.out;
+            ExpectOnlyRequests(capture);
+        }
+    }
+}
+
 // The lab's LAN going down: before the request, the scan through it ends at once, naming the
 // interface, before anything is sent; during the scan, it ends on time with a clear word,
 // whatever was heard listed as sent.
@@ -322,6 +368,90 @@ TEST(Chaos, LinkDownAndUpDuringTheScan) {
         EXPECT_LE(times, replied.at(mac)) << mac;
     }
     ExpectOnlyRequests(capture);
+}
+
+// "N replies were dropped by the system (receive buffer full)": N, or nullopt without the line.
+std::optional<unsigned long> DroppedInLog(const std::string& err) {
+    const std::string tail = " replies were dropped by the system (receive buffer full)\n";
+    const std::size_t end = err.find(tail);
+    if (end == std::string::npos) return std::nullopt;
+    std::size_t start = end;
+    while (start > 0 && err[start - 1] >= '0' && err[start - 1] <= '9') --start;
+    if (start == end || (start > 0 && err[start - 1] != '\n')) return std::nullopt;
+    return std::stoul(err.substr(start, end - start));
+}
+
+// More replies than the scan's receive buffer holds, sent while the scanner is stopped: the
+// kernel drops the rest, and the scan says how many. What was kept and what was dropped add up
+// to what was sent.
+TEST(Chaos, RepliesTheSystemDroppedAreCountedAndSaid) {
+    PosixUdpTransport probe;
+    ASSERT_FALSE(probe.Open().has_value());
+    const int granted = probe.GrantedReceiveBuffer();
+    probe.Close();
+    ASSERT_GT(granted, 0);
+    // Each reply takes at least its own 117 bytes of the buffer: this many cannot all fit.
+    const std::size_t forged = static_cast<std::size_t>(granted) / ENET_PACKET_SIZE + 1000;
+    constexpr std::size_t MOST = 250000;
+    if (forged > MOST) {
+        GTEST_SKIP() << "a receive buffer of " << granted << " bytes would take more than " << MOST
+                     << " replies to overflow";
+    }
+
+    // The boards' port on loopback, where the scan's request comes.
+    const int boards = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(boards, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(ENET_UDP_PORT);
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(boards, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    const timeval wait{START_LIMIT.count() / 1000, 0};
+    ASSERT_EQ(::setsockopt(boards, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait), 0);
+
+    // Quiet ends the scan once what was queued is read; the time-out only bounds it.
+    ChildProcess cli({QUORVANE_CLI_PATH, "scan", "--broadcast", "127.0.0.1", "--timeout", "60",
+                      "--quiet", "3", "--format", "json"},
+                     {});
+    std::uint8_t request[ENET_PACKET_SIZE + 1];
+    sockaddr_in scanner{};
+    socklen_t scannerLength = sizeof scanner;
+    const ssize_t got = ::recvfrom(boards, request, sizeof request, 0,
+                                   reinterpret_cast<sockaddr*>(&scanner), &scannerLength);
+    ASSERT_EQ(got, static_cast<ssize_t>(ENET_PACKET_SIZE)) << "no request came";
+
+    ASSERT_TRUE(cli.Suspend(START_LIMIT));
+    std::set<std::string> macs;
+    for (std::size_t i = 0; i < forged; ++i) {
+        EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
+        p.mac[0] = 0x0E;  // never a simulated board's prefix
+        p.mac[3] = static_cast<std::uint8_t>(i >> 16);
+        p.mac[4] = static_cast<std::uint8_t>(i >> 8);
+        p.mac[5] = static_cast<std::uint8_t>(i);
+        p.deviceType = htonl(ENET_DEVICE_TYPE);
+        macs.insert(FormatMac(6, p.mac));
+        const PacketBytes bytes = ToBytes(p);
+        ASSERT_EQ(::sendto(boards, bytes.data(), bytes.size(), 0,
+                           reinterpret_cast<sockaddr*>(&scanner), sizeof scanner),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    ::close(boards);
+    cli.Resume();
+    const std::optional<int> exitCode = cli.Wait(PROGRAM_LIMIT);
+    const ProgramResult run{exitCode.value_or(-1), cli.Stdout(), cli.Stderr()};
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::optional<unsigned long> dropped = DroppedInLog(run.err);
+    ASSERT_TRUE(dropped.has_value()) << run.err;
+    EXPECT_GT(*dropped, 0UL);
+    const std::map<std::string, int> listed = ListedMacs(run);
+    EXPECT_GT(listed.size(), 0U);
+    for (const auto& [mac, times] : listed) {
+        EXPECT_EQ(macs.count(mac), 1U) << mac << " was never sent";
+        EXPECT_EQ(times, 1) << mac;
+    }
+    EXPECT_EQ(listed.size() + *dropped, forged)
+        << listed.size() << " listed and " << *dropped << " dropped of " << forged << " sent";
 }
 
 // The configuration command on the wire: for the MAC asked, the settings given, the board's

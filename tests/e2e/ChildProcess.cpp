@@ -63,7 +63,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     const std::string out = m_directory + "/stdout";
     const std::string err = m_directory + "/stderr";
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    switch (options.stdoutTo) {
+        case Output::Captured:
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
+            break;
+        case Output::DiskFull:
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+            break;
+        case Output::Closed:
+            posix_spawn_file_actions_addclose(&actions, 1);
+            break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int rc = posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -102,6 +113,27 @@ bool ChildProcess::Running() { return !Wait(std::chrono::milliseconds(0)); }
 
 void ChildProcess::Signal(int signal) {
     if (Running()) ::kill(m_pid, signal);
+}
+
+bool ChildProcess::Suspend(std::chrono::milliseconds limit) {
+    if (!Running()) return false;
+    ::kill(m_pid, SIGSTOP);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+        if (done == m_pid && WIFSTOPPED(status)) return true;
+        if (done == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ChildProcess::Resume() {
+    if (m_pid > 0 && !m_status) ::kill(m_pid, SIGCONT);
 }
 
 std::string ChildProcess::Stdout() const { return ReadFile(m_directory + "/stdout"); }

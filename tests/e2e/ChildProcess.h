@@ -16,9 +16,14 @@ namespace quorvane::e2e {
 // the next one.
 class ChildProcess {
 public:
+    // Where the child's standard output goes: a file that Stdout reads, /dev/full (every write
+    // fails as on a full disk), or nowhere (the descriptor closed, as a shell's >&- leaves it).
+    enum class Output { Captured, DiskFull, Closed };
+
     struct Options {
         // Variables to set (value) or remove (nullopt) in the child's environment.
         std::map<std::string, std::optional<std::string>> environment;
+        Output stdoutTo = Output::Captured;
     };
 
     ChildProcess(const std::vector<std::string>& argv, const Options& options);
@@ -31,6 +36,10 @@ public:
     std::optional<int> Wait(std::chrono::milliseconds limit);
     bool Running();
     void Signal(int signal);
+    // Stops the child (SIGSTOP) and waits until the system reports it stopped; false when it
+    // ended or the limit passed first. Resume lets it go on.
+    bool Suspend(std::chrono::milliseconds limit);
+    void Resume();
 
     std::string Stdout() const;
     std::string Stderr() const;

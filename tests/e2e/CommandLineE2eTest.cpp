@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The three programs' command lines as a shell sees them: --version, help and refusals, and
-// the desktop program's answers on a machine without a display.
+// The three programs' command lines as a shell sees them: --version, help and refusals, the
+// desktop program's answers on a machine without a display, and output that cannot be written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "E2eSupport.h"
+#include "protocol/ErrorText.h"
 
 namespace quorvane::e2e {
 namespace {
@@ -87,6 +90,49 @@ TEST(CommandLine, TheDesktopProgramAnswersWithoutADisplay) {
         EXPECT_EQ(started.out, "");
     }
 #endif
+}
+
+// Standard output on a full disk or closed, for every command that writes what it found: a
+// write error on stderr and status 2, never the status of success. Closed, the descriptor must
+// not pass to a socket of the program's own, so that its output goes nowhere but fails. The
+// boards are on loopback.
+TEST(CommandLine, OutputThatCannotBeWrittenIsAWriteErrorAndStatus2) {
+    const std::string mac = "02-51-56-00-00-02";
+    const std::vector<std::string> commands[] = {
+        {"scan", "--timeout", "1"},
+        {"scan", "--timeout", "1", "--format", "json"},
+        {"scan", "--timeout", "1", "--format", "csv"},
+        {"info", mac, "--timeout", "1"},
+        {"info", mac, "--timeout", "1", "--format", "json"},
+        {"configure", mac, "--timeout", "1", "--port", "4100"},
+        // Its lines are written while its socket is open.
+        {"watch", "--interval", "1", "--scans", "2"},
+    };
+    const struct {
+        const char* name;
+        ChildProcess::Output to;
+        int error;
+    } outputs[] = {{"/dev/full", ChildProcess::Output::DiskFull, ENOSPC},
+                   {"closed", ChildProcess::Output::Closed, EBADF}};
+    for (const auto& output : outputs) {
+        for (const std::vector<std::string>& command : commands) {
+            std::string line;
+            for (const std::string& arg : command) line += arg + " ";
+            SCOPED_TRACE(line + "with stdout " + output.name);
+            Simulator sim({"--bind", "127.0.0.1", "--count", "3", "--apply-delay-ms", "100"});
+            std::vector<std::string> argv = {QUORVANE_CLI_PATH};
+            argv.insert(argv.end(), command.begin(), command.end());
+            argv.insert(argv.end(), {"--broadcast", "127.0.0.1"});
+            ChildProcess::Options options;
+            options.stdoutTo = output.to;
+            ChildProcess cli(argv, options);
+            EXPECT_EQ(cli.Wait(PROGRAM_LIMIT), std::optional<int>(2));
+            EXPECT_NE(cli.Stderr().find("quorvane-cli: write error: " + GetErrorText(output.error) +
+                                        "\n"),
+                      std::string::npos)
+                << cli.Stderr();
+        }
+    }
 }
 
 }  // namespace
