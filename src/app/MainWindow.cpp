@@ -272,7 +272,7 @@ void MainWindow::OnScan() {
 }
 
 void MainWindow::OnInformation() {
-    if (const BoardEntry* board = SelectedBoard()) m_deviceActions->ShowInformation(board->record);
+    if (const BoardEntry* board = SelectedBoard()) m_deviceActions->ShowInformation(*board);
 }
 
 void MainWindow::OnConfigure() {

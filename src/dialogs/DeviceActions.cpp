@@ -17,8 +17,14 @@ int DeviceActions::RunModal(QDialog& dialog) {
 }
 
 void DeviceActions::ShowInformation(const EnetPacket& record) {
+    BoardEntry board;
+    board.record = record;
+    ShowInformation(board);
+}
+
+void DeviceActions::ShowInformation(const BoardEntry& board) {
     SelectedDevice device;
-    device.FillFrom(record);
+    device.FillFrom(board);
     InformationDialog dialog(m_owner);
     dialog.InitDialog(device);
     RunModal(dialog);

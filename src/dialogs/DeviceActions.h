@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/BoardTable.h"
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
 #include "protocol/LogLevel.h"
@@ -51,7 +52,10 @@ public:
 
     DeviceActions(DeviceActionServices services, QWidget* owner);
 
-    // Shows every setting of the device read-only. Any device can be shown.
+    // Shows every setting of the board read-only, with the interfaces it was heard on and its
+    // warnings. Any board can be shown.
+    void ShowInformation(const BoardEntry& board);
+    // The same for a record without a scan's entry: no interfaces, no warnings.
     void ShowInformation(const EnetPacket& record);
 
     // Refuses a device whose type is not 201; otherwise runs the Configure dialog prefilled from

@@ -6,6 +6,7 @@
 #include "dialogs/SkinDialog.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvane {
@@ -13,7 +14,8 @@ namespace quorvane {
 class IpAddressEdit;
 struct SelectedDevice;
 
-// Every setting the selected board reported, read-only, on background bitmap 161.
+// Every setting the selected board reported, read-only, on background bitmap 161, and where the
+// scan heard it: its interfaces and the board table's warnings.
 // Built once and run modally as often as needed; InitDialog fills it before each showing.
 class InformationDialog : public SkinDialog {
     Q_OBJECT
@@ -37,6 +39,8 @@ private:
     QLineEdit* m_dhcpField = nullptr;
     QLineEdit* m_firmwareField = nullptr;
     std::array<QLineEdit*, 4> m_dswField{};
+    QLineEdit* m_interfacesField = nullptr;
+    QPlainTextEdit* m_warningsField = nullptr;
     QPushButton* m_okButton = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/SelectedDevice.h"
 
+#include "protocol/BoardTable.h"
 #include "protocol/Ipv4.h"
 #include "protocol/TextField.h"
 
@@ -20,6 +21,18 @@ void SelectedDevice::FillFrom(const EnetPacket& record) {
     for (int i = 0; i < 4; ++i) m_dsw[i] = SwitchText(DswOn(record.dsw, i));
     m_tcpPort = record.tcpPort;
     m_baudCode = record.baudCode;
+    m_interfaces.clear();
+    m_warnings.clear();
+}
+
+void SelectedDevice::FillFrom(const BoardEntry& board) {
+    FillFrom(board.record);
+    for (const std::string& name : board.interfaces) {
+        if (name.empty()) continue;
+        if (!m_interfaces.empty()) m_interfaces += ", ";
+        m_interfaces += name;
+    }
+    m_warnings = board.warnings;
 }
 
 }  // namespace quorvane

@@ -2,7 +2,9 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -99,6 +101,8 @@ public:
     QTemporaryDir settingsDir;
     QString settingsFile = settingsDir.filePath("quorvane.ini");
     QStringList dialogsRun;
+    // What the user reads or types in each dialog before its OK or Cancel.
+    std::function<void(QDialog&)> atDialog;
     bool userPressesOk = true;
     std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
 
@@ -126,6 +130,7 @@ public:
         services.runModal = [this](QDialog& dialog) {
             dialogsRun << dialog.objectName();
             dialog.show();
+            if (atDialog) atDialog(dialog);
             const char* button = userPressesOk ? "btnOk" : "btnCancel";
             if (auto* b = dialog.findChild<QPushButton*>(button)) {
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -196,6 +201,7 @@ private slots:
     void aboutItemInContextMenuAndOnF1();
     void everyTextFitsItsRectangle();
     void informationShowsTheSelectedDevice();
+    void informationNamesWhereTheLinesBoardWasHeard();
     void configureClick_data();
     void configureClick();
     void saveListWritesTheLastScan_data();
@@ -863,6 +869,37 @@ void TestMainWindow::informationShowsTheSelectedDevice() {
     QCOMPARE(h.dialogsRun, QStringList{"informationDlg"});
     QCOMPARE(h.configTransportsMade, 0);
     QVERIFY(h.Button("btnScan")->isEnabled());
+}
+
+// The dialog takes the interfaces and warnings of the board the line shows, not of another.
+void TestMainWindow::informationNamesWhereTheLinesBoardWasHeard() {
+    Harness h;
+    h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+    const Ipv4Endpoint fromA{0xC000020Au, ENET_UDP_PORT};
+    const Ipv4Endpoint fromB{0xCB007132u, ENET_UDP_PORT};
+    h.tools.script = [&](FakeTransport& t) {
+        t.AddReply(Duration{10}, Board{.mac = MAC_A, .ipAddress = fromA.address}.Wire(), fromA, 3);
+        t.AddReply(Duration{20}, Board{.mac = MAC_B, .ipAddress = fromB.address}.Wire(), fromB, 3);
+        t.AddReply(Duration{30}, Board{.mac = MAC_A, .ipAddress = fromA.address}.Wire(), fromA, 2);
+    };
+    QStringList shown;
+    h.atDialog = [&](QDialog& dialog) {
+        shown << dialog.findChild<QLineEdit*>("ctlMac")->text() + " | " +
+                     dialog.findChild<QLineEdit*>("ctlInterfaces")->text() + " | " +
+                     dialog.findChild<QPlainTextEdit*>("ctlWarnings")->toPlainText();
+    };
+    QVERIFY(h.Start());
+    QVERIFY(h.Scan());
+    QCOMPARE(h.Lines().size(), 2);
+    for (int row : {1, 0}) {
+        h.ClickRow(row);
+        QTest::mouseClick(h.Button("btnInformation"), Qt::LeftButton);
+    }
+    QCOMPARE(shown, (QStringList{
+                        "00-50-C2-3A-7F-02 | lan1 | address 203.0.113.50 is outside the subnet "
+                        "of lan1: configurable from here, not reachable by TCP",
+                        "00-50-C2-3A-7F-01 | lan1, lan0 | ",
+                    }));
 }
 
 // What a Configure click leads to, by how the command went.

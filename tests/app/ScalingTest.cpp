@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -21,23 +23,12 @@
 #include "support/Board.h"
 #include "support/RecordingNotice.h"
 #include "support/TextFit.h"
+#include "support/WidestDevice.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
 
 namespace {
-
-// The widest values a board reports in each field that has to show them whole.
-EnetPacket WidestRecord() {
-    EnetPacket r = Board{}.Record();
-    std::memcpy(r.firmwareVersion, "12.34", ENET_FW_VERSION_LEN);
-    r.ipAddress = r.subnetMask = r.gateway = 0xFFFFFFFF;
-    r.tcpPort = 65535;
-    r.baudCode = 7;
-    r.dhcp = 0;  // "Disabled" is the longer text
-    r.dsw = 0;   // "Off"
-    return r;
-}
 
 // Where text drawn into rect with these flags puts its ink at the pixel ratio, in the
 // coordinates of rect. Nothing clips the drawing, so ink that a control would cut off shows.
@@ -147,6 +138,13 @@ QStringList InkThatDoesNotFit(const QWidget& window, const QStringList& statusTe
                      combo->itemText(i), ratio, misfits);
         }
     }
+    // Wrapped lines fit when their box needs no scroll bar at this scale.
+    for (const QPlainTextEdit* lines : window.findChildren<QPlainTextEdit*>()) {
+        if (lines->verticalScrollBar()->maximum() > 0) {
+            misfits << QStringLiteral("%1: '%2' needs its scroll bar")
+                           .arg(lines->objectName(), lines->toPlainText());
+        }
+    }
     return misfits;
 }
 
@@ -186,8 +184,7 @@ void TestScaling::textsFitTheirControls() {
     MainWindowRig rig;
     RecordingNotice notice;
     std::unique_ptr<QWidget> dialog;
-    SelectedDevice device;
-    device.FillFrom(WidestRecord());
+    const SelectedDevice device = WidestDevice();
     if (which == "information") {
         auto information = std::make_unique<InformationDialog>();
         information->InitDialog(device);

@@ -375,7 +375,7 @@ void TestDeviceActions::dialogsRunModallyOverTheOwner() {
     });
     actions.ShowInformation(Board{}.Record());
     QCOMPARE(actions.Configure(Board{}.Record()), ConfigureOutcome::Sent);
-    QCOMPARE(seen, (QStringList{"informationDlg modal=1 active=1 owner=1 381x276",
+    QCOMPARE(seen, (QStringList{"informationDlg modal=1 active=1 owner=1 381x358",
                                 "configureDlg modal=1 active=1 owner=1 348x315"}));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }

@@ -6,6 +6,7 @@
 #include "dialogs/DialogMessageBox.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/SelectedDevice.h"
+#include "protocol/BoardTable.h"
 #include "support/Board.h"
 
 using namespace quorvane;
@@ -14,8 +15,20 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString which =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("information");
+    // Heard on the plant cable from a subnet of its own: the Information dialog's warning shows.
+    NetworkInterface cable;
+    cable.name = "enp3s0";
+    cable.index = 2;
+    cable.address = 0xC6336401u;  // 198.51.100.1/24
+    cable.prefixLength = 24;
+    cable.up = cable.canBroadcast = true;
+    const EnetPacket record =
+        testing::Board{.dhcp = 1, .deviceName = "Packaging line 3"}.Record();
+    BoardTable table;
+    table.Add(record, ReplySource{record.ipAddress, cable.index, cable.name});
+    table.ComputeWarnings({cable});
     SelectedDevice device;
-    device.FillFrom(testing::Board{.dhcp = 1, .deviceName = "Packaging line 3"}.Record());
+    device.FillFrom(table.Entries().front());
 
     DialogMessageBox notice;
     InformationDialog information;

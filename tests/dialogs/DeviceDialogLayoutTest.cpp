@@ -2,6 +2,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QtTest>
 #include <cstring>
@@ -14,27 +16,15 @@
 #include "support/Board.h"
 #include "support/RecordingNotice.h"
 #include "support/TextFit.h"
+#include "support/WidestDevice.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
 
 namespace {
 
-// The widest values a board reports in each field that has to show them whole.
-EnetPacket WidestRecord() {
-    EnetPacket r = Board{}.Record();
-    std::memcpy(r.firmwareVersion, "12.34", ENET_FW_VERSION_LEN);
-    r.ipAddress = r.subnetMask = r.gateway = 0xFFFFFFFF;
-    r.tcpPort = 65535;
-    r.baudCode = 7;
-    r.dhcp = 0;  // "Disabled" is the longer text
-    r.dsw = 0;   // "Off"
-    return r;
-}
-
 std::unique_ptr<SkinDialog> MakeDialog(const QString& which, DialogNotice& notice) {
-    SelectedDevice device;
-    device.FillFrom(WidestRecord());
+    const SelectedDevice device = WidestDevice();
     if (which == "information") {
         auto dialog = std::make_unique<InformationDialog>();
         dialog->InitDialog(device);
@@ -76,7 +66,7 @@ private:
 void TestDeviceDialogLayout::AddDialogs() {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("information") << "information" << QSize(381, 276);
+    QTest::newRow("information") << "information" << QSize(381, 358);
     QTest::newRow("configure") << "configure" << QSize(348, 315);
 }
 
@@ -165,6 +155,16 @@ void TestDeviceDialogLayout::valuesShowWhole() {
                                .arg(needed)
                                .arg(field.width());
             }
+        }
+    }
+    // Lines wrap at the box's width; they must not need its scroll bar. Laid out once shown.
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    for (const QPlainTextEdit* lines : dialog->findChildren<QPlainTextEdit*>()) {
+        QVERIFY2(!lines->toPlainText().isEmpty(), qPrintable(lines->objectName()));
+        if (lines->verticalScrollBar()->maximum() > 0) {
+            misfits << QStringLiteral("%1 '%2' needs its scroll bar")
+                           .arg(lines->objectName(), lines->toPlainText());
         }
     }
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
