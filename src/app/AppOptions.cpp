@@ -106,10 +106,8 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         const QString value = parser.value(QStringLiteral("broadcast"));
         const std::optional<Ipv4Address> address = ParseIpv4(value.toStdString());
         if (!address) {
-            error = QStringLiteral(
-                        "--broadcast: '%1' is not a dotted IPv4 address (four numbers "
-                        "0-255, e.g. 192.168.1.255)")
-                        .arg(value);
+            error = QStringLiteral("--broadcast: ") +
+                    QString::fromStdString(NotAnIpv4Text(value.toStdString(), BROADCAST_EXAMPLE));
             return std::nullopt;
         }
         options.broadcast = *address;

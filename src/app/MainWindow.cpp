@@ -6,12 +6,14 @@
 #include <QSettings>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <utility>
 
+#include "app/AppOptions.h"
 #include "app/LogListBox.h"
 #include "app/UserNotice.h"
 #include "dialogs/AboutDialog.h"
@@ -42,7 +44,14 @@ const char* const STATUS_QUITTING = "Quitting...";
 const char* const STATUS_EXITING = "Status: Exiting program";
 
 const char* const INTERFACE_KEY = "scan/interface";
+const char* const ADDRESS_KEY = "scan/address";
 const char* const ALL_NETWORKS_ITEM = "&All networks";
+const char* const ADDRESS_ITEM = "&Address...";
+const char* const CHOSEN_ADDRESS_ITEM = "&Address %1...";
+const char* const ADDRESS_CAPTION = "Scan an Address";
+const char* const ADDRESS_PROMPT =
+    "Send the discovery request to this address: a directed broadcast such as %1, or one "
+    "board's address.";
 
 std::unique_ptr<QSettings> OpenSettings(const QString& file) {
     if (file.isEmpty()) return std::make_unique<QSettings>();
@@ -72,11 +81,14 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     setWindowIcon(AppResources::ProgramIcon());
     resize(DialogUnits::Size(435, 241));
     CreateControls();
-    if (m_services.listInterfaces && m_services.targetChoice.interfaces.empty()) {
-        const QString remembered = OpenSettings(m_services.settingsFile)
-                                       ->value(QString::fromLatin1(INTERFACE_KEY))
-                                       .toString();
-        if (!remembered.isEmpty()) m_services.targetChoice.interfaces = {remembered.toStdString()};
+    TargetChoice& choice = m_services.targetChoice;
+    if (m_services.listInterfaces && choice.interfaces.empty() && choice.addresses.empty()) {
+        const auto settings = OpenSettings(m_services.settingsFile);
+        const QString interface = settings->value(QString::fromLatin1(INTERFACE_KEY)).toString();
+        if (!interface.isEmpty()) choice.interfaces = {interface.toStdString()};
+        // A value edited by hand into something else is no address.
+        const QString address = settings->value(QString::fromLatin1(ADDRESS_KEY)).toString();
+        if (const auto parsed = ParseIpv4(address.toStdString())) choice.addresses = {*parsed};
     }
     m_log = std::make_unique<LogWriter>(*m_logList,
                                         [this](int exitCode) { TerminateAtLogRequest(exitCode); });
@@ -354,29 +366,80 @@ void MainWindow::FillNetworkMenu() {
     m_networkMenu->clear();
     auto* group = new QActionGroup(m_networkMenu);
     const std::vector<std::string>& chosen = m_services.targetChoice.interfaces;
-    const auto add = [&](const QString& text, const QString& name, bool checked) {
+    const std::vector<Ipv4Address>& addresses = m_services.targetChoice.addresses;
+    const auto add = [&](const QString& text, bool checked) {
         QAction* item = m_networkMenu->addAction(text);
         item->setCheckable(true);
         item->setChecked(checked);
-        item->setData(name);
         group->addAction(item);
+        return item;
+    };
+    const auto addInterface = [&](const QString& text, const QString& name, bool checked) {
+        QAction* item = add(text, checked && addresses.empty());
+        item->setData(name);
         connect(item, &QAction::triggered, this, [this, name] { ChooseInterface(name); });
     };
-    add(QString::fromLatin1(ALL_NETWORKS_ITEM), QString(), chosen.empty());
+    addInterface(QString::fromLatin1(ALL_NETWORKS_ITEM), QString(), chosen.empty());
     std::vector<NetworkInterface> all;
     if (m_services.listInterfaces) {
         if (const auto listed = m_services.listInterfaces()) all = *listed;
     }
     for (const NetworkInterface& entry : BroadcastInterfaces(all)) {
         const QString name = QString::fromStdString(entry.name);
-        add(name, name, chosen.size() == 1 && chosen.front() == entry.name);
+        addInterface(name, name, chosen.size() == 1 && chosen.front() == entry.name);
     }
+    m_networkMenu->addSeparator();
+    const QString addressText =
+        addresses.empty() ? QString::fromLatin1(ADDRESS_ITEM)
+                          : QString::fromLatin1(CHOSEN_ADDRESS_ITEM)
+                                .arg(QString::fromStdString(AddressToText(addresses.front())));
+    QAction* address = add(addressText, !addresses.empty());
+    address->setObjectName("actionScanAddress");
+    connect(address, &QAction::triggered, this, &MainWindow::ChooseAddress);
 }
 
 void MainWindow::ChooseInterface(const QString& name) {
     m_services.targetChoice.interfaces.clear();
+    m_services.targetChoice.addresses.clear();
     if (!name.isEmpty()) m_services.targetChoice.interfaces.push_back(name.toStdString());
-    OpenSettings(m_services.settingsFile)->setValue(QString::fromLatin1(INTERFACE_KEY), name);
+    RememberChoice();
+}
+
+void MainWindow::ChooseAddress() {
+    QInputDialog dialog(this);
+    dialog.setObjectName("addressDlg");
+    dialog.setWindowTitle(QString::fromLatin1(ADDRESS_CAPTION));
+    dialog.setLabelText(QString::fromLatin1(ADDRESS_PROMPT).arg(BROADCAST_EXAMPLE));
+    const std::vector<Ipv4Address>& addresses = m_services.targetChoice.addresses;
+    if (!addresses.empty()) {
+        dialog.setTextValue(QString::fromStdString(AddressToText(addresses.front())));
+    }
+    const int result = m_services.runModal ? m_services.runModal(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return;
+    const std::string typed = dialog.textValue().trimmed().toStdString();
+    const std::optional<Ipv4Address> address = ParseIpv4(typed);
+    if (!address) {
+        // The choice stays as it was.
+        m_services.notice->Warn(
+            this, QString::fromStdString(NotAnIpv4Text(typed, BROADCAST_EXAMPLE)));
+        return;
+    }
+    m_services.targetChoice.interfaces.clear();
+    m_services.targetChoice.addresses = {*address};
+    RememberChoice();
+}
+
+void MainWindow::RememberChoice() {
+    const TargetChoice& choice = m_services.targetChoice;
+    const auto settings = OpenSettings(m_services.settingsFile);
+    settings->setValue(QString::fromLatin1(INTERFACE_KEY),
+                       choice.interfaces.empty()
+                           ? QString()
+                           : QString::fromStdString(choice.interfaces.front()));
+    settings->setValue(QString::fromLatin1(ADDRESS_KEY),
+                       choice.addresses.empty()
+                           ? QString()
+                           : QString::fromStdString(AddressToText(choice.addresses.front())));
 }
 
 void MainWindow::OnSelChangeLog() { UpdateButtons(); }

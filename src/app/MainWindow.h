@@ -37,8 +37,8 @@ struct DiscoveryServices {
     // (or the ones chosen) by PlanTargets. When not set, scanOptions.targets go as they are.
     std::function<std::optional<std::vector<NetworkInterface>>()> listInterfaces;
     // Where a scan looks: interfaces by name (none: all) and addresses (none: 255.255.255.255).
-    // Named interfaces come from the command line; without them, the choice last made in the
-    // context menu, kept in settingsFile (the user's settings when empty).
+    // Named interfaces and an address come from the command line; without either, the choice
+    // last made in the context menu, kept in settingsFile (the user's settings when empty).
     TargetChoice targetChoice;
     QString settingsFile;
     // Whether the computer has an adapter a scan can go out on.
@@ -116,9 +116,14 @@ private:
     enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
-    // The context menu's networks: all of them, or each interface that can broadcast.
+    // The context menu's networks: all of them, each interface that can broadcast, or an address
+    // (a directed broadcast or one board).
     void FillNetworkMenu();
     void ChooseInterface(const QString& name);
+    // Asks for the address; one that is not four dotted numbers is refused with a box.
+    void ChooseAddress();
+    // Keeps the choice of the menu in the settings, for the next start.
+    void RememberChoice();
     // Marks the line of each variant of an ambiguous MAC with the conflict.
     void MarkAmbiguousBoards();
     void UpdateButtons();

@@ -37,7 +37,7 @@ CLI::Validator Ipv4Validator() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
             if (ParseIpv4(value)) return {};
-            return "'" + value + "' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.50)";
+            return NotAnIpv4Text(value, "192.168.1.50");
         },
         "IPV4");
 }

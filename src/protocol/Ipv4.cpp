@@ -31,4 +31,14 @@ std::optional<Ipv4Address> ParseIpv4(std::string_view text) {
     return address;
 }
 
+std::string NotAnIpv4Text(std::string_view text, std::string_view example) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) at a literal + std::string here.
+    std::string out(1, '\'');
+    out.append(text);
+    out.append("' is not a dotted IPv4 address (four numbers 0-255, e.g. ");
+    out.append(example);
+    out.append(")");
+    return out;
+}
+
 }  // namespace quorvane

@@ -31,4 +31,8 @@ std::string AddressToText(Ipv4Address address);
 // types "10.0.1" means something, but not 10.0.0.1.
 std::optional<Ipv4Address> ParseIpv4(std::string_view text);
 
+// Why ParseIpv4 refused text, with an example of the form it takes:
+// "'10.0.1' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.50)".
+std::string NotAnIpv4Text(std::string_view text, std::string_view example);
+
 }  // namespace quorvane

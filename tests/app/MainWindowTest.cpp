@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,8 +135,10 @@ public:
             const char* button = userPressesOk ? "btnOk" : "btnCancel";
             if (auto* b = dialog.findChild<QPushButton*>(button)) {
                 QTest::mouseClick(b, Qt::LeftButton);
-            } else {
+            } else if (userPressesOk) {
                 dialog.accept();
+            } else {
+                dialog.reject();
             }
             return dialog.result();
         };
@@ -191,6 +194,8 @@ private slots:
     void boardsSharingAMacAreMarkedAndNotConfigured();
     void repliesTheSystemDroppedAreSaid();
     void networkChosenInTheMenuIsRemembered();
+    void addressChosenInTheMenuIsRemembered();
+    void commandLineChoiceOutranksTheRemembered();
     void errorLinesMapToNoDevice();
     void firstTwoDevicesCanBeSelected();
     void newScanReplacesTheLastOne();
@@ -511,7 +516,7 @@ void TestMainWindow::networkChosenInTheMenuIsRemembered() {
                 items << item->text();
                 if (item->text() == step.item) chosen = item;
             }
-            QCOMPARE(items, (QStringList{"&All networks", "lan0", "lan1"}));
+            QCOMPARE(items, (QStringList{"&All networks", "lan0", "lan1", "", "&Address..."}));
             QVERIFY(chosen != nullptr);
             chosen->trigger();
         }
@@ -521,6 +526,147 @@ void TestMainWindow::networkChosenInTheMenuIsRemembered() {
         QVERIFY(next.Start());
         QVERIFY(next.Scan());
         QCOMPARE(next.tools.last->sentVia, step.via);
+    }
+}
+
+namespace {
+
+// The network menu as the user opens it: its items, and the one checked.
+QStringList MenuItems(MainWindow& window, QString* checked = nullptr) {
+    auto* menu = window.findChild<QMenu*>("networkMenu");
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* item : menu->actions()) {
+        items << item->text();
+        if (checked != nullptr && item->isChecked()) *checked = item->text();
+    }
+    return items;
+}
+
+QAction* MenuItem(MainWindow& window, const QString& text) {
+    MenuItems(window);
+    for (QAction* item : window.findChild<QMenu*>("networkMenu")->actions()) {
+        if (item->text().startsWith(text)) return item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Each row acts in one window and checks the next, on one settings file: the choices follow
+// one another as a user makes them.
+void TestMainWindow::addressChosenInTheMenuIsRemembered() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.ini");
+    const Ipv4Endpoint everywhere{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT};
+    const Ipv4Endpoint directed{0xC0A801FFu, ENET_UDP_PORT};
+    const Ipv4Endpoint oneBoard{0x0A000009u, ENET_UDP_PORT};
+    struct Step {
+        const char* name;
+        const char* item;    // chosen in the first window, or nothing
+        const char* typed;   // into the address dialog
+        bool ok;             // or Cancel
+        const char* prefilled;
+        QStringList warnings;
+        std::vector<Ipv4Endpoint> sentTo;  // the next window's scan
+        std::vector<unsigned> via;
+        const char* checked;  // the next window's menu
+    };
+    const Step steps[] = {
+        {"a directed broadcast typed", "&Address", "192.168.1.255", true, "", {},
+         {directed}, {0}, "&Address 192.168.1.255..."},
+        {"kept over a restart", nullptr, "", true, "", {}, {directed}, {0},
+         "&Address 192.168.1.255..."},
+        {"the shorthand refused, the choice kept", "&Address", "10.0.1", true, "192.168.1.255",
+         {"'10.0.1' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.255)"},
+         {directed}, {0}, "&Address 192.168.1.255..."},
+        {"nothing typed refused", "&Address", "", true, "192.168.1.255",
+         {"'' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.255)"},
+         {directed}, {0}, "&Address 192.168.1.255..."},
+        {"cancelled: the choice kept", "&Address", "10.0.0.9", false, "192.168.1.255", {},
+         {directed}, {0}, "&Address 192.168.1.255..."},
+        {"one board's address, spaces around it", "&Address", " 10.0.0.9 ", true,
+         "192.168.1.255", {}, {oneBoard}, {0}, "&Address 10.0.0.9..."},
+        {"an interface instead", "lan1", "", true, "", {}, {everywhere}, {3}, "lan1"},
+        {"an address after an interface", "&Address", "10.0.0.9", true, "", {}, {oneBoard},
+         {0}, "&Address 10.0.0.9..."},
+        {"all networks again", "&All networks", "", true, "", {}, {everywhere, everywhere},
+         {2, 3}, "&All networks"},
+    };
+    for (const Step& step : steps) {
+        Harness h;
+        h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+        h.settingsFile = file;
+        QString prefilled;
+        h.atDialog = [&](QDialog& dialog) {
+            auto* input = qobject_cast<QInputDialog*>(&dialog);
+            QVERIFY(input != nullptr);
+            prefilled = input->textValue();
+            input->setTextValue(QString::fromLatin1(step.typed));
+        };
+        h.userPressesOk = step.ok;
+        QVERIFY(h.Start());
+        if (step.item != nullptr) {
+            QAction* item = MenuItem(*h.window, QString::fromLatin1(step.item));
+            QVERIFY2(item != nullptr, step.name);
+            item->trigger();
+        }
+        const bool asked = step.item != nullptr && QString(step.item) == "&Address";
+        QCOMPARE(h.dialogsRun, asked ? QStringList{"addressDlg"} : QStringList{});
+        QCOMPARE(prefilled, QString::fromLatin1(step.prefilled));
+        QCOMPARE(h.notice.Warnings(), step.warnings);
+        QCOMPARE(h.tools.made, 0);  // choosing sends nothing
+
+        Harness next;
+        next.interfaces = h.interfaces;
+        next.settingsFile = file;
+        QVERIFY(next.Start());
+        QVERIFY(next.Scan());
+        QVERIFY2(next.tools.last->sentTo == step.sentTo, step.name);
+        QVERIFY2(next.tools.last->sentVia == step.via, step.name);
+        QString checked;
+        MenuItems(*next.window, &checked);
+        QCOMPARE(checked, QString::fromLatin1(step.checked));
+    }
+}
+
+// --interface and --broadcast are for this run: the choice kept from the menu waits beneath.
+void TestMainWindow::commandLineChoiceOutranksTheRemembered() {
+    struct Row {
+        const char* name;
+        const char* remembered;  // chosen in the menu of an earlier window
+        TargetChoice given;      // on this window's command line
+        std::vector<Ipv4Endpoint> sentTo;
+        std::vector<unsigned> via;
+    };
+    const Row rows[] = {
+        {"--broadcast over an interface kept", "lan1", {{}, {0x7F000001u}},
+         {{0x7F000001u, ENET_UDP_PORT}}, {0}},
+        {"--interface over an address kept", "&Address", {{"lan0"}, {}},
+         {{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}}, {2}},
+        {"neither: the address kept", "&Address", {}, {{0x0A000009u, ENET_UDP_PORT}}, {0}},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("kept.ini");
+        {
+            Harness h;
+            h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+            h.settingsFile = file;
+            h.atDialog = [](QDialog& dialog) {
+                qobject_cast<QInputDialog*>(&dialog)->setTextValue("10.0.0.9");
+            };
+            QVERIFY(h.Start());
+            MenuItem(*h.window, QString::fromLatin1(row.remembered))->trigger();
+        }
+        Harness h;
+        h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+        h.settingsFile = file;
+        h.choice = row.given;
+        QVERIFY(h.Start());
+        QVERIFY(h.Scan());
+        QVERIFY2(h.tools.last->sentTo == row.sentTo, row.name);
+        QVERIFY2(h.tools.last->sentVia == row.via, row.name);
     }
 }
 
