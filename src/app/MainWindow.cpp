@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QSettings>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -11,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <utility>
 
 #include "app/AppOptions.h"
@@ -420,8 +420,8 @@ void MainWindow::ChooseAddress() {
     const std::optional<Ipv4Address> address = ParseIpv4(typed);
     if (!address) {
         // The choice stays as it was.
-        m_services.notice->Warn(
-            this, QString::fromStdString(NotAnIpv4Text(typed, BROADCAST_EXAMPLE)));
+        m_services.notice->Warn(this,
+                                QString::fromStdString(NotAnIpv4Text(typed, BROADCAST_EXAMPLE)));
         return;
     }
     m_services.targetChoice.interfaces.clear();
@@ -432,10 +432,9 @@ void MainWindow::ChooseAddress() {
 void MainWindow::RememberChoice() {
     const TargetChoice& choice = m_services.targetChoice;
     const auto settings = OpenSettings(m_services.settingsFile);
-    settings->setValue(QString::fromLatin1(INTERFACE_KEY),
-                       choice.interfaces.empty()
-                           ? QString()
-                           : QString::fromStdString(choice.interfaces.front()));
+    settings->setValue(
+        QString::fromLatin1(INTERFACE_KEY),
+        choice.interfaces.empty() ? QString() : QString::fromStdString(choice.interfaces.front()));
     settings->setValue(QString::fromLatin1(ADDRESS_KEY),
                        choice.addresses.empty()
                            ? QString()

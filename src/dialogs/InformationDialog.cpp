@@ -134,7 +134,8 @@ void InformationDialog::InitDialog(const SelectedDevice& device) {
     m_baudField->setText(QString::fromStdString(DecodeBaud(device.m_baudCode)));
     m_interfacesField->setText(QString::fromStdString(device.m_interfaces));
     QStringList warnings;
-    for (const std::string& warning : device.m_warnings) warnings << QString::fromStdString(warning);
+    for (const std::string& warning : device.m_warnings)
+        warnings << QString::fromStdString(warning);
     m_warningsField->setPlainText(warnings.join(u'\n'));
     // Long texts are shown from their start.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);

@@ -563,9 +563,9 @@ void TestMainWindow::addressChosenInTheMenuIsRemembered() {
     const Ipv4Endpoint oneBoard{0x0A000009u, ENET_UDP_PORT};
     struct Step {
         const char* name;
-        const char* item;    // chosen in the first window, or nothing
-        const char* typed;   // into the address dialog
-        bool ok;             // or Cancel
+        const char* item;   // chosen in the first window, or nothing
+        const char* typed;  // into the address dialog
+        bool ok;            // or Cancel
         const char* prefilled;
         QStringList warnings;
         std::vector<Ipv4Endpoint> sentTo;  // the next window's scan
@@ -573,25 +573,79 @@ void TestMainWindow::addressChosenInTheMenuIsRemembered() {
         const char* checked;  // the next window's menu
     };
     const Step steps[] = {
-        {"a directed broadcast typed", "&Address", "192.168.1.255", true, "", {},
-         {directed}, {0}, "&Address 192.168.1.255..."},
-        {"kept over a restart", nullptr, "", true, "", {}, {directed}, {0},
+        {"a directed broadcast typed",
+         "&Address",
+         "192.168.1.255",
+         true,
+         "",
+         {},
+         {directed},
+         {0},
          "&Address 192.168.1.255..."},
-        {"the shorthand refused, the choice kept", "&Address", "10.0.1", true, "192.168.1.255",
+        {"kept over a restart",
+         nullptr,
+         "",
+         true,
+         "",
+         {},
+         {directed},
+         {0},
+         "&Address 192.168.1.255..."},
+        {"the shorthand refused, the choice kept",
+         "&Address",
+         "10.0.1",
+         true,
+         "192.168.1.255",
          {"'10.0.1' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.255)"},
-         {directed}, {0}, "&Address 192.168.1.255..."},
-        {"nothing typed refused", "&Address", "", true, "192.168.1.255",
+         {directed},
+         {0},
+         "&Address 192.168.1.255..."},
+        {"nothing typed refused",
+         "&Address",
+         "",
+         true,
+         "192.168.1.255",
          {"'' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.255)"},
-         {directed}, {0}, "&Address 192.168.1.255..."},
-        {"cancelled: the choice kept", "&Address", "10.0.0.9", false, "192.168.1.255", {},
-         {directed}, {0}, "&Address 192.168.1.255..."},
-        {"one board's address, spaces around it", "&Address", " 10.0.0.9 ", true,
-         "192.168.1.255", {}, {oneBoard}, {0}, "&Address 10.0.0.9..."},
+         {directed},
+         {0},
+         "&Address 192.168.1.255..."},
+        {"cancelled: the choice kept",
+         "&Address",
+         "10.0.0.9",
+         false,
+         "192.168.1.255",
+         {},
+         {directed},
+         {0},
+         "&Address 192.168.1.255..."},
+        {"one board's address, spaces around it",
+         "&Address",
+         " 10.0.0.9 ",
+         true,
+         "192.168.1.255",
+         {},
+         {oneBoard},
+         {0},
+         "&Address 10.0.0.9..."},
         {"an interface instead", "lan1", "", true, "", {}, {everywhere}, {3}, "lan1"},
-        {"an address after an interface", "&Address", "10.0.0.9", true, "", {}, {oneBoard},
-         {0}, "&Address 10.0.0.9..."},
-        {"all networks again", "&All networks", "", true, "", {}, {everywhere, everywhere},
-         {2, 3}, "&All networks"},
+        {"an address after an interface",
+         "&Address",
+         "10.0.0.9",
+         true,
+         "",
+         {},
+         {oneBoard},
+         {0},
+         "&Address 10.0.0.9..."},
+        {"all networks again",
+         "&All networks",
+         "",
+         true,
+         "",
+         {},
+         {everywhere, everywhere},
+         {2, 3},
+         "&All networks"},
     };
     for (const Step& step : steps) {
         Harness h;
@@ -640,10 +694,16 @@ void TestMainWindow::commandLineChoiceOutranksTheRemembered() {
         std::vector<unsigned> via;
     };
     const Row rows[] = {
-        {"--broadcast over an interface kept", "lan1", {{}, {0x7F000001u}},
-         {{0x7F000001u, ENET_UDP_PORT}}, {0}},
-        {"--interface over an address kept", "&Address", {{"lan0"}, {}},
-         {{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}}, {2}},
+        {"--broadcast over an interface kept",
+         "lan1",
+         {{}, {0x7F000001u}},
+         {{0x7F000001u, ENET_UDP_PORT}},
+         {0}},
+        {"--interface over an address kept",
+         "&Address",
+         {{"lan0"}, {}},
+         {{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}},
+         {2}},
         {"neither: the address kept", "&Address", {}, {{0x0A000009u, ENET_UDP_PORT}}, {0}},
     };
     for (const Row& row : rows) {

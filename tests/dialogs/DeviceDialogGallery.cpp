@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
     cable.address = 0xC6336401u;  // 198.51.100.1/24
     cable.prefixLength = 24;
     cable.up = cable.canBroadcast = true;
-    const EnetPacket record =
-        testing::Board{.dhcp = 1, .deviceName = "Packaging line 3"}.Record();
+    const EnetPacket record = testing::Board{.dhcp = 1, .deviceName = "Packaging line 3"}.Record();
     BoardTable table;
     table.Add(record, ReplySource{record.ipAddress, cable.index, cable.name});
     table.ComputeWarnings({cable});

@@ -119,13 +119,15 @@ void TestInformationDialog::showsWhereTheBoardWasHeard_data() {
         << quint32(0xC000020Au) << QList<unsigned>{3, 2} << "wlan0, lan0" << QStringList{};
     QTest::newRow("foreign subnet: the warning")
         << quint32(0xCB007132u) << QList<unsigned>{3} << "wlan0"
-        << QStringList{"address 203.0.113.50 is outside the subnet of wlan0: configurable from "
-                       "here, not reachable by TCP"};
+        << QStringList{
+               "address 203.0.113.50 is outside the subnet of wlan0: configurable from "
+               "here, not reachable by TCP"};
     QTest::newRow("this computer's address and a foreign subnet: both, one a line")
         << quint32(0xC0000201u) << QList<unsigned>{3} << "wlan0"
-        << QStringList{"address 192.0.2.1 is outside the subnet of wlan0: configurable from "
-                       "here, not reachable by TCP",
-                       "address 192.0.2.1 is this computer's (lan0)"};
+        << QStringList{
+               "address 192.0.2.1 is outside the subnet of wlan0: configurable from "
+               "here, not reachable by TCP",
+               "address 192.0.2.1 is this computer's (lan0)"};
     QTest::newRow("interface the system did not name: nothing shown")
         << quint32(0xC000020Au) << QList<unsigned>{0} << "" << QStringList{};
 }
