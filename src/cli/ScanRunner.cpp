@@ -53,12 +53,16 @@ ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbos
     CommandLog log(env, verbose, [&progress] { progress.Clear(); });
 
     ScanOutcome outcome{{}, BoardTable(options.maxDevices, onlyMac)};
-    const std::shared_ptr<UdpTransport> transport = env.makeTransport();
-    CollectingEvents events(log.Writer(), progress, verbose, outcome.table);
-    DiscoveryScan scan(*transport, env.clock, events, options);
-    if (stopper) stopper->Attach(&scan);
-    outcome.result = scan.RunDiscovery();
-    if (stopper) stopper->Attach(nullptr);
+    {
+        // The scan's own tables of boards and its socket go before the warnings are made, which
+        // at tens of thousands of boards is when the command needs the most memory.
+        const std::shared_ptr<UdpTransport> transport = env.makeTransport();
+        CollectingEvents events(log.Writer(), progress, verbose, outcome.table);
+        DiscoveryScan scan(*transport, env.clock, events, options);
+        if (stopper) stopper->Attach(&scan);
+        outcome.result = scan.RunDiscovery();
+        if (stopper) stopper->Attach(nullptr);
+    }
     progress.Clear();
     outcome.table.ComputeWarnings(options.interfaces);
     return outcome;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 namespace quorvane {
 namespace {
@@ -11,6 +13,25 @@ namespace {
 bool SameRecord(const EnetPacket& a, const EnetPacket& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+
+// The pieces joined in one allocation of their exact size: a scan of tens of thousands of
+// boards keeps a warning for nearly every one, and a text grown piece by piece keeps the
+// spare room of its last growth.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) text += piece;
+    return text;
+}
+
+using Holder = std::pair<Ipv4Address, std::size_t>;  // an address and the entry holding it
+
+struct ByAddress {
+    bool operator()(const Holder& h, Ipv4Address a) const { return h.first < a; }
+    bool operator()(Ipv4Address a, const Holder& h) const { return a < h.first; }
+};
 
 }  // namespace
 
@@ -33,9 +54,9 @@ BoardTable::Outcome BoardTable::Add(const EnetPacket& record, const ReplySource&
         return {BoardChange::NotKept};
     }
     const std::uint64_t key = MacKey(record.mac);
-    auto found = m_byMac.find(key);
-    if (found != m_byMac.end()) {
-        for (const std::size_t index : found->second) {
+    const auto found = m_firstOfMac.find(key);
+    if (found != m_firstOfMac.end()) {
+        for (std::size_t index = found->second; index != NO_ENTRY; index = m_nextOfMac[index]) {
             BoardEntry& entry = m_entries[index];
             if (entry.sender != source.sender || !SameRecord(entry.record, record)) continue;
             const bool known = std::find(entry.interfaceIndexes.begin(),
@@ -58,26 +79,44 @@ BoardTable::Outcome BoardTable::Add(const EnetPacket& record, const ReplySource&
     entry.interfaceIndexes.push_back(source.interfaceIndex);
     const std::size_t index = m_entries.size();
     m_entries.push_back(std::move(entry));
-    std::vector<std::size_t>& sameMac = m_byMac[key];
-    sameMac.push_back(index);
-    for (const std::size_t i : sameMac) m_entries[i].variants = sameMac.size();
+    m_nextOfMac.push_back(NO_ENTRY);
+    if (found == m_firstOfMac.end()) {
+        m_firstOfMac.emplace(key, index);
+        return {BoardChange::Added, index};
+    }
+    // A further variant of a MAC: appended to its chain, and every variant told the new count.
+    std::size_t last = found->second;
+    std::size_t variants = 1;
+    for (; m_nextOfMac[last] != NO_ENTRY; last = m_nextOfMac[last]) ++variants;
+    m_nextOfMac[last] = index;
+    ++variants;
+    for (std::size_t i = found->second; i != NO_ENTRY; i = m_nextOfMac[i]) {
+        m_entries[i].variants = variants;
+    }
     return {BoardChange::Added, index};
 }
 
 std::vector<const BoardEntry*> BoardTable::Find(const MacAddress& mac) const {
     std::vector<const BoardEntry*> found;
-    const auto it = m_byMac.find(MacKey(mac.data()));
-    if (it == m_byMac.end()) return found;
-    for (const std::size_t index : it->second) found.push_back(&m_entries[index]);
+    const auto it = m_firstOfMac.find(MacKey(mac.data()));
+    if (it == m_firstOfMac.end()) return found;
+    for (std::size_t index = it->second; index != NO_ENTRY; index = m_nextOfMac[index]) {
+        found.push_back(&m_entries[index]);
+    }
     return found;
 }
 
 void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) {
-    // Which boards hold each address, so that a shared one is named once per holder.
-    std::map<Ipv4Address, std::vector<std::size_t>> holders;
+    // Which boards hold each address, so that a shared one is named once per holder: the
+    // entries sorted by address, a pair of numbers per board (a map's node per board costs
+    // several times that in a scan of thousands).
+    std::vector<Holder> holders;
+    holders.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].record.ipAddress != 0) holders[m_entries[i].record.ipAddress].push_back(i);
+        if (m_entries[i].record.ipAddress != 0)
+            holders.emplace_back(m_entries[i].record.ipAddress, i);
     }
+    std::sort(holders.begin(), holders.end());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         BoardEntry& entry = m_entries[i];
         entry.warnings.clear();
@@ -99,31 +138,33 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
                 anyKnown = true;
                 inSubnet = inSubnet || own.InSubnet(address);
             }
+            const std::string addressText = AddressToText(address);
             if (anyKnown && !inSubnet) {
-                entry.warnings.push_back("address " + AddressToText(address) +
-                                         " is outside the subnet of " +
-                                         (entry.interfaces.empty() ? std::string("its interface")
-                                                                   : entry.interfaces.front()) +
-                                         ": configurable from here, not reachable by TCP");
+                entry.warnings.push_back(
+                    Joined({"address ", addressText, " is outside the subnet of ",
+                            entry.interfaces.empty() ? std::string_view("its interface")
+                                                     : std::string_view(entry.interfaces.front()),
+                            ": configurable from here, not reachable by TCP"}));
             }
             for (const NetworkInterface& own : computer) {
                 if (own.address == address && !own.loopback) {
-                    entry.warnings.push_back("address " + AddressToText(address) +
-                                             " is this computer's (" + own.name + ")");
+                    entry.warnings.push_back(
+                        Joined({"address ", addressText, " is this computer's (", own.name, ")"}));
                 }
             }
             // Factory-fresh boards often share one default address: past one other holder the
             // warning counts them, so that thousands of such boards cost one text each.
-            const std::vector<std::size_t>& same = holders[address];
-            if (same.size() == 2) {
-                const std::size_t other = same[0] == i ? same[1] : same[0];
-                entry.warnings.push_back("address " + AddressToText(address) +
-                                         " is also held by the board with MAC " +
-                                         FormatMac(6, m_entries[other].record.mac));
-            } else if (same.size() > 2) {
-                entry.warnings.push_back("address " + AddressToText(address) +
-                                         " is also held by " + std::to_string(same.size() - 1) +
-                                         " other boards");
+            const auto [first, last] =
+                std::equal_range(holders.begin(), holders.end(), address, ByAddress{});
+            const auto sharing = static_cast<std::size_t>(last - first);
+            if (sharing == 2) {
+                const std::size_t other = first->second == i ? (first + 1)->second : first->second;
+                entry.warnings.push_back(
+                    Joined({"address ", addressText, " is also held by the board with MAC ",
+                            FormatMac(6, m_entries[other].record.mac)}));
+            } else if (sharing > 2) {
+                entry.warnings.push_back(Joined({"address ", addressText, " is also held by ",
+                                                 std::to_string(sharing - 1), " other boards"}));
             }
         }
     }

@@ -67,7 +67,7 @@ public:
     std::size_t Size() const { return m_entries.size(); }
     bool Empty() const { return m_entries.empty(); }
     // Distinct MACs among the entries: the boards that answered.
-    std::size_t DistinctMacs() const { return m_byMac.size(); }
+    std::size_t DistinctMacs() const { return m_firstOfMac.size(); }
     std::size_t NotKept() const { return m_notKept; }
     // Every entry carrying mac, in the order first heard (more than one when ambiguous).
     std::vector<const BoardEntry*> Find(const MacAddress& mac) const;
@@ -81,8 +81,12 @@ private:
     std::size_t m_keepAtMost;
     std::optional<MacAddress> m_onlyMac;
     std::vector<BoardEntry> m_entries;
-    // MAC (as a 48-bit number) to the indexes of its entries.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> m_byMac;
+    static constexpr std::size_t NO_ENTRY = static_cast<std::size_t>(-1);
+    // MAC (as a 48-bit number) to its first entry; each entry's next with the same MAC, or
+    // NO_ENTRY, in m_nextOfMac (parallel to m_entries). Nearly every MAC has one entry, which
+    // then costs no list of its own.
+    std::unordered_map<std::uint64_t, std::size_t> m_firstOfMac;
+    std::vector<std::size_t> m_nextOfMac;
     std::size_t m_notKept = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "protocol/TextField.h"
@@ -68,8 +67,12 @@ std::string DeviceTypeName(std::uint32_t deviceType) {
 }
 
 std::string FirmwareText(const EnetPacket& record) {
-    return "v" + ShownField(record.firmwareVersion, ENET_FW_VERSION_LEN) + " " +
-           ShownField(record.firmwareDate, ENET_FW_DATE_LEN);
+    // Appended piece by piece: GCC 12 misreads "v" + std::string as an overlapping copy.
+    std::string text = "v";
+    text += ShownField(record.firmwareVersion, ENET_FW_VERSION_LEN);
+    text += ' ';
+    text += ShownField(record.firmwareDate, ENET_FW_DATE_LEN);
+    return text;
 }
 
 const char* DhcpStatusText(bool dhcp) { return dhcp ? "Enabled" : "Disabled"; }
@@ -100,11 +103,14 @@ std::optional<std::uint16_t> ParseBaud(std::string_view text) {
 }
 
 std::string FormatMac(int count, const std::uint8_t* bytes) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string text;
+    if (count <= 0) return text;
+    text.reserve(static_cast<std::size_t>(count) * 3);
     for (int i = 0; i < count; ++i) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, i + 1 < count ? "%02X-" : "%02X", bytes[i]);
-        text += pair;
+        if (i > 0) text += '-';
+        text += HEX[bytes[i] >> 4];
+        text += HEX[bytes[i] & 0x0F];
     }
     return text;
 }

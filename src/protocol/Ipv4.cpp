@@ -4,8 +4,17 @@
 namespace quorvane {
 
 std::string AddressToText(Ipv4Address a) {
-    return std::to_string(a >> 24) + '.' + std::to_string((a >> 16) & 0xFF) + '.' +
-           std::to_string((a >> 8) & 0xFF) + '.' + std::to_string(a & 0xFF);
+    // Every board's three addresses are written for each line of a large scan's output.
+    char text[16];
+    std::size_t n = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned octet = (a >> shift) & 0xFF;
+        if (octet >= 100) text[n++] = static_cast<char>('0' + octet / 100);
+        if (octet >= 10) text[n++] = static_cast<char>('0' + octet / 10 % 10);
+        text[n++] = static_cast<char>('0' + octet % 10);
+        if (shift > 0) text[n++] = '.';
+    }
+    return std::string(text, n);
 }
 
 std::optional<Ipv4Address> ParseIpv4(std::string_view text) {

@@ -82,6 +82,38 @@ TEST(BoardTable, OneMacWithDifferentRepliesIsAmbiguous) {
     }
 }
 
+// Three variants of one MAC among other boards: each found in the order heard, each counting all
+// three, and a variant heard again adds nothing, however far down the MAC's list it is.
+TEST(BoardTable, EveryVariantOfAMacCountsThemAll) {
+    const EnetPacket first = BoardAt(1, "10.0.0.5");
+    const EnetPacket second = BoardAt(1, "10.0.0.6");
+    const EnetPacket third = BoardAt(1, "10.0.0.7");
+    BoardTable table;
+    table.Add(first, From("10.0.0.5", 2, "eth0"));
+    table.Add(BoardAt(2, "10.0.0.8"), From("10.0.0.8", 2, "eth0"));
+    table.Add(second, From("10.0.0.6", 2, "eth0"));
+    table.Add(BoardAt(3, "10.0.0.9"), From("10.0.0.9", 2, "eth0"));
+    EXPECT_EQ(table.Add(third, From("10.0.0.7", 2, "eth0")).change, BoardChange::Added);
+    EXPECT_EQ(table.Add(third, From("10.0.0.7", 2, "eth0")).change, BoardChange::Repeated);
+    const BoardTable::Outcome again = table.Add(second, From("10.0.0.6", 3, "eth1"));
+    EXPECT_EQ(again.change, BoardChange::NewInterface);
+    EXPECT_EQ(again.index, 2u);
+
+    ASSERT_EQ(table.Size(), 5u);
+    EXPECT_EQ(table.DistinctMacs(), 3u);
+    const auto variants = table.Find(MacOf(first));
+    ASSERT_EQ(variants.size(), 3u);
+    EXPECT_EQ(variants[0], &table.Entries()[0]);
+    EXPECT_EQ(variants[1], &table.Entries()[2]);
+    EXPECT_EQ(variants[2], &table.Entries()[4]);
+    for (const BoardEntry* variant : variants) EXPECT_EQ(variant->variants, 3u);
+    EXPECT_EQ(variants[1]->interfaces, (std::vector<std::string>{"eth0", "eth1"}));
+    EXPECT_FALSE(table.Entries()[1].Ambiguous());
+    EXPECT_FALSE(table.Entries()[3].Ambiguous());
+    EXPECT_EQ(table.Find(MacOf(BoardAt(3, "0.0.0.0"))).size(), 1u);
+    EXPECT_TRUE(table.Find(MacOf(BoardAt(4, "0.0.0.0"))).empty());
+}
+
 TEST(BoardTable, KeepLimitCountsTheRestAndOnlyMacIgnoresOthers) {
     BoardTable full(2);
     for (std::uint8_t i = 1; i <= 4; ++i)

@@ -76,6 +76,180 @@ TEST(DeviceJson, StreamedDocumentIsTheWholeDocumentWithInterfacesAndWarnings) {
     }
 }
 
+// The JSON and CSV forms are written field by field, not through the JSON library; the library's
+// own document of the same boards is what they must be, byte for byte, whatever the boards hold.
+struct ExportCase {
+    const char* name;
+    std::vector<BoardEntry> boards;
+};
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+BoardEntry Entry(EnetPacket record, std::vector<std::string> interfaces = {"eth0"},
+                 std::vector<std::string> warnings = {}) {
+    BoardEntry entry;
+    entry.record = record;
+    entry.interfaces = std::move(interfaces);
+    entry.warnings = std::move(warnings);
+    return entry;
+}
+
+// Ten boards whose four texts, together, hold every byte from 0x01 to 0xFF, each text filling
+// its field (no NUL).
+std::vector<BoardEntry> EveryByteInEveryText() {
+    std::vector<BoardEntry> boards;
+    int next = 0;
+    const auto fill = [&next](char* field, std::size_t width) {
+        for (std::size_t i = 0; i < width; ++i) field[i] = static_cast<char>(1 + next++ % 255);
+    };
+    for (std::uint8_t k = 0; k < 10; ++k) {
+        EnetPacket r = FullRecord();
+        r.mac[5] = k;
+        fill(r.serialNumber, ENET_SERIAL_LEN);
+        fill(r.deviceName, ENET_NAME_LEN);
+        fill(r.firmwareVersion, ENET_FW_VERSION_LEN);
+        fill(r.firmwareDate, ENET_FW_DATE_LEN);
+        boards.push_back(Entry(r));
+    }
+    return boards;
+}
+
+std::vector<BoardEntry> ManyBoards(std::size_t count) {
+    std::vector<BoardEntry> boards;
+    for (std::size_t i = 0; i < count; ++i) {
+        EnetPacket r = FullRecord();
+        r.mac[4] = static_cast<std::uint8_t>(i >> 8);
+        r.mac[5] = static_cast<std::uint8_t>(i);
+        boards.push_back(
+            Entry(r, {"eth0"}, {"address 192.168.0.10 is also held by 9 other boards"}));
+    }
+    return boards;
+}
+
+EnetPacket UnknownTypeOutsideTheBaudTable() {
+    EnetPacket r = FullRecord();
+    r.deviceType = 7;
+    r.baudCode = 9;
+    r.dhcp = 0;
+    r.dsw = 0xFF;  // the bits past DSW4 are not switches
+    return r;
+}
+
+nlohmann::ordered_json LibraryDocument(const std::vector<BoardEntry>& boards, bool withSources) {
+    nlohmann::ordered_json doc = {{"devices", nlohmann::ordered_json::array()}};
+    for (const BoardEntry& board : boards) {
+        nlohmann::ordered_json device = DeviceToJson(board.record);
+        if (withSources) {
+            device["interfaces"] = board.interfaces;
+            device["warnings"] = board.warnings;
+        }
+        doc["devices"].push_back(device);
+    }
+    return doc;
+}
+
+class ExportLayout : public ::testing::TestWithParam<ExportCase> {};
+
+// A text that is not UTF-8 (an interface name the system allows) is refused by the library,
+// and so by the stream, as it always was.
+TEST_P(ExportLayout, JsonIsTheLibrarysDocumentByteForByte) {
+    const std::vector<BoardEntry>& boards = GetParam().boards;
+    std::ostringstream out;
+    std::string library;
+    try {
+        library = LibraryDocument(boards, true).dump(2) + "\n";
+    } catch (const nlohmann::json::type_error&) {
+        EXPECT_THROW(WriteJson(out, boards), nlohmann::json::type_error);
+        return;
+    }
+    WriteJson(out, boards);
+    EXPECT_EQ(out.str(), library);
+
+    std::vector<EnetPacket> records;
+    for (const BoardEntry& board : boards) records.push_back(board.record);
+    EXPECT_EQ(FormatJson(records), LibraryDocument(boards, false).dump(2) + "\n")
+        << "the records alone, as a saved list";
+}
+
+TEST_P(ExportLayout, CsvIsTheHeaderThenEachBoardsOwnRow) {
+    const std::vector<BoardEntry>& boards = GetParam().boards;
+    std::ostringstream out;
+    WriteCsv(out, boards);
+    std::ostringstream none;
+    WriteCsv(none, {});
+    std::string expected = none.str();
+    for (const BoardEntry& board : boards) {
+        std::ostringstream one;
+        WriteCsv(one, {board});
+        expected += one.str().substr(none.str().size());
+    }
+    EXPECT_EQ(out.str(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportLayout,
+    ::testing::Values(
+        ExportCase{"NoBoard", {}}, ExportCase{"OneBoard", {Entry(FullRecord())}},
+        ExportCase{"EveryByteInEveryText", EveryByteInEveryText()},
+        ExportCase{"UnknownTypeOutsideTheBaudTable", {Entry(UnknownTypeOutsideTheBaudTable())}},
+        ExportCase{"NoInterfaceNoWarning", {Entry(FullRecord(), {}, {})}},
+        ExportCase{"InterfacesAndWarningsToEscape",
+                   {Entry(FullRecord(), {"eth0", "", "wl\xC3\xA4n0", "q\"b\\"},
+                          {"tab\t nl\n cr\r ctl\x01\x1F del\x7F", "quote \" back \\ /",
+                           "emoji \xF0\x9F\x98\x80 and \xE2\x82\xAC"})}},
+        ExportCase{"OverlongInterfaceName",
+                   {Entry(FullRecord(), {"ok"}), Entry(FullRecord(), {"over\xC0\xAFlong"})}},
+        ExportCase{"OverlongThreeBytesInAWarning",
+                   {Entry(FullRecord(), {"eth0"}, {"slash \xE0\x80\xAF"})}},
+        ExportCase{"InterfaceNamePastU10FFFF", {Entry(FullRecord(), {"far\xF4\x90\x80\x80"})}},
+        ExportCase{"LoneContinuationInAWarning", {Entry(FullRecord(), {"eth0"}, {"lone \x80"})}},
+        ExportCase{"SurrogateInAWarning", {Entry(FullRecord(), {"eth0"}, {"half \xED\xA0\x80"})}},
+        ExportCase{"CutSequenceInAWarning", {Entry(FullRecord(), {"eth0"}, {"cut \xE2\x82"})}},
+        ExportCase{"Utf8AtItsLimits",
+                   {Entry(FullRecord(), {"\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xED\x9F\xBF"},
+                          {"\xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"})}},
+        // Past one piece of output: the pieces join into one document.
+        ExportCase{"MoreBoardsThanOneWriteHolds", ManyBoards(500)}),
+    [](const auto& info) { return info.param.name; });
+
+// The CSV form's cells, for boards whose texts need quoting, escaping or are empty; the lines as
+// spreadsheets and the plan reader have always read them.
+TEST(DeviceCsv, CellsQuotedEscapedAndEmptyWhereTheyMustBe) {
+    struct Row {
+        const char* name;
+        BoardEntry board;
+        const char* cells;    // the record's cells, as a saved list has them
+        const char* sources;  // then a scan's interfaces and warnings
+    };
+    const EnetPacket awkward =
+        Board{.serialNumber = "S\"N,1\\", .firmwareVersion = "1.0", .deviceName = "a\tb\xE9"}
+            .Record();
+    EnetPacket quiet = UnknownTypeOutsideTheBaudTable();
+    quiet.dhcp = 1;
+    std::memset(quiet.deviceName, 0, ENET_NAME_LEN);
+    const Row rows[] = {
+        {"QuotesCommasControlBytesLatin1",
+         Entry(awkward, {"eth0", "wl,1"}, {"w1, with a comma", "w2"}),
+         "00-0A-1B-2C-3D-4E,201,ZAQENET,\"S\"\"N,1\\\\\",a\\x09b\xC3\xA9,192.168.0.10,"
+         "255.255.255.0,192.168.0.1,false,1.0,2024-05-17,On;Off;On;Off,10001,3,9600",
+         ",\"eth0;wl,1\",\"w1, with a comma;w2\""},
+        {"UnknownTypeNullBaudEmptyNameNoSources", Entry(quiet, {}, {}),
+         "00-0A-1B-2C-3D-4E,7,Unknown,ZQ00012345,,192.168.0.10,255.255.255.0,192.168.0.1,true,"
+         "1.2.3,2024-05-17,On;On;On;On,10001,9,",
+         ",,"},
+    };
+    const std::string header =
+        "mac,device_type,label,serial_number,device_name,ip_address,subnet_mask,gateway,dhcp,"
+        "firmware_version,firmware_date,dsw,tcp_port,baud_code,baud";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ostringstream out;
+        WriteCsv(out, {row.board});
+        EXPECT_EQ(out.str(),
+                  header + ",interfaces,warnings\r\n" + row.cells + row.sources + "\r\n");
+        EXPECT_EQ(FormatCsv({row.board.record}), header + "\r\n" + row.cells + "\r\n");
+    }
+}
+
 TEST(DeviceJson, LabelAndBaudForEachKindOfCode) {
     EnetPacket r = FullRecord();
     r.deviceType = 7;
