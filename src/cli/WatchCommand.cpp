@@ -155,6 +155,8 @@ int WatchCommand::Run(CliEnvironment& env) {
             for (const std::string& line : recent) env.out << line << '\n';
             env.out << std::flush;
         }
+        // Nobody reads what follows once a write failed: stop, and let the caller say why.
+        if (!env.out) break;
     }
     env.err << "watch: " << counts.scans << (counts.scans == 1 ? " scan, " : " scans, ")
             << watch.Present() << " boards present; " << counts.appeared << " appeared, "

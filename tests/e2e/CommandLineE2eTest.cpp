@@ -105,8 +105,9 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAWriteErrorAndStatus2) {
         {"info", mac, "--timeout", "1"},
         {"info", mac, "--timeout", "1", "--format", "json"},
         {"configure", mac, "--timeout", "1", "--port", "4100"},
-        // Its lines are written while its socket is open.
-        {"watch", "--interval", "1", "--scans", "2"},
+        // Its lines are written while its socket is open; with no end of its own it must stop
+        // at the first write that fails.
+        {"watch", "--interval", "1"},
     };
     const struct {
         const char* name;

@@ -123,7 +123,8 @@ TEST(Plans, AnIgnoringBoardIsUnconfirmedAMissingOneNotFoundAConflictSendsNothing
 std::string BoardsFile(const std::vector<std::pair<std::string, std::string>>& macAndAddress) {
     nlohmann::json devices = nlohmann::json::array();
     for (const auto& [mac, address] : macAndAddress) {
-        devices.push_back({{"mac", mac}, {"serial_number", "W" + mac.substr(15)},
+        const std::string serial = std::string("W").append(mac, 15);
+        devices.push_back({{"mac", mac}, {"serial_number", serial},
                            {"device_name", "Watched"}, {"ip_address", address}});
     }
     return nlohmann::json{{"devices", devices}}.dump();

@@ -200,8 +200,10 @@ std::string CsvText(const nlohmann::json& value) {
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
     if (value.is_array()) {
         std::string text;
-        for (const auto& on : value)
-            text += (text.empty() ? "" : ";") + std::string(on ? "On" : "Off");
+        for (const auto& on : value) {
+            if (!text.empty()) text += ';';
+            text += on ? "On" : "Off";
+        }
         return text;
     }
     return value.dump();
