@@ -53,44 +53,62 @@ int LogLineDelegate::LineWidth(const QString& text, const QFont& font) const {
 }
 
 const std::array<qreal, 256>& LogLineDelegate::Advances(const QFont& font) const {
-    const QString key = font.key();
-    if (key != m_advancesFont) {
+    // Compared as fonts, not by their key: the key is a string built anew on every call.
+    if (!m_advancesValid || font != m_advancesFont) {
         const QFontMetricsF metrics(font);
         for (int c = 0; c < 256; ++c) m_advances[c] = metrics.horizontalAdvance(QChar(c));
-        m_advancesFont = key;
+        m_advancesFont = font;
+        m_advancesValid = true;
     }
     return m_advances;
 }
 
-bool LogLineDelegate::SurelyFits(const QString& text, const QFont& font, int pixels) const {
-    // Kerning may move a field by a fraction of a pixel either way.
-    constexpr qreal SLACK = 1.0;
+std::optional<LogLineDelegate::LastField> LogLineDelegate::Estimate(const QString& text,
+                                                                    const QFont& font) const {
     const std::array<qreal, 256>& advances = Advances(font);
-    qreal x = 0;
+    LastField last;
     qreal field = 0;  // the widest the current field can draw
     bool empty = true;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c != u'\t') {
-            if (c.unicode() > 0xFF) return false;
+            if (c.unicode() > 0xFF) return std::nullopt;
             field += advances[c.unicode()];
             empty = false;
             continue;
         }
         // A tab takes the text to the first stop after the field's end; that stop must be the
         // same wherever within the slack the end falls.
-        const qreal low = empty ? x : x + field - SLACK;
-        const qreal high = empty ? x : x + field + SLACK;
+        const qreal low = empty ? last.start : last.start + field - SLACK;
+        const qreal high = empty ? last.start : last.start + field + SLACK;
         const auto after = [this](qreal at) {
             return std::find_if(m_tabStops.begin(), m_tabStops.end(),
                                 [at](int stop) { return stop > at; });
         };
         const auto next = after(high);
-        if (next == m_tabStops.end() || after(low) != next) return false;
-        x = *next;
+        if (next == m_tabStops.end() || after(low) != next) return std::nullopt;
+        last.start = *next;
+        last.from = i + 1;
         field = 0;
         empty = true;
     }
-    return x + field + SLACK <= pixels;
+    last.advance = field;
+    return last;
+}
+
+bool LogLineDelegate::SurelyFits(const QString& text, const QFont& font, int pixels) const {
+    const std::optional<LastField> last = Estimate(text, font);
+    return last && last->start + last->advance + SLACK <= pixels;
+}
+
+int LogLineDelegate::QuickLineWidth(const QString& text, const QFont& font) const {
+    // With every stop certain, the line ends where its last field does: the tabs part the text
+    // into runs shaped apart, so that field's width, its last glyph's overhang included, is its
+    // own.
+    const std::optional<LastField> last = Estimate(text, font);
+    if (!last) return LineWidth(text, font);
+    const SingleLine alone(text.mid(last->from), font, LineOption());
+    return static_cast<int>(std::ceil(last->start + alone.Width()));
 }
 
 QList<int> LogLineDelegate::FieldStarts(const QString& text, const QFont& font) const {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QString>
-#include <array>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+#include <array>
+#include <optional>
 
 namespace quorvane {
 
@@ -29,8 +31,11 @@ public:
     int LineWidth(const QString& text, const QFont& font) const;
     // Whether the line surely draws no wider than pixels, judged from the advances of its
     // characters and the tab stops without laying it out: most lines of a long scan are no
-    // wider than the widest before them, and only the others need LineWidth. False when unsure.
+    // wider than the widest before them, and only the others are measured. False when unsure.
     bool SurelyFits(const QString& text, const QFont& font, int pixels) const;
+    // The same as LineWidth, laying out only the last field where the tab stops of the line
+    // are certain (as SurelyFits judges them), and the whole line where they are not.
+    int QuickLineWidth(const QString& text, const QFont& font) const;
     // Where each tab-separated field of the line starts, from the start of the text.
     QList<int> FieldStarts(const QString& text, const QFont& font) const;
 
@@ -43,6 +48,20 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // Kerning may move a field by a fraction of a pixel either way.
+    static constexpr qreal SLACK = 1.0;
+
+    // Where the last tab-separated field starts (a tab stop, or 0), judged without laying the
+    // line out, the sum of its characters' advances and its index in the text.
+    struct LastField {
+        qreal start = 0;
+        qreal advance = 0;
+        qsizetype from = 0;
+    };
+    // Nothing when a stop is uncertain: a field ends within SLACK of one or past the last, or
+    // a character lies beyond Latin-1.
+    std::optional<LastField> Estimate(const QString& text, const QFont& font) const;
+
     QTextOption LineOption() const;
 
     // The advance of each Latin-1 character in font, measured once per font.
@@ -50,7 +69,8 @@ private:
 
     QList<int> m_tabStops;
     int m_lineWidth = 0;
-    mutable QString m_advancesFont;
+    mutable QFont m_advancesFont;
+    mutable bool m_advancesValid = false;
     mutable std::array<qreal, 256> m_advances{};
 };
 

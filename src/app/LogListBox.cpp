@@ -33,6 +33,9 @@ void LogListBox::SetMaxExtent(int pixels) {
 
 void LogListBox::Cover(const QString& text, int& widest) const {
     if (m_delegate->SurelyFits(text, font(), widest)) return;
+    // Where kerning takes a field back across a stop the quick width errs wide: a line that
+    // would widen the range is laid out whole. Few lines do, however long the scan.
+    if (m_delegate->QuickLineWidth(text, font()) <= widest) return;
     widest = std::max(widest, m_delegate->LineWidth(text, font()));
 }
 

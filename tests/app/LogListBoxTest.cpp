@@ -21,6 +21,10 @@ private slots:
     void horizontalRangeCoversTheWidestDrawnLine();
     void lineJudgedToFitNeverDrawsWider_data();
     void lineJudgedToFitNeverDrawsWider();
+    void quickWidthIsTheDrawnWidth_data();
+    void quickWidthIsTheDrawnWidth();
+    void rangeIsTheWidestDrawnLine_data();
+    void rangeIsTheWidestDrawnLine();
     void batchIsOneInsertionWithTheLastSelected();
 };
 
@@ -149,6 +153,70 @@ void TestLogListBox::lineJudgedToFitNeverDrawsWider() {
     const int width = delegate.LineWidth(line, font);
     QVERIFY(!delegate.SurelyFits(line, font, width - 1));
     QCOMPARE(delegate.SurelyFits(line, font, width + 2), judged);
+}
+
+void TestLogListBox::quickWidthIsTheDrawnWidth_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("device line") << "ZAQENET   \t\tZQ24000017\t00-50-C2-3A-7F-01\tBoiler";
+    // The last glyph reaches past its advance; a ligature has its own.
+    QTest::newRow("overhang at the end") << "ZAQENET   \t\tZQ1\t00-50-C2-3A-7F-01\tChief of staff";
+    QTest::newRow("kerned pairs") << "ZAQENET   \t\tAVAVAV\t00-50-C2-3A-7F-01\tWAVY AVATAR To";
+    QTest::newRow("leading space") << "ZAQENET   \t\tZQ1\t00-50-C2-3A-7F-01\t  Pump";
+    QTest::newRow("Latin-1 letters")
+        << QStringLiteral("ZAQENET   \t\tZQ1\tMAC\tK\u00fchlraum S\u00fcd");
+    QTest::newRow("no tabs") << "sendto() error = Network is unreachable";
+    QTest::newRow("trailing spaces") << "ZAQENET   \t\tZQ1\t00-50-C2-3A-7F-01\tBoiler   ";
+    QTest::newRow("empty last field") << "ZAQENET   \t\tZQ1\t00-50-C2-3A-7F-01\t";
+    QTest::newRow("white last field") << "ZAQENET   \t\tZQ1\t00-50-C2-3A-7F-01\t  ";
+    QTest::newRow("past the last stop") << "a\t\t\t\t\t\t\tb";
+    QTest::newRow("beyond Latin-1") << QStringLiteral("ZAQENET   \t\tZQ1\tMAC\t\u20ac");
+}
+
+// The list lays a line out whole only when its quick width is wider than the widest so far:
+// a quick width one pixel short would leave a wider line cut off.
+void TestLogListBox::quickWidthIsTheDrawnWidth() {
+    QFETCH(QString, line);
+    LogLineDelegate delegate;
+    QList<int> stops;
+    for (int units : {1, 45, 90, 140, 205, 230}) stops << DialogUnits::X(units);
+    delegate.SetTabStops(stops);
+    // Another font in between: the advances judged with are the current font's.
+    QFont large = DialogUnits::Font();
+    large.setPixelSize(large.pixelSize() * 3 / 2);
+    for (const QFont& font : {DialogUnits::Font(), large, DialogUnits::Font()}) {
+        QCOMPARE(delegate.QuickLineWidth(line, font), delegate.LineWidth(line, font));
+    }
+}
+
+void TestLogListBox::rangeIsTheWidestDrawnLine_data() {
+    QTest::addColumn<int>("pixels");  // the list's font size
+    QTest::addColumn<QStringList>("lines");
+    const QString device = "ZAQENET   \t\tZQ24000017\t00-50-C2-3A-7F-01\tBoiler %1";
+    QStringList same;
+    for (int i = 10; i < 40; ++i) same << device.arg(i);
+    QTest::newRow("lines as wide as the widest") << DialogUnits::FONT_PIXELS << same;
+    QTest::newRow("a wider one last")
+        << DialogUnits::FONT_PIXELS << (same << device.arg("and more"));
+    // Its first field, judged by the characters' advances, ends past the second stop; kerned,
+    // it ends before it.
+    QTest::newRow("kerned back across a stop")
+        << 11 << QStringList{QStringLiteral("\u00c5.f,VTTwVTA\t")};
+}
+
+void TestLogListBox::rangeIsTheWidestDrawnLine() {
+    QFETCH(int, pixels);
+    QFETCH(QStringList, lines);
+    LogListBox log;
+    QFont font = DialogUnits::Font();
+    font.setPixelSize(pixels);
+    log.setFont(font);
+    log.SetTabStops({1, 45, 90, 140, 205, 230});
+    std::vector<LogLine> batch;
+    for (const QString& line : lines) batch.push_back({line, std::nullopt});
+    log.AddLines(std::move(batch));
+    int widest = 0;
+    for (int row = 0; row < log.Count(); ++row) widest = std::max(widest, log.LineWidth(row));
+    QCOMPARE(log.MaxExtent(), widest);
 }
 
 void TestLogListBox::batchIsOneInsertionWithTheLastSelected() {
