@@ -2,6 +2,7 @@
 #include "app/ScanWorker.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <iterator>
 
 namespace quorvane {
@@ -34,6 +35,7 @@ ScanWorker::ScanWorker(ScanToolsFactory factory, ScanOptions options, DeliveryPa
     : QObject(parent), m_factory(std::move(factory)), m_options(options), m_pacing(pacing) {
     if (m_pacing.clock == nullptr) m_pacing.clock = &m_steadyClock;
     if (m_pacing.batchLines == 0) m_pacing.batchLines = 1;
+    m_batchLines = m_pacing.batchLines;
 }
 
 ScanWorker::~ScanWorker() { Stop(); }
@@ -128,12 +130,14 @@ void ScanWorker::DeliverNext() {
         case Report::Kind::Device: {
             std::vector<FoundDevice> batch;
             batch.push_back(std::move(report.device));
-            while (batch.size() < m_pacing.batchLines && !m_pending.empty() &&
+            while (batch.size() < m_batchLines && !m_pending.empty() &&
                    m_pending.front().kind == Report::Kind::Device) {
                 batch.push_back(std::move(m_pending.front().device));
                 m_pending.pop_front();
             }
+            const TimePoint before = m_pacing.clock->Now();
             emit DevicesFound(batch);
+            FitBatchToBudget(batch.size(), m_pacing.clock->Now() - before);
             break;
         }
         case Report::Kind::Finished:
@@ -142,6 +146,17 @@ void ScanWorker::DeliverNext() {
             emit Finished(report.result);
             break;
     }
+}
+
+void ScanWorker::FitBatchToBudget(std::size_t lines, TimePoint::duration took) {
+    if (took <= TimePoint::duration::zero()) {
+        m_batchLines = m_pacing.batchLines;
+        return;
+    }
+    const double fit = double(lines) * std::chrono::duration<double>(m_pacing.budget).count() /
+                       std::chrono::duration<double>(took).count();
+    m_batchLines = fit >= double(m_pacing.batchLines) ? m_pacing.batchLines
+                                                      : std::max<std::size_t>(1, std::size_t(fit));
 }
 
 }  // namespace quorvane

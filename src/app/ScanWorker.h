@@ -27,10 +27,12 @@ using ScanToolsFactory = std::function<ScanTools()>;
 // How the worker's reports reach the owner's thread: in batches of at most batchLines devices,
 // and for at most budget of the owner's time per delivery (measured on clock; the steady clock
 // when null), after which the rest waits for the next turn of the event loop, so that input is
-// handled in between.
+// handled in between. A batch holds no more lines than the owner took in one budget at the pace
+// of the batch before, so that a slow owner does not overrun the budget by a whole batch.
 struct DeliveryPacing {
     Clock* clock = nullptr;  // outlives the worker
-    Duration budget{10};
+    // Two deliveries may run back to back before a timer's turn, a repaint between them.
+    Duration budget{5};
     std::size_t batchLines = 2048;
 };
 
@@ -92,12 +94,15 @@ private:
     void Wake();
     // Emits the next report, or the next run of device reports as one batch.
     void DeliverNext();
+    // Sizes the next batch from what the owner took for this one.
+    void FitBatchToBudget(std::size_t lines, TimePoint::duration took);
 
     ScanToolsFactory m_factory;
     ScanOptions m_options;
     DeliveryPacing m_pacing;
     SteadyClock m_steadyClock;
     bool m_running = false;
+    std::size_t m_batchLines = 0;  // the next batch's limit; the owner's thread only
 
     std::mutex m_mutex;
     std::vector<Report> m_mailbox;  // guarded by m_mutex

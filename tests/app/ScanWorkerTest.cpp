@@ -40,6 +40,7 @@ class TestScanWorker : public QObject {
 
 private slots:
     void deliveriesAreBoundedBatchesWithInputBetween();
+    void batchesFollowTheOwnersPacePerLine();
 };
 
 // Each reply crossed threads on its own, and the whole mailbox was emptied in one event, so no
@@ -99,6 +100,52 @@ void TestScanWorker::deliveriesAreBoundedBatchesWithInputBetween() {
         QCOMPARE(batches[i].wake, static_cast<int>(i / 3) + 1);
     }
     QCOMPARE(inputAt, 3);  // after the first delivery, before the second
+}
+
+// Batches had a fixed size: an owner that took long per line overran its budget by a whole
+// batch, and input waited that long.
+void TestScanWorker::batchesFollowTheOwnersPacePerLine() {
+    static constexpr int LINES = 2000;
+    static constexpr std::size_t SLOW_UNTIL = 1100;  // 1 ms a line up to this line, then none
+    FakeScanTools tools;
+    std::atomic<bool> allReceived{false};
+    tools.script = [&](FakeTransport& t) {
+        for (int i = 0; i < LINES; ++i) t.AddReply(Duration{1 + i / 100}, BoardNumber(i));
+        t.onReceive = [&t, &allReceived](int) {
+            std::size_t taken = 0;
+            for (std::size_t n : t.batches) taken += n;
+            if (taken == std::size_t{LINES}) allReceived = true;
+        };
+    };
+    FakeClock uiClock;
+    ScanOptions options;
+    options.window = Duration{500};
+    ScanWorker worker(tools.Factory(), options, DeliveryPacing{&uiClock, Duration{10}, BATCH});
+    std::vector<std::size_t> sizes;
+    std::vector<int> order;
+    connect(&worker, &ScanWorker::DevicesFound, this, [&](const std::vector<FoundDevice>& found) {
+        sizes.push_back(found.size());
+        if (order.size() < SLOW_UNTIL) uiClock.Advance(Duration{1} * found.size());
+        for (const FoundDevice& d : found) order.push_back(d.record.mac[4] << 8 | d.record.mac[5]);
+    });
+    bool finished = false;
+    connect(&worker, &ScanWorker::Finished, this, [&] { finished = true; });
+
+    QVERIFY(worker.Start());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!allReceived && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    QVERIFY(allReceived);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+
+    std::vector<int> expected(LINES);
+    for (int i = 0; i < LINES; ++i) expected[static_cast<std::size_t>(i)] = i;
+    QCOMPARE(order, expected);
+    // The first batch is full; at 1 ms a line the 10-ms budget holds ten, until a batch costs
+    // nothing and the rest comes as one.
+    std::vector<std::size_t> paced{BATCH};
+    paced.insert(paced.end(), 11, 10);
+    paced.push_back(LINES - BATCH - 110);
+    QCOMPARE(sizes, paced);
 }
 
 QTEST_MAIN(TestScanWorker)
