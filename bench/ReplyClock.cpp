@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // quorvane-reply-clock: runs a command and reports how long after the N-th distinct board's reply
-// (on the loopback link, by the kernel's receive time stamp) the command ended; prints one
-// JSON line on stderr. Watches only; the command sends. Runs only inside the network lab (bench/run-bench).
+// (on the loopback link, by the kernel's receive time stamp) the command ended, and the stamps
+// of that reply and of the last one (CLOCK_REALTIME ns); prints one JSON line on stderr. Watches
+// only; the command sends. Runs only inside the network lab (bench/run-bench).
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -71,7 +72,8 @@ public:
     }
 
     std::size_t replies = 0;
-    long long nthAt = 0;  // CLOCK_REALTIME ns; 0 until the nth board answered
+    long long nthAt = 0;   // CLOCK_REALTIME ns; 0 until the nth board answered
+    long long lastAt = 0;  // the latest reply's, whichever board sent it; 0 before the first
 
 private:
     void Inspect(mmsghdr& header, const sockaddr_ll& link, const std::uint8_t* frame) {
@@ -91,18 +93,24 @@ private:
             return;
         }
         ++replies;
+        lastAt = Stamp(header);
         const std::uint8_t* mac = frame + udp + sizeof(udphdr) + 8;
         std::uint64_t key = 0;
         for (int i = 0; i < 6; ++i) key = key << 8 | mac[i];
         if (!m_macs.insert(key).second || m_macs.size() != m_nth) return;
+        nthAt = lastAt;
+    }
+
+    // The kernel's receive time stamp, or now when it gave none.
+    static long long Stamp(mmsghdr& header) {
         for (cmsghdr* c = CMSG_FIRSTHDR(&header.msg_hdr); c; c = CMSG_NXTHDR(&header.msg_hdr, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
                 timespec t{};
                 std::memcpy(&t, CMSG_DATA(c), sizeof t);
-                nthAt = Nanoseconds(t);
+                return Nanoseconds(t);
             }
         }
-        if (nthAt == 0) nthAt = RealtimeNow();
+        return RealtimeNow();
     }
 
     int m_fd;
@@ -173,10 +181,12 @@ int main(int argc, char** argv) {
     ::getsockopt(fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length);
     ::close(fd);
     // On stderr, so that the command's own output can go elsewhere.
-    std::fprintf(stderr, "{\"exit\":%d,\"replies_seen\":%zu,\"watcher_dropped\":%u,\"start_to_end_ms\":%.1f,"
-                "\"nth_reply_to_end_ms\":%.2f}\n",
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1, watcher.replies, stats.tp_drops,
-                double(ended - started) / 1e6,
-                watcher.nthAt ? double(ended - watcher.nthAt) / 1e6 : -1.0);
+    std::fprintf(
+        stderr,
+        "{\"exit\":%d,\"replies_seen\":%zu,\"watcher_dropped\":%u,\"start_to_end_ms\":%.1f,"
+        "\"nth_reply_to_end_ms\":%.2f,\"nth_reply_at_ns\":%lld,\"last_reply_at_ns\":%lld}\n",
+        WIFEXITED(status) ? WEXITSTATUS(status) : -1, watcher.replies, stats.tp_drops,
+        double(ended - started) / 1e6, watcher.nthAt ? double(ended - watcher.nthAt) / 1e6 : -1.0,
+        watcher.nthAt, watcher.lastAt);
     return 0;
 }
