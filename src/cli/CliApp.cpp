@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliApp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -29,7 +30,9 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> reversed = cmdline::EmptyValuesApart(app, typed);
+        std::reverse(reversed.begin(), reversed.end());
+        app.parse(std::move(reversed));
     } catch (const CLI::Success& e) {
         return app.exit(e, env.out, env.err);
     } catch (const CLI::ParseError& e) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cmdline/CommandLine.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cmdline/HelpFormatter.h"
@@ -55,6 +56,18 @@ std::string Unexpected(const CLI::App& app, const CLI::App& holder,
     return "unexpected argument '" + item + "'";
 }
 
+// Whether app or one of its subcommands has the long option name and it needs a value.
+bool TakesValue(const CLI::App& app, const std::string& name) {
+    if (const CLI::Option* option = app.get_option_no_throw(name)) {
+        if (std::min(option->get_type_size_min(), option->get_items_expected_min()) > 0)
+            return true;
+    }
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (TakesValue(*sub, name)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void SetUpCommandLine(CLI::App& app) {
@@ -94,6 +107,36 @@ std::string HelpHint(const CLI::App& app) {
         command += " " + sub->get_name();
     }
     return "Run '" + command + " --help' for the options.";
+}
+
+std::vector<std::string> EmptyValuesApart(const CLI::App& app,
+                                          const std::vector<std::string>& args) {
+    std::vector<std::string> apart;
+    bool isValue = false;  // the argument is the value of the option before it
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& argument = args[i];
+        if (isValue) {
+            isValue = false;
+            apart.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            apart.insert(apart.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        const std::size_t equals = argument.find('=');
+        const bool isLong = argument.size() > 2 && argument.compare(0, 2, "--") == 0;
+        const bool isShort = argument.size() == 2 && argument[0] == '-' && argument[1] != '-';
+        if (isLong && equals + 1 == argument.size() &&
+            TakesValue(app, argument.substr(0, equals))) {
+            apart.push_back(argument.substr(0, equals));
+            apart.emplace_back();
+            continue;
+        }
+        isValue = ((isLong && equals == std::string::npos) || isShort) && TakesValue(app, argument);
+        apart.push_back(argument);
+    }
+    return apart;
 }
 
 }  // namespace quorvane::cmdline

@@ -21,4 +21,11 @@ std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& error,
 // "Run 'PROGRAM [SUBCOMMAND] --help' for the options.", naming the subcommand the line chose.
 std::string HelpHint(const CLI::App& app);
 
+// The arguments with each "--option=" of an option that takes a value (in app or any of its
+// subcommands) given as "--option" and an empty argument: the parser reads nothing after the
+// '=' as no value and would take the next argument for it, even another option. Call once
+// every option is added; flags, unknown words, values and what follows "--" are left as typed.
+std::vector<std::string> EmptyValuesApart(const CLI::App& app,
+                                          const std::vector<std::string>& args);
+
 }  // namespace quorvane::cmdline

@@ -24,6 +24,10 @@ void SetText(const nlohmann::json& device, const char* key, char* field, std::si
     if (!Utf8ToLatin1(device[key].get<std::string>(), latin1)) {
         throw std::invalid_argument(std::string(key) + ": not ISO-8859-1 text");
     }
+    // A board's text ends at its first NUL: whatever follows one could never be read back.
+    if (latin1.find('\0') != std::string::npos) {
+        throw std::invalid_argument(std::string(key) + ": holds a NUL character");
+    }
     if (latin1.size() > width) {
         throw std::invalid_argument(std::string(key) + ": longer than " + std::to_string(width) +
                                     " characters");

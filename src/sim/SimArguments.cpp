@@ -189,7 +189,8 @@ SimArgumentsResult ParseSimArguments(const std::vector<std::string>& args,
     Describe(app, raw);
     SimArgumentsResult result;
     try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        std::vector<std::string> reversed = cmdline::EmptyValuesApart(app, args);
+        std::reverse(reversed.begin(), reversed.end());
         app.parse(std::move(reversed));
         result.config = Convert(raw, environment);
     } catch (const CLI::CallForHelp&) {

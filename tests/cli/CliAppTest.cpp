@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"configure", "00-0A-1B-2C-3D-4E", "--port", "1", "--broadcast", "10.0.0.255",
                  "--broadcast", "10.1"},
                 "--broadcast"},
+        // Nothing after the '=' is an empty value, not a call for the next argument.
+        BadArgs{"EmptyFormatBeforeAWord", {"scan", "--format=", "json"}, "--format"},
+        BadArgs{"EmptyTimeoutBeforeAnOption", {"scan", "--timeout=", "--format=json"}, "--timeout"},
         BadArgs{"UnknownOption", {"scan", "--bogus"}, "--bogus"}),
     [](const auto& info) { return info.param.name; });
 

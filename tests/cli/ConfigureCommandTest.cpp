@@ -176,6 +176,17 @@ TEST(CliConfigure, NoVerifySendsAndDoesNotRescan) {
     EXPECT_NE(run.out.str().find("not verified"), std::string::npos);
 }
 
+// "--name=" with nothing after it is the empty name. The parser took the next argument for the
+// name instead: --no-verify went out as the board's name and the command was checked after all.
+TEST(CliConfigure, AnEmptyNameAfterTheEqualsSignLeavesTheNextArgumentItsOwnMeaning) {
+    ConfigureRun run;
+    EXPECT_EQ(run({"configure", kMac, "--name=", "--no-verify"}), 0) << run.err.str();
+    ASSERT_EQ(run.made.size(), 2u) << "--no-verify holds: no rescan";
+    EXPECT_EQ(SliceText(run.made[1]->sent.at(0), 57, 57 + ENET_NAME_LEN - 1),
+              std::string(ENET_NAME_LEN, '\0'))
+        << "the name sent is empty";
+}
+
 TEST(CliConfigure, AFailedSendStillRescansAndIsNotConfirmed) {
     ConfigureRun run;
     run.afterMake = [](std::size_t n, FakeTransport& t) {

@@ -159,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"UnknownOption", {"--colour", "red"}, "unknown option '--colour'"},
         BadRow{"FlagWithAValue", {"-v=3"}, "'-v=3': -v takes no value"},
         BadRow{"StrayWord", {"--count", "2", "boards"}, "unexpected argument 'boards'"},
-        BadRow{"MissingValue", {"--count"}, "--count needs a value"}),
+        BadRow{"MissingValue", {"--count"}, "--count needs a value"},
+        // Nothing after the '=' is an empty value: the next argument is not taken for it.
+        BadRow{"EmptyCountBeforeANumber", {"--count=", "5"}, "unexpected argument '5'"},
+        BadRow{"EmptyBindBeforeAnAddress", {"--bind=", "127.0.0.2"}, "'127.0.0.2'"},
+        BadRow{"EmptySeedBeforeAFlag", {"--seed=", "--malformed"}, "--seed :"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimArguments, HelpExitsZeroWithTheOptions) {
