@@ -58,7 +58,9 @@ ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbos
         // at tens of thousands of boards is when the command needs the most memory.
         const std::shared_ptr<UdpTransport> transport = env.makeTransport();
         CollectingEvents events(log.Writer(), progress, verbose, outcome.table);
-        DiscoveryScan scan(*transport, env.clock, events, options);
+        ScanOptions scanOptions = options;
+        scanOptions.lookingFor = onlyMac;
+        DiscoveryScan scan(*transport, env.clock, events, std::move(scanOptions));
         if (stopper) stopper->Attach(&scan);
         outcome.result = scan.RunDiscovery();
         if (stopper) stopper->Attach(nullptr);

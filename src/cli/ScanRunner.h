@@ -37,7 +37,7 @@ struct ScanOutcome {
 // Runs one discovery scan for a command: its log lines go to stderr (every level with verbose,
 // else errors only: device lines are the command's own output), its progress to a terminal.
 // stopper, when given, may end it early from another thread. With onlyMac the table keeps just
-// that board's replies, however many others answer.
+// that board's replies, however many others answer, and the stop rules wait for it alone.
 ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbose,
                     ScanStopper* stopper = nullptr, std::optional<MacAddress> onlyMac = {});
 

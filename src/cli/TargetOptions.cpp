@@ -97,12 +97,13 @@ void TargetOptions::AddTo(CLI::App& command) {
     command
         .add_option("--expect", expect,
                     "Stop as soon as this many boards have answered; fewer by the time-out "
-                    "is exit status 1")
+                    "is exit status 1 (info, configure: 1, once the board answered)")
         ->type_name("N")
         ->check(DecimalValidator(1, 1'000'000));
     command
         .add_option("--quiet", quiet,
-                    "Stop once this many seconds pass without a new board, after the first")
+                    "Stop once this many seconds pass without a new board, after the first "
+                    "(info, configure: after the board answered)")
         ->type_name("SECONDS")
         ->check(SecondsValidator());
     command.add_flag("-v,--verbose", verbose, "Print the log lines of every level on stderr");

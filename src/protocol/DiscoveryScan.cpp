@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "protocol/ErrorText.h"
@@ -152,7 +153,9 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
                     InterfaceName(datagram.interfaceIndex)};
     reply.kept = result.devicesKept < m_options.maxDevices;
     ++(reply.kept ? result.devicesKept : result.devicesNotKept);
-    if (m_macs.insert(MacKey(reply.record.mac)).second) m_lastNewBoard = now;
+    const bool counted = !m_options.lookingFor ||
+                         std::memcmp(m_options.lookingFor->data(), reply.record.mac, 6) == 0;
+    if (counted && m_macs.insert(MacKey(reply.record.mac)).second) m_lastNewBoard = now;
     m_events.OnReply(reply);
 }
 

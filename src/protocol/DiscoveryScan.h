@@ -70,6 +70,10 @@ struct ScanOptions {
     std::size_t expect = 0;
     // Stop once this long passed without a new board, after the first answered; off when unset.
     std::optional<Duration> quiet{};
+    // A lookup of one board (info, configure): the stop rules count this MAC alone, so expect 1
+    // ends the scan once it answered and quiet runs from its first reply; other boards' replies
+    // neither end the scan nor keep it going. Every reply is still reported.
+    std::optional<MacAddress> lookingFor{};
     std::size_t batchSize = 512;  // datagrams read per wake
 };
 
@@ -79,7 +83,7 @@ struct ScanResult {
     int status = 0;
     std::size_t devicesKept = 0;
     std::size_t devicesNotKept = 0;
-    std::size_t distinctBoards = 0;
+    std::size_t distinctBoards = 0;  // MACs the stop rules counted (see lookingFor)
     std::size_t requestsSent = 0;
     std::size_t requestsFailed = 0;
     std::uint32_t droppedBySystem = 0;  // replies the kernel dropped, receive buffer full

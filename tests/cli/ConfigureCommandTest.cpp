@@ -208,6 +208,78 @@ TEST(CliConfigure, ASocketThatCannotBeSetUpForTheCommandIsStatus2) {
     EXPECT_NE(run.err.str().find("setsockopt() error = 'Permission denied'?"), std::string::npos);
 }
 
+// How long the scan that finds the board listens, and what it sees. The boards answer at 10 ms
+// (another MAC) and 11 ms (the board); a clone, another board answering with the board's MAC, at
+// the time given. A board that obeys shows its new port on the first rescan (250 ms).
+struct FindCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::optional<Duration> cloneAt;
+    int status;
+    Duration elapsed;  // from the first request to the end
+};
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigureFind : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(ConfigureFind, EndsWhenItsRulesSayAndSeesWhatAnsweredBefore) {
+    const FindCase& c = GetParam();
+    ConfigureRun run;
+    run.afterMake = [&c, &run](std::size_t n, FakeTransport& t) {
+        if (n == 0 && c.cloneAt) {
+            EnetPacket clone = run.replies[1];
+            std::memcpy(clone.deviceName, "Clone", 6);
+            t.AddReply(*c.cloneAt, clone, {IPV4_LOOPBACK, ENET_UDP_PORT}, 2);
+        }
+    };
+    run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+        if (n == 2) Obey(r.made[1]->sent.at(0), r.replies[1]);
+    };
+    std::vector<std::string> args = {"configure", kMac, "--port", "4001"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(run(args), c.status) << run.err.str();
+    EXPECT_EQ(run.clock.Elapsed(), c.elapsed);
+    if (c.status == 5) {
+        EXPECT_EQ(run.made.size(), 1u) << "nothing sent to two boards";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigureFind,
+    ::testing::Values(
+        // The default listens the whole time-out, so that a clone answering late is seen.
+        FindCase{"DefaultListensTheTimeOut", {}, std::nullopt, 0, Duration{5000 + 250}},
+        FindCase{"DefaultSeesALateClone", {}, Duration{4000}, 5, Duration{5000}},
+        // --quiet runs from the board's reply.
+        FindCase{"QuietEndsItThatLongAfterTheBoard",
+                 {"--quiet", "0.3"},
+                 std::nullopt,
+                 0,
+                 Duration{11 + 300 + 250}},
+        FindCase{
+            "QuietSeesACloneInsideIt", {"--quiet", "0.3"}, Duration{200}, 5, Duration{11 + 300}},
+        // Regression: --expect 1 ended the scan at the first reply of any board, which here is
+        // the other board's, and the board was "not found".
+        FindCase{"ExpectOneEndsItAtTheBoardNotAtTheFirstReply",
+                 {"--expect", "1"},
+                 std::nullopt,
+                 0,
+                 Duration{11 + 250}},
+        FindCase{"TimeOutBoundsQuiet",
+                 {"--quiet", "3", "--timeout", "1"},
+                 std::nullopt,
+                 0,
+                 Duration{1000 + 250}}),
+    [](const auto& info) { return info.param.name; });
+
+// info looks its board up by the same rules.
+TEST(CliInfo, ExpectOneEndsTheLookupAtTheBoard) {
+    ConfigureRun run;
+    ASSERT_EQ(run({"info", kMac, "--expect", "1"}), 0) << run.err.str();
+    EXPECT_EQ(run.clock.Elapsed(), Duration{11});
+    EXPECT_NE(run.out.str().find("Device Name:                Line 1\n"), std::string::npos);
+}
+
 TEST(CliInfo, ShowsEveryFieldOfTheBoard) {
     ConfigureRun run;
     ASSERT_EQ(run({"info", kMac}), 0) << run.err.str();

@@ -533,6 +533,50 @@ TEST_F(ScanRulesTest, QuietEndsTheScanOnceNoNewBoardCameForThatLong) {
     EXPECT_EQ(clock2.Elapsed(), 5000ms);
 }
 
+// A lookup of board 2: boards 1, 3 and 4 answer around it, and a clone of it (its MAC, other
+// bytes) at 450 ms. Only board 2 counts for the stop rules; every reply is reported.
+TEST_F(ScanRulesTest, ALookupsStopRulesWaitForItsBoardAlone) {
+    struct Row {
+        const char* name;
+        std::size_t expect;
+        std::optional<Duration> quiet;
+        bool present;  // board 2 answers
+        Duration elapsed;
+        std::size_t reported;
+    };
+    const Row rows[] = {
+        {"ExpectOneAtItsReply", 1, std::nullopt, true, 200ms, 2},
+        // Board 3 at 400 ms neither ends nor prolongs it; the clone at 450 ms is heard.
+        {"QuietFromItsFirstReply", 0, 300ms, true, 500ms, 4},
+        {"NoRuleTheWholeWindow", 0, std::nullopt, true, 5000ms, 5},
+        {"AbsentTheWholeWindow", 1, 300ms, false, 5000ms, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeClock rowClock;
+        FakeTransport network{rowClock};
+        RecordingScanEvents heard;
+        network.AddReply(100ms, BoardReply(1));
+        if (row.present) network.AddReply(200ms, BoardReply(2));
+        network.AddReply(400ms, BoardReply(3));
+        if (row.present) {
+            network.AddReply(450ms,
+                             Board{.mac = testing::MacEndingIn(2), .serialNumber = "CLONE"}.Wire());
+        }
+        network.AddReply(600ms, BoardReply(4));
+        ScanOptions options;
+        options.expect = row.expect;
+        options.quiet = row.quiet;
+        options.lookingFor = testing::MacEndingIn(2);
+        DiscoveryScan scan{network, rowClock, heard, options};
+        const ScanResult result = scan.RunDiscovery();
+        EXPECT_EQ(rowClock.Elapsed(), row.elapsed);
+        EXPECT_EQ(result.stoppedEarly, row.elapsed < 5000ms);
+        EXPECT_EQ(result.distinctBoards, row.present ? 1u : 0u);
+        EXPECT_EQ(heard.replies.size(), row.reported);
+    }
+}
+
 // Regression for lookups by MAC: past the kept bound the replies were not reported at all, so a
 // board answering after 65,536 others was "not found".
 TEST_F(ScanRulesTest, RepliesPastTheKeptBoundAreStillReported) {
