@@ -25,7 +25,7 @@ std::string FormatTable(const std::vector<EnetPacket>& records);
 // --format NAME, with NAME one of choices (table, json, csv); the first is the default.
 void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::string> choices);
 
-// The table, or the export forms of the core (JSON, CSV), streamed board by board.
+// The table, or the export forms of the core (JSON, CSV), streamed a few boards at a time.
 void WriteDevices(std::ostream& out, OutputFormat format, const std::vector<BoardEntry>& boards);
 
 // The interface names joined for a line: "eth0, wlan0".

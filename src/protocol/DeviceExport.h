@@ -26,9 +26,9 @@ std::string FormatCsv(const std::vector<EnetPacket>& devices);
 // A scan's board: DeviceToJson's keys, then interfaces (names, first heard first) and warnings.
 nlohmann::ordered_json BoardToJson(const BoardEntry& board);
 
-// The same forms for a scan's boards, with the interfaces and warnings; written board by board,
-// so that a large scan never holds the whole document. The stream's state tells whether it
-// was written.
+// The same forms for a scan's boards, with the interfaces and warnings; written a few boards at
+// a time (64 KiB), so that a large scan never holds the whole document. The stream's state
+// tells whether it was written.
 void WriteJson(std::ostream& out, const std::vector<BoardEntry>& boards);
 void WriteCsv(std::ostream& out, const std::vector<BoardEntry>& boards);
 
