@@ -153,10 +153,13 @@ void ScanWorker::FitBatchToBudget(std::size_t lines, TimePoint::duration took) {
         m_batchLines = m_pacing.batchLines;
         return;
     }
+    // The owner's work per batch whatever its size (the list's layout, its selection) would
+    // otherwise shrink the batches down to a line each once it alone fills the budget.
+    const std::size_t fewest = std::max<std::size_t>(1, m_pacing.batchLines / 8);
     const double fit = double(lines) * std::chrono::duration<double>(m_pacing.budget).count() /
                        std::chrono::duration<double>(took).count();
     m_batchLines = fit >= double(m_pacing.batchLines) ? m_pacing.batchLines
-                                                      : std::max<std::size_t>(1, std::size_t(fit));
+                                                      : std::max(fewest, std::size_t(fit));
 }
 
 }  // namespace quorvane

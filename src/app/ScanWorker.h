@@ -28,7 +28,8 @@ using ScanToolsFactory = std::function<ScanTools()>;
 // and for at most budget of the owner's time per delivery (measured on clock; the steady clock
 // when null), after which the rest waits for the next turn of the event loop, so that input is
 // handled in between. A batch holds no more lines than the owner took in one budget at the pace
-// of the batch before, so that a slow owner does not overrun the budget by a whole batch.
+// of the batch before, so that a slow owner does not overrun the budget by a whole batch, and
+// no fewer than an eighth of batchLines.
 struct DeliveryPacing {
     Clock* clock = nullptr;  // outlives the worker
     // Two deliveries may run back to back before a timer's turn, a repaint between them.

@@ -25,6 +25,7 @@ public:
 
 constexpr int BOARDS = 10000;
 constexpr std::size_t BATCH = 1000;
+constexpr int PACED_LINES = 3000;
 
 EnetPacket BoardNumber(int i) {
     MacAddress mac = BOARD_MAC;
@@ -40,7 +41,8 @@ class TestScanWorker : public QObject {
 
 private slots:
     void deliveriesAreBoundedBatchesWithInputBetween();
-    void batchesFollowTheOwnersPacePerLine();
+    void batchesFollowTheOwnersPace_data();
+    void batchesFollowTheOwnersPace();
 };
 
 // Each reply crossed threads on its own, and the whole mailbox was emptied in one event, so no
@@ -102,30 +104,49 @@ void TestScanWorker::deliveriesAreBoundedBatchesWithInputBetween() {
     QCOMPARE(inputAt, 3);  // after the first delivery, before the second
 }
 
+void TestScanWorker::batchesFollowTheOwnersPace_data() {
+    QTest::addColumn<int>("linesPerMs");  // the owner's pace while slow; 0: a cost per batch only
+    QTest::addColumn<int>("msPerBatch");
+    QTest::addColumn<int>("slowUntil");  // the line from which batches cost nothing
+    QTest::addColumn<QList<int>>("sizes");
+    // 20 lines a millisecond: the 10-ms budget holds 200, until a batch costs nothing and the
+    // full size comes back.
+    QTest::newRow("a cost per line") << 20 << 0 << 1400 << QList<int>{1000, 200, 200, 200, 1000, 400};
+    // The list's own work per batch: halving the batch halves nothing, and an eighth is the least.
+    QList<int> fewest{1000, 500, 250};
+    for (int i = 0; i < 10; ++i) fewest << 125;
+    QTest::newRow("a cost per batch") << 0 << 20 << PACED_LINES << fewest;
+}
+
 // Batches had a fixed size: an owner that took long per line overran its budget by a whole
 // batch, and input waited that long.
-void TestScanWorker::batchesFollowTheOwnersPacePerLine() {
-    static constexpr int LINES = 2000;
-    static constexpr std::size_t SLOW_UNTIL = 1100;  // 1 ms a line up to this line, then none
+void TestScanWorker::batchesFollowTheOwnersPace() {
+    QFETCH(int, linesPerMs);
+    QFETCH(int, msPerBatch);
+    QFETCH(int, slowUntil);
+    QFETCH(QList<int>, sizes);
     FakeScanTools tools;
     std::atomic<bool> allReceived{false};
     tools.script = [&](FakeTransport& t) {
-        for (int i = 0; i < LINES; ++i) t.AddReply(Duration{1 + i / 100}, BoardNumber(i));
+        for (int i = 0; i < PACED_LINES; ++i) t.AddReply(Duration{1 + i / 100}, BoardNumber(i));
         t.onReceive = [&t, &allReceived](int) {
             std::size_t taken = 0;
             for (std::size_t n : t.batches) taken += n;
-            if (taken == std::size_t{LINES}) allReceived = true;
+            if (taken == std::size_t{PACED_LINES}) allReceived = true;
         };
     };
     FakeClock uiClock;
     ScanOptions options;
     options.window = Duration{500};
     ScanWorker worker(tools.Factory(), options, DeliveryPacing{&uiClock, Duration{10}, BATCH});
-    std::vector<std::size_t> sizes;
+    QList<int> delivered;
     std::vector<int> order;
     connect(&worker, &ScanWorker::DevicesFound, this, [&](const std::vector<FoundDevice>& found) {
-        sizes.push_back(found.size());
-        if (order.size() < SLOW_UNTIL) uiClock.Advance(Duration{1} * found.size());
+        const int lines = static_cast<int>(found.size());
+        delivered << lines;
+        if (static_cast<int>(order.size()) < slowUntil) {
+            uiClock.Advance(Duration{msPerBatch + (linesPerMs ? lines / linesPerMs : 0)});
+        }
         for (const FoundDevice& d : found) order.push_back(d.record.mac[4] << 8 | d.record.mac[5]);
     });
     bool finished = false;
@@ -137,15 +158,10 @@ void TestScanWorker::batchesFollowTheOwnersPacePerLine() {
     QVERIFY(allReceived);
     QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
 
-    std::vector<int> expected(LINES);
-    for (int i = 0; i < LINES; ++i) expected[static_cast<std::size_t>(i)] = i;
+    std::vector<int> expected(PACED_LINES);
+    for (int i = 0; i < PACED_LINES; ++i) expected[static_cast<std::size_t>(i)] = i;
     QCOMPARE(order, expected);
-    // The first batch is full; at 1 ms a line the 10-ms budget holds ten, until a batch costs
-    // nothing and the rest comes as one.
-    std::vector<std::size_t> paced{BATCH};
-    paced.insert(paced.end(), 11, 10);
-    paced.push_back(LINES - BATCH - 110);
-    QCOMPARE(sizes, paced);
+    QCOMPARE(delivered, sizes);
 }
 
 QTEST_MAIN(TestScanWorker)
