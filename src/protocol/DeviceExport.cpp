@@ -230,8 +230,18 @@ void AppendDeviceJson(std::string& out, const EnetPacket& r, const BoardEntry* b
     out += '}';
 }
 
-// A board whose interface names or warnings are not UTF-8 (a name the system allows) goes
-// through the JSON library, which refuses it as it always has.
+// Interface names are whatever bytes the system holds; one that is not UTF-8 is written as the
+// table writes a board's text, so that the document stays valid JSON.
+std::vector<std::string> Utf8Texts(const std::vector<std::string>& texts) {
+    std::vector<std::string> shown = texts;
+    for (std::string& text : shown) {
+        if (!IsUtf8(text)) text = EscapeForDisplay(text);
+    }
+    return shown;
+}
+
+// A board whose interface names or warnings are not UTF-8 (a name the system allows) takes the
+// slow path through the JSON library with those texts escaped.
 bool AllUtf8(const BoardEntry& board) {
     const auto utf8 = [](const std::string& text) { return IsUtf8(text); };
     return std::all_of(board.interfaces.begin(), board.interfaces.end(), utf8) &&
@@ -347,8 +357,8 @@ std::string FormatCsv(const std::vector<EnetPacket>& devices) {
 
 nlohmann::ordered_json BoardToJson(const BoardEntry& board) {
     nlohmann::ordered_json j = DeviceToJson(board.record);
-    j["interfaces"] = board.interfaces;
-    j["warnings"] = board.warnings;
+    j["interfaces"] = Utf8Texts(board.interfaces);
+    j["warnings"] = Utf8Texts(board.warnings);
     return j;
 }
 

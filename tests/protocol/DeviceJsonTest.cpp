@@ -149,18 +149,27 @@ nlohmann::ordered_json LibraryDocument(const std::vector<BoardEntry>& boards, bo
 
 class ExportLayout : public ::testing::TestWithParam<ExportCase> {};
 
-// A text that is not UTF-8 (an interface name the system allows) is refused by the library,
-// and so by the stream, as it always was.
+// A text the library refuses as not UTF-8 (an interface name the system allows) is written as
+// the table writes a board's text.
+std::string Shown(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return text;
+    } catch (const nlohmann::json::type_error&) {
+        return EscapeForDisplay(text);
+    }
+}
+
+// The document stays valid JSON whatever bytes the interface names and warnings hold.
 TEST_P(ExportLayout, JsonIsTheLibrarysDocumentByteForByte) {
     const std::vector<BoardEntry>& boards = GetParam().boards;
-    std::ostringstream out;
-    std::string library;
-    try {
-        library = LibraryDocument(boards, true).dump(2) + "\n";
-    } catch (const nlohmann::json::type_error&) {
-        EXPECT_THROW(WriteJson(out, boards), nlohmann::json::type_error);
-        return;
+    std::vector<BoardEntry> shown = boards;
+    for (BoardEntry& board : shown) {
+        for (std::string& text : board.interfaces) text = Shown(text);
+        for (std::string& text : board.warnings) text = Shown(text);
     }
+    std::ostringstream out;
+    const std::string library = LibraryDocument(shown, true).dump(2) + "\n";
     WriteJson(out, boards);
     EXPECT_EQ(out.str(), library);
 
