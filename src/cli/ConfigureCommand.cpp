@@ -68,7 +68,7 @@ ConfigureCommand::ConfigureCommand(CLI::App& app)
           "configure", "Change the settings of one board and check that it took them")),
       m_given(SettingFields().size()) {
     AddMacArgument(*m_command, m_mac);
-    m_target.AddTo(*m_command);
+    m_target.AddTo(*m_command, TargetOptions::Boards::One);
     for (std::size_t i = 0; i < SettingFields().size(); ++i) {
         const SettingField& f = SettingFields()[i];
         m_command->add_option(f.option, m_given[i], f.help)

@@ -10,7 +10,7 @@ namespace quorvane::cli {
 InfoCommand::InfoCommand(CLI::App& app)
     : CliCommand(app.add_subcommand("info", "Show every setting of one board")) {
     AddMacArgument(*m_command, m_mac);
-    m_target.AddTo(*m_command);
+    m_target.AddTo(*m_command, TargetOptions::Boards::One);
     AddFormatOption(*m_command, m_format, {"table", "json"});
 }
 

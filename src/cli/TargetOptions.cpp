@@ -68,7 +68,7 @@ void AddMacArgument(CLI::App& command, std::string& mac) {
         ->check(MacValidator());
 }
 
-void TargetOptions::AddTo(CLI::App& command) {
+void TargetOptions::AddTo(CLI::App& command, Boards boards) {
     command
         .add_option("--interface", interfaces,
                     "Send only through this network interface (repeatable; default: every "
@@ -94,18 +94,37 @@ void TargetOptions::AddTo(CLI::App& command) {
                     "the time-out (default 0)")
         ->type_name("N")
         ->check(DecimalValidator(0, 100));
-    command
-        .add_option("--expect", expect,
-                    "Stop as soon as this many boards have answered; fewer by the time-out "
-                    "is exit status 1 (info, configure: 1, once the board answered)")
-        ->type_name("N")
-        ->check(DecimalValidator(1, 1'000'000));
-    command
-        .add_option("--quiet", quiet,
-                    "Stop once this many seconds pass without a new board, after the first "
-                    "(info, configure: after the board answered)")
-        ->type_name("SECONDS")
-        ->check(SecondsValidator());
+    if (boards == Boards::One) {
+        command
+            .add_option("--expect", expect,
+                        "With 1: stop as soon as the board has answered, without listening "
+                        "for a second board with its MAC")
+            ->type_name("N")
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    const auto number = ParseDecimal(value, 1);
+                    if (number && *number == 1) return {};
+                    return "'" + value + "': a command about one board can only expect 1";
+                },
+                "1"));
+        command
+            .add_option("--quiet", quiet,
+                        "Stop once this many seconds pass after the board answered")
+            ->type_name("SECONDS")
+            ->check(SecondsValidator());
+    } else {
+        command
+            .add_option("--expect", expect,
+                        "Stop as soon as this many boards have answered; fewer by the "
+                        "time-out is exit status 1")
+            ->type_name("N")
+            ->check(DecimalValidator(1, 1'000'000));
+        command
+            .add_option("--quiet", quiet,
+                        "Stop once this many seconds pass without a new board, after the first")
+            ->type_name("SECONDS")
+            ->check(SecondsValidator());
+    }
     command.add_flag("-v,--verbose", verbose, "Print the log lines of every level on stderr");
 }
 

@@ -22,7 +22,10 @@ struct TargetOptions {
     std::string quiet;
     bool verbose = false;
 
-    void AddTo(CLI::App& command);
+    // A command about one board (info, configure) counts that board alone, so --expect 1 is
+    // the only count it can ever meet.
+    enum class Boards { Many, One };
+    void AddTo(CLI::App& command, Boards boards = Boards::Many);
     // The scan the options ask for, its targets planned against the computer's interfaces; on
     // a choice that cannot be honoured (an unknown or down interface, no interface that can
     // broadcast) the message is on stderr and nothing is returned. Valid once CLI11 has checked

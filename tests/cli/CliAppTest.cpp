@@ -53,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"HexRetries", {"scan", "--retries", "0x2"}, "--retries"},
         BadArgs{"NegativeExpect", {"scan", "--expect", "-3"}, "--expect"},
         BadArgs{"ZeroExpect", {"info", "00-0A-1B-2C-3D-4E", "--expect", "0"}, "--expect"},
+        // One board is all a lookup counts: a second could never answer.
+        BadArgs{"InfoExpectsTwo", {"info", "00-0A-1B-2C-3D-4E", "--expect", "2"}, "--expect"},
+        BadArgs{"ConfigureExpectsTwo",
+                {"configure", "00-0A-1B-2C-3D-4E", "--port", "1", "--expect", "2"},
+                "--expect"},
         BadArgs{"ExponentExpect", {"scan", "--expect", "1e3"}, "--expect"},
         BadArgs{"SpacedExpect", {"scan", "--expect", " 3"}, "--expect"},
         BadArgs{"ZeroQuiet", {"scan", "--quiet", "0"}, "--quiet"},
