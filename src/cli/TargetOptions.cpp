@@ -154,9 +154,7 @@ std::optional<ScanOptions> TargetOptions::ToScanOptions(CliEnvironment& env) con
         return std::nullopt;
     } else if (!choice.addresses.empty()) {
         // Without the interface list the system routes every request, as it does for one.
-        options.targets.clear();
-        for (Ipv4Address a : choice.addresses)
-            options.targets.push_back({{a, ENET_UDP_PORT}, 0, ""});
+        options.targets = PlanTargets(choice, {}).targets;
     }
     options.window = ToDuration(timeout);
     options.retries = static_cast<int>(*ParseDecimal(retries, 100));

@@ -33,7 +33,12 @@ TargetPlan PlanTargets(const TargetChoice& choice, const std::vector<NetworkInte
     const std::vector<Ipv4Address> addresses =
         choice.addresses.empty() ? std::vector<Ipv4Address>{IPV4_LIMITED_BROADCAST}
                                  : choice.addresses;
+    std::vector<Ipv4Address> planned;
     for (const Ipv4Address address : addresses) {
+        // An address given twice is one place, as an interface named twice is: a configuration
+        // command must not reach a board twice through it.
+        if (std::find(planned.begin(), planned.end(), address) != planned.end()) continue;
+        planned.push_back(address);
         if (!named && !choice.addresses.empty()) {
             plan.targets.push_back({{address, ENET_UDP_PORT}, 0, ""});
             continue;

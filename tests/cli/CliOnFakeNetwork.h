@@ -30,6 +30,7 @@ struct CliOnFakeNetwork {
     // The computer's interfaces, as the system would list them: one LAN by default.
     std::vector<NetworkInterface> interfaces = {{"lo", 1, IPV4_LOOPBACK, 8, 0, true, false, true},
                                                 Interface("eth0", 2, 0xC0A80002)};  // 192.168.0.2
+    bool interfacesReadable = true;  // false: the system's list cannot be read
     // Written to instead of out when set: a stream that fails, say.
     std::ostream* outStream = nullptr;
     std::vector<EnetPacket> replies;
@@ -77,7 +78,9 @@ struct CliOnFakeNetwork {
                                 clock};
         env.connectionTracking = [this] { return connectionTracking; };
         env.outIsTerminal = outTerminal;
-        env.listInterfaces = [this] { return std::optional(interfaces); };
+        env.listInterfaces = [this] {
+            return interfacesReadable ? std::optional(interfaces) : std::nullopt;
+        };
         // 2027-01-15T08:00:00Z, moving with the fake clock.
         env.wallClock = [this] {
             return std::chrono::system_clock::time_point{} + std::chrono::seconds(1800000000) +

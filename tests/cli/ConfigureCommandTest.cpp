@@ -187,6 +187,35 @@ TEST(CliConfigure, AnEmptyNameAfterTheEqualsSignLeavesTheNextArgumentItsOwnMeani
         << "the name sent is empty";
 }
 
+// The command goes to each address the scan went to, once: an address given twice once sent it
+// twice to the same place.
+TEST(CliConfigure, TheCommandGoesOnceToEachAddressGiven) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> addresses;
+        std::vector<Ipv4Address> commandsTo;
+    };
+    const Row rows[] = {
+        {"OneAddressTwice", {"192.168.1.255", "192.168.1.255"}, {0xC0A801FF}},
+        {"TwoAddresses", {"192.168.1.255", "10.0.0.255"}, {0xC0A801FF, 0x0A0000FF}},
+    };
+    for (const Row& row : rows) {
+        for (const bool readable : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (readable ? "" : ", interfaces unreadable"));
+            ConfigureRun run;
+            run.interfacesReadable = readable;
+            std::vector<std::string> args = {"configure", kMac, "--port", "4001", "--no-verify"};
+            for (const std::string& a : row.addresses) args.insert(args.end(), {"--broadcast", a});
+            ASSERT_EQ(run(args), 0) << run.err.str();
+            ASSERT_EQ(run.made.size(), 2u) << "scan, send";
+            std::vector<Ipv4Address> to;
+            for (const Ipv4Endpoint& e : run.made[1]->sentTo) to.push_back(e.address);
+            EXPECT_EQ(to, row.commandsTo);
+            EXPECT_EQ(run.made[0]->sent.size(), row.commandsTo.size()) << "a request each";
+        }
+    }
+}
+
 TEST(CliConfigure, AFailedSendStillRescansAndIsNotConfirmed) {
     ConfigureRun run;
     run.afterMake = [](std::size_t n, FakeTransport& t) {

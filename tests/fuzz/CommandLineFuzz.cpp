@@ -2,8 +2,8 @@
 // Command lines of quorvane-cli and quorvane-sim, built from the fuzzer's bytes. The CLI runs on
 // a fake network with the board asked for and a bystander; whatever is typed, a refused line
 // sends nothing, every number and address is read as plain decimal text says, and a
-// configuration command goes out at most once, for the board asked, carrying exactly the
-// settings given and the board's own for the rest.
+// configuration command goes out at most once to each place the scan went, for the board asked,
+// carrying exactly the settings given and the board's own for the rest.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandCheck.h"
@@ -214,6 +215,10 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     if (const std::string* b = line.Once("--broadcast")) target.address = ParseIpv4(*b).value_or(0);
     const bool targetKnown = !line.raw && (!line.Given("--broadcast") || line.Once("--broadcast"));
     std::vector<const std::vector<std::uint8_t>*> commandsSent;
+    // Where the requests went and where the commands went: through which interface, to which
+    // address.
+    using Place = std::pair<unsigned, Ipv4Endpoint>;
+    std::vector<Place> requestPlaces, commandPlaces;
     std::size_t datagrams = 0;
     for (const auto& t : made) {
         for (std::size_t i = 0; i < t->sent.size(); ++i) {
@@ -223,13 +228,28 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
             Require(IsConfiguration(bytes) ||
                         std::equal(bytes.begin(), bytes.end(), request.begin(), request.end()),
                     "a datagram sent is the request or a command");
-            if (IsConfiguration(bytes)) commandsSent.push_back(&bytes);
+            const Place place{t->sentVia[i], t->sentTo[i]};
+            if (IsConfiguration(bytes)) {
+                commandsSent.push_back(&bytes);
+                commandPlaces.push_back(place);
+            } else {
+                requestPlaces.push_back(place);
+            }
             if (targetKnown)
                 Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
         }
     }
     if (status == cli::EXIT_USAGE) Require(datagrams == 0, "a refused line sends nothing");
-    Require(commandsSent.size() <= 1, "at most one command per configuration");
+    // A command goes once to each place the scan asked through (every --broadcast address),
+    // and nowhere else.
+    for (std::size_t i = 0; i < commandPlaces.size(); ++i) {
+        Require(std::count(commandPlaces.begin(), commandPlaces.end(), commandPlaces[i]) == 1,
+                "at most one command to each place");
+        Require(std::find(requestPlaces.begin(), requestPlaces.end(), commandPlaces[i]) !=
+                    requestPlaces.end(),
+                "a command goes only where a request went");
+        Require(*commandsSent[i] == *commandsSent.front(), "every command sent is the same");
+    }
     if (!commandsSent.empty()) {
         Require(command == "configure", "only configure sends a command");
         Require(original.deviceType == ENET_DEVICE_TYPE, "no command to a board of another type");
