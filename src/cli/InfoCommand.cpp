@@ -23,7 +23,7 @@ int InfoCommand::Run(CliEnvironment& env) {
     const auto variants = outcome.table.Find(mac);
     if (variants.empty()) {
         env.err << "No board with MAC " << FormatMac(6, mac.data()) << " answered ("
-                << outcome.result.distinctBoards << " other boards did)" << std::endl;
+                << outcome.result.boardsHeard << " other boards did)" << std::endl;
         return EXIT_NOT_FOUND;
     }
     if (m_format == OutputFormat::Json) {

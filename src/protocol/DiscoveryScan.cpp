@@ -155,7 +155,10 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
     ++(reply.kept ? result.devicesKept : result.devicesNotKept);
     const bool counted = !m_options.lookingFor ||
                          std::memcmp(m_options.lookingFor->data(), reply.record.mac, 6) == 0;
-    if (counted && m_macs.insert(MacKey(reply.record.mac)).second) m_lastNewBoard = now;
+    if (m_macs.insert(MacKey(reply.record.mac)).second && counted) {
+        ++m_counted;
+        m_lastNewBoard = now;
+    }
     m_events.OnReply(reply);
 }
 
@@ -186,7 +189,7 @@ void DiscoveryScan::ReceiveOnce(Duration wait, ScanResult& result) {
 }
 
 bool DiscoveryScan::StopRuleMet(TimePoint now) const {
-    if (m_options.expect > 0 && m_macs.size() >= m_options.expect) return true;
+    if (m_options.expect > 0 && m_counted >= m_options.expect) return true;
     return m_options.quiet && m_lastNewBoard && now - *m_lastNewBoard >= *m_options.quiet;
 }
 
@@ -237,13 +240,15 @@ void DiscoveryScan::Finish(ScanResult& result) {
         m_events.OnLog(LogLevel::Shown, DroppedRepliesText(result.droppedBySystem));
     }
     m_transport.Close();
-    result.distinctBoards = m_macs.size();
+    result.distinctBoards = m_counted;
+    result.boardsHeard = m_macs.size();
     result.cancelled = m_quit.IsCancelled();
 }
 
 ScanResult DiscoveryScan::RunDiscovery() {
     ScanResult result;
     m_macs.clear();
+    m_counted = 0;
     m_lastNewBoard.reset();
     if (m_options.targets.empty()) {
         m_events.OnLog(LogLevel::Shown, NO_BROADCAST_INTERFACE_TEXT);

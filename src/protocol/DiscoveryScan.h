@@ -84,6 +84,7 @@ struct ScanResult {
     std::size_t devicesKept = 0;
     std::size_t devicesNotKept = 0;
     std::size_t distinctBoards = 0;  // MACs the stop rules counted (see lookingFor)
+    std::size_t boardsHeard = 0;     // every MAC that answered, counted or not
     std::size_t requestsSent = 0;
     std::size_t requestsFailed = 0;
     std::uint32_t droppedBySystem = 0;  // replies the kernel dropped, receive buffer full
@@ -135,7 +136,8 @@ private:
     ScanOptions m_options;
     CancelToken m_quit;
     std::vector<ReceivedDatagram> m_batch;
-    std::unordered_set<std::uint64_t> m_macs;  // the distinct boards, for the stop rules
+    std::unordered_set<std::uint64_t> m_macs;  // every distinct board heard
+    std::size_t m_counted = 0;                 // of those, the ones the stop rules count
     std::optional<TimePoint> m_lastNewBoard;
 };
 

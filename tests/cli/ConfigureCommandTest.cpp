@@ -324,7 +324,17 @@ TEST(CliInfo, ShowsEveryFieldOfTheBoard) {
           "DSW4:                       Off\n"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "missing in\n" << out;
     }
+}
+
+// Regression: the lookup counted only the board asked for, so the two boards that did answer
+// were said to be none.
+TEST(CliInfo, AnAbsentBoardIsNotFoundAndTheBoardsThatAnsweredAreCounted) {
+    ConfigureRun run;
     EXPECT_EQ(run({"info", "00-0A-1B-2C-3D-99"}), 1);
+    EXPECT_NE(run.err.str().find("No board with MAC 00-0A-1B-2C-3D-99 answered (2 other boards "
+                                 "did)"),
+              std::string::npos)
+        << run.err.str();
 }
 
 }  // namespace

@@ -543,13 +543,14 @@ TEST_F(ScanRulesTest, ALookupsStopRulesWaitForItsBoardAlone) {
         bool present;  // board 2 answers
         Duration elapsed;
         std::size_t reported;
+        std::size_t heard;  // distinct MACs among the replies, counted or not
     };
     const Row rows[] = {
-        {"ExpectOneAtItsReply", 1, std::nullopt, true, 200ms, 2},
+        {"ExpectOneAtItsReply", 1, std::nullopt, true, 200ms, 2, 2},
         // Board 3 at 400 ms neither ends nor prolongs it; the clone at 450 ms is heard.
-        {"QuietFromItsFirstReply", 0, 300ms, true, 500ms, 4},
-        {"NoRuleTheWholeWindow", 0, std::nullopt, true, 5000ms, 5},
-        {"AbsentTheWholeWindow", 1, 300ms, false, 5000ms, 3},
+        {"QuietFromItsFirstReply", 0, 300ms, true, 500ms, 4, 3},
+        {"NoRuleTheWholeWindow", 0, std::nullopt, true, 5000ms, 5, 4},
+        {"AbsentTheWholeWindow", 1, 300ms, false, 5000ms, 3, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -573,6 +574,7 @@ TEST_F(ScanRulesTest, ALookupsStopRulesWaitForItsBoardAlone) {
         EXPECT_EQ(rowClock.Elapsed(), row.elapsed);
         EXPECT_EQ(result.stoppedEarly, row.elapsed < 5000ms);
         EXPECT_EQ(result.distinctBoards, row.present ? 1u : 0u);
+        EXPECT_EQ(result.boardsHeard, row.heard);
         EXPECT_EQ(heard.replies.size(), row.reported);
     }
 }
