@@ -31,9 +31,6 @@ enum class QtOptions { Present, Removed };
 // Nothing and an error text naming the argument as typed when they are wrong.
 std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
                                           QtOptions qt = QtOptions::Removed);
-// An example of what --broadcast and the context menu's address take.
-inline constexpr const char* BROADCAST_EXAMPLE = "192.168.1.255";
-
 // The usage text for --help.
 QString AppUsage(const QString& program);
 

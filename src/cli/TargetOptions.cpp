@@ -33,14 +33,22 @@ Duration ToDuration(const std::string& seconds) {
 
 }  // namespace
 
-CLI::Validator Ipv4Validator() {
+namespace {
+
+CLI::Validator Ipv4ValidatorWith(const char* example) {
     return CLI::Validator(
-        [](std::string& value) -> std::string {
+        [example](std::string& value) -> std::string {
             if (ParseIpv4(value)) return {};
-            return NotAnIpv4Text(value, "192.168.1.50");
+            return NotAnIpv4Text(value, example);
         },
         "IPV4");
 }
+
+}  // namespace
+
+CLI::Validator Ipv4Validator() { return Ipv4ValidatorWith(ADDRESS_EXAMPLE); }
+
+CLI::Validator BroadcastValidator() { return Ipv4ValidatorWith(BROADCAST_EXAMPLE); }
 
 CLI::Validator MacValidator() {
     return CLI::Validator(
@@ -84,7 +92,7 @@ void TargetOptions::AddTo(CLI::App& command, Boards boards) {
         ->type_name("ADDR")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false)
-        ->check(Ipv4Validator());
+        ->check(BroadcastValidator());
     command.add_option("--timeout", timeout, "Seconds to listen for replies (default 5)")
         ->type_name("SECONDS")
         ->check(SecondsValidator());

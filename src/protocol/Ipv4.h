@@ -34,5 +34,9 @@ std::optional<Ipv4Address> ParseIpv4(std::string_view text);
 // Why ParseIpv4 refused text, with an example of the form it takes:
 // "'10.0.1' is not a dotted IPv4 address (four numbers 0-255, e.g. 192.168.1.50)".
 std::string NotAnIpv4Text(std::string_view text, std::string_view example);
+// The examples of those texts: a board's address, and where a scan's request may go (both
+// programs' --broadcast and the window's address box).
+inline constexpr const char* ADDRESS_EXAMPLE = "192.168.1.50";
+inline constexpr const char* BROADCAST_EXAMPLE = "192.168.1.255";
 
 }  // namespace quorvane

@@ -130,6 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"scan", "--timeout"},
                    "--timeout needs a value",
                    "quorvane-cli scan"},
+        // The desktop program refuses its --broadcast in the same words.
+        TypedError{"BroadcastNotDotted",
+                   {"scan", "--broadcast", "10.0.1"},
+                   "--broadcast: '10.0.1' is not a dotted IPv4 address (four numbers 0-255, e.g. "
+                   "192.168.1.255)",
+                   "quorvane-cli scan"},
+        TypedError{"SettingNotDotted",
+                   {"configure", "00-0A-1B-2C-3D-4E", "--gateway", "10.0.1"},
+                   "--gateway: '10.0.1' is not a dotted IPv4 address (four numbers 0-255, e.g. "
+                   "192.168.1.50)",
+                   "quorvane-cli configure"},
         TypedError{"UnknownFormat",
                    {"info", "00-0A-1B-2C-3D-4E", "--format", "csv"},
                    "--format: 'csv' is not one of table, json",
