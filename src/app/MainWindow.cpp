@@ -364,6 +364,8 @@ void MainWindow::MarkAmbiguousBoards() {
 
 void MainWindow::FillNetworkMenu() {
     m_networkMenu->clear();
+    // The items just cleared are gone; their group would stay with the menu for good.
+    qDeleteAll(m_networkMenu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
     auto* group = new QActionGroup(m_networkMenu);
     const std::vector<std::string>& chosen = m_services.targetChoice.interfaces;
     const std::vector<Ipv4Address>& addresses = m_services.targetChoice.addresses;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QLabel>
@@ -195,6 +196,7 @@ private slots:
     void repliesTheSystemDroppedAreSaid();
     void networkChosenInTheMenuIsRemembered();
     void addressChosenInTheMenuIsRemembered();
+    void networkMenuOpenedAgainKeepsOneGroup();
     void commandLineChoiceOutranksTheRemembered();
     void errorLinesMapToNoDevice();
     void firstTwoDevicesCanBeSelected();
@@ -552,6 +554,33 @@ QAction* MenuItem(MainWindow& window, const QString& text) {
 }
 
 }  // namespace
+
+// Regression: each opening of the menu left the group of the items before it behind, one more
+// object per right-click for as long as the window lives.
+void TestMainWindow::networkMenuOpenedAgainKeepsOneGroup() {
+    Harness h;
+    h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+    QVERIFY(h.Start());
+    auto* menu = h.window->findChild<QMenu*>("networkMenu");
+    QVERIFY(menu != nullptr);
+    for (int opening = 1; opening <= 3; ++opening) {
+        QString checked;
+        QCOMPARE(MenuItems(*h.window, &checked),
+                 (QStringList{"&All networks", "lan0", "lan1", "", "&Address..."}));
+        QCOMPARE(checked, QStringLiteral("&All networks"));
+        QCOMPARE(menu->findChildren<QActionGroup*>().size(), 1);
+    }
+    // The one group still makes the items exclusive.
+    QAction* lan1 = MenuItem(*h.window, "lan1");
+    QVERIFY(lan1 != nullptr);
+    lan1->trigger();
+    QString checked;
+    MenuItems(*h.window, &checked);
+    QCOMPARE(checked, QStringLiteral("lan1"));
+    int checkedCount = 0;
+    for (QAction* item : menu->actions()) checkedCount += item->isChecked() ? 1 : 0;
+    QCOMPARE(checkedCount, 1);
+}
 
 // Each row acts in one window and checks the next, on one settings file: the choices follow
 // one another as a user makes them.
