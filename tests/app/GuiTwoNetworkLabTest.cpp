@@ -159,6 +159,7 @@ void TestGuiTwoNetworkLab::anAddressChosenInTheMenuReachesItsNetworkOnly() {
     QVERIFY(w.Scan());
     QCOMPARE(w.Log()->Count(), 2);
     w.ShowEachLine();
+    QCOMPARE(w.shown.size(), std::size_t{2});
     for (const Shown& board : w.shown) {
         QCOMPARE(NETWORK_OF_MAC.at(board.mac.toStdString()), 0);
         QCOMPARE(board.interfaces, QString::fromStdString(wifi.interface));
