@@ -146,11 +146,16 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
                                           "Datagram shorter than 117 bytes, not a device reply"));
         return;
     }
-    ScanReply reply;
+    // One reply object for the whole scan: nearly every reply comes in on the interface of the
+    // one before, whose name then needs no lookup and no copy.
+    ScanReply& reply = m_reply;
     reply.record = FromBytes(datagram.bytes);
     ToReceivedForm(reply.record);
-    reply.source = {datagram.sender.address, datagram.interfaceIndex,
-                    InterfaceName(datagram.interfaceIndex)};
+    reply.source.sender = datagram.sender.address;
+    if (reply.source.interfaceIndex != datagram.interfaceIndex) {
+        reply.source.interfaceIndex = datagram.interfaceIndex;
+        reply.source.interfaceName = InterfaceName(datagram.interfaceIndex);
+    }
     reply.kept = result.devicesKept < m_options.maxDevices;
     ++(reply.kept ? result.devicesKept : result.devicesNotKept);
     const bool counted = !m_options.lookingFor ||
@@ -250,6 +255,7 @@ ScanResult DiscoveryScan::RunDiscovery() {
     m_macs.clear();
     m_counted = 0;
     m_lastNewBoard.reset();
+    m_reply = {};
     if (m_options.targets.empty()) {
         m_events.OnLog(LogLevel::Shown, NO_BROADCAST_INTERFACE_TEXT);
         result.status = -1;

@@ -139,6 +139,7 @@ private:
     std::unordered_set<std::uint64_t> m_macs;  // every distinct board heard
     std::size_t m_counted = 0;                 // of those, the ones the stop rules count
     std::optional<TimePoint> m_lastNewBoard;
+    ScanReply m_reply;  // the reply being reported, its interface name kept from the last
 };
 
 // "N replies were dropped by the system (receive buffer full)".

@@ -143,53 +143,66 @@ SendOutcome PosixUdpTransport::SendTo(std::span<const std::uint8_t> datagram, Ip
     return {static_cast<long>(n), n < 0 ? errno : 0};
 }
 
-void PosixUdpTransport::PrepareBatch(std::size_t size) {
-    if (m_headers.size() >= size) return;
-    m_headers.resize(size);
-    m_vectors.resize(size);
-    m_senders.resize(size);
-    m_control.resize(size * CONTROL_BYTES);
+void PosixUdpTransport::PrepareBatch(std::span<ReceivedDatagram> out) {
+    if (out.data() == m_preparedFor && out.size() == m_preparedSize) return;
+    m_headers.resize(out.size());
+    m_vectors.resize(out.size());
+    m_senders.resize(out.size());
+    m_control.resize(out.size() * CONTROL_BYTES);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        m_vectors[i] = {out[i].bytes.data(), out[i].bytes.size()};
+        msghdr& msg = m_headers[i].msg_hdr;
+        msg = {};
+        msg.msg_name = &m_senders[i];
+        msg.msg_iov = &m_vectors[i];
+        msg.msg_iovlen = 1;
+        msg.msg_control = m_control.data() + i * CONTROL_BYTES;
+        RestoreHeader(i);
+    }
+    m_preparedFor = out.data();
+    m_preparedSize = out.size();
+}
+
+void PosixUdpTransport::RestoreHeader(std::size_t i) {
+    msghdr& msg = m_headers[i].msg_hdr;
+    msg.msg_namelen = sizeof m_senders[i];
+    msg.msg_controllen = CONTROL_BYTES;
+    msg.msg_flags = 0;
+    m_headers[i].msg_len = 0;
 }
 
 // Reads what is waiting into out, without blocking, in batches of recvmmsg until the socket is
-// empty or out is full.
+// empty or out is full. Header i always reads into out[i]; the kernel rewrites only the lengths
+// and flags of the headers it filled, so only those are put back, right after they are read.
 ReceiveBatch PosixUdpTransport::Drain(std::span<ReceivedDatagram> out) {
     ReceiveBatch batch = Outcome(ReceiveBatch::Kind::Datagrams);
-    PrepareBatch(out.size());
+    PrepareBatch(out);
     while (batch.count < out.size()) {
         const std::size_t want = out.size() - batch.count;
-        for (std::size_t i = 0; i < want; ++i) {
-            ReceivedDatagram& slot = out[batch.count + i];
-            m_vectors[i] = {slot.bytes.data(), slot.bytes.size()};
-            msghdr& msg = m_headers[i].msg_hdr;
-            msg = {};
-            msg.msg_name = &m_senders[i];
-            msg.msg_namelen = sizeof m_senders[i];
-            msg.msg_iov = &m_vectors[i];
-            msg.msg_iovlen = 1;
-            msg.msg_control = m_control.data() + i * CONTROL_BYTES;
-            msg.msg_controllen = CONTROL_BYTES;
-            m_headers[i].msg_len = 0;
-        }
         // MSG_TRUNC: each msg_len is the datagram's true length, so that a longer datagram
         // never passes for a reply of exactly the buffer's size.
-        const int got = ::recvmmsg(m_socket, m_headers.data(), static_cast<unsigned>(want),
-                                   MSG_TRUNC | MSG_DONTWAIT, nullptr);
+        const int got = ::recvmmsg(m_socket, m_headers.data() + batch.count,
+                                   static_cast<unsigned>(want), MSG_TRUNC | MSG_DONTWAIT, nullptr);
         if (got < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            // Whatever the failure left in the headers is not trusted: all are made anew.
+            const int error = errno;
+            m_preparedFor = nullptr;
             // Datagrams read before the failure still count; the failure shows next time.
-            if (batch.count == 0) return Outcome(ReceiveBatch::Kind::Failed, errno);
+            if (batch.count == 0) return Outcome(ReceiveBatch::Kind::Failed, error);
             break;
         }
-        for (int i = 0; i < got; ++i) {
-            ReceivedDatagram& slot = out[batch.count + static_cast<std::size_t>(i)];
+        const std::size_t end = batch.count + static_cast<std::size_t>(got);
+        for (std::size_t i = batch.count; i < end; ++i) {
+            ReceivedDatagram& slot = out[i];
             slot.length = static_cast<long>(m_headers[i].msg_len);
             slot.sender = {ntohl(m_senders[i].sin_addr.s_addr), ntohs(m_senders[i].sin_port)};
             slot.interfaceIndex = 0;
             ReadAncillary(m_headers[i].msg_hdr, slot, batch.droppedTotal);
+            RestoreHeader(i);
         }
-        batch.count += static_cast<std::size_t>(got);
+        batch.count = end;
         if (static_cast<std::size_t>(got) < want) break;  // the socket is empty
     }
     if (batch.count == 0) return Outcome(ReceiveBatch::Kind::TimedOut);

@@ -44,7 +44,11 @@ public:
 private:
     // Room for IP_PKTINFO and SO_RXQ_OVFL on one message.
     static constexpr std::size_t CONTROL_BYTES = 64;
-    void PrepareBatch(std::size_t size);
+    // Points header i at out[i], unless they already are: a scan reads into one buffer from
+    // start to end, and a wake that brings a few datagrams then costs a few headers, not all.
+    void PrepareBatch(std::span<ReceivedDatagram> out);
+    // The lengths and flags of header i as recvmmsg expects them before a read.
+    void RestoreHeader(std::size_t i);
     ReceiveBatch Drain(std::span<ReceivedDatagram> out);
 
     int m_socket = -1;
@@ -53,6 +57,9 @@ private:
     std::vector<iovec> m_vectors;
     std::vector<sockaddr_in> m_senders;
     std::vector<char> m_control;
+    // The buffer the headers point into; null when they must be made anew.
+    const ReceivedDatagram* m_preparedFor = nullptr;
+    std::size_t m_preparedSize = 0;
     const int m_wakeFd;  // made once, so Cancel on another thread never races its creation
     const int m_wakeError;
     std::atomic<bool> m_cancelled{false};

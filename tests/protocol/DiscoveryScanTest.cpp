@@ -441,6 +441,40 @@ TEST_F(ScanRulesTest, OneRequestThroughEachTargetAndRepliesNamedByTheirInterface
     EXPECT_EQ(events.replies[2].source.interfaceIndex, 9u);
 }
 
+// Replies in one wait and across waits, each named by its own interface whatever the reply
+// before it came in on: the same one, another, an unknown one or none the system named.
+TEST_F(ScanRulesTest, EachReplyIsNamedByItsOwnInterfaceWhateverCameBefore) {
+    struct Heard {
+        Duration at;
+        unsigned index;
+        const char* name;
+    };
+    const std::vector<Heard> heard = {
+        {10ms, 3, "eth1"}, {10ms, 3, "eth1"}, {10ms, 2, "wlan0"}, {10ms, 0, ""},
+        {20ms, 0, ""},     {20ms, 2, "wlan0"}, {30ms, 99, ""},   {40ms, 3, "eth1"},
+        {40ms, 9, "eth9"}, {50ms, 9, "eth9"},
+    };
+    ScanOptions options;
+    options.targets = {Via(2, "wlan0"), Via(3, "eth1")};
+    NetworkInterface other;
+    other.name = "eth9";
+    other.index = 9;
+    options.interfaces = {other};
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        transport.AddReply(heard[i].at, BoardReply(static_cast<int>(i) + 1),
+                           {0x0A000001u + static_cast<Ipv4Address>(i), ENET_UDP_PORT},
+                           heard[i].index);
+    }
+    Run(options);
+    ASSERT_EQ(events.replies.size(), heard.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events.replies[i].source.interfaceIndex, heard[i].index);
+        EXPECT_EQ(events.replies[i].source.interfaceName, heard[i].name);
+        EXPECT_EQ(events.replies[i].source.sender, 0x0A000001u + static_cast<Ipv4Address>(i));
+    }
+}
+
 TEST_F(ScanRulesTest, AFailingInterfaceGetsALineAndTheOthersGoOn) {
     ScanOptions options;
     options.targets = {Via(2, "wlan0"), Via(3, "eth1")};

@@ -62,6 +62,49 @@ TEST_F(PosixUdpTransportTest, ReadsEverythingWaitingWithTheRealLengthOfEach) {
     EXPECT_EQ(got.droppedTotal.value_or(0), 0u);
 }
 
+// Reads into the same buffer again and again, and now and then into another: every datagram
+// read has its own length, bytes, sender and interface, whatever an earlier read left in the
+// same place.
+TEST_F(PosixUdpTransportTest, EveryReadGivesEachDatagramItsOwnSenderAndInterface) {
+    Peer second;
+    ASSERT_TRUE(second.Ok());
+    struct Round {
+        int count;
+        std::size_t size;
+        bool fromSecond;
+        bool otherBuffer;
+    };
+    const std::vector<Round> rounds = {
+        {3, 117, false, false}, {2, 60, true, false}, {4, 117, false, false},
+        {1, 118, true, true},   {3, 117, true, false}, {1, 117, false, false},
+    };
+    std::vector<ReceivedDatagram> buffer(6);
+    std::vector<ReceivedDatagram> other(6);  // the same size, elsewhere
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Round& round = rounds[r];
+        Peer& from = round.fromSecond ? second : peer;
+        const auto fill = static_cast<std::uint8_t>(0x10 + r);
+        for (int i = 0; i < round.count; ++i) {
+            ASSERT_EQ(from.SendTo(round.size, port, kLoopback, fill),
+                      static_cast<long>(round.size));
+        }
+        std::this_thread::sleep_for(20ms);  // all queued before the read
+        std::vector<ReceivedDatagram>& into = round.otherBuffer ? other : buffer;
+        const ReceiveBatch got = transport.ReceiveMany(into, 1000ms);
+        ASSERT_EQ(got.kind, Kind::Datagrams);
+        ASSERT_EQ(got.count, static_cast<std::size_t>(round.count));
+        for (std::size_t i = 0; i < got.count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(into[i].length, static_cast<long>(round.size));
+            EXPECT_EQ(into[i].bytes[0], fill);
+            EXPECT_EQ(into[i].bytes[std::min(round.size, into[i].bytes.size()) - 1], fill);
+            EXPECT_EQ(into[i].sender, (Ipv4Endpoint{kLoopback, from.Port()}));
+            EXPECT_EQ(into[i].interfaceIndex, ::if_nametoindex("lo"));
+        }
+    }
+}
+
 TEST_F(PosixUdpTransportTest, ABatchStopsAtItsSizeAndTheRestWaits) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(peer.SendTo(117, port), 117);
     std::this_thread::sleep_for(20ms);
@@ -145,6 +188,9 @@ TEST_F(PosixUdpTransportTest, ReportsWhatTheKernelDropped) {
     const ReceiveBatch late = transport.ReceiveMany(batch, 1000ms);
     ASSERT_EQ(late.kind, Kind::Datagrams);
     EXPECT_EQ(late.droppedTotal, transport.DroppedTotal());
+    // It carries more ancillary data than any datagram read before it into the same place, and
+    // still all of it.
+    EXPECT_EQ(batch[0].interfaceIndex, ::if_nametoindex("lo"));
 }
 
 TEST_F(PosixUdpTransportTest, CancelFromAnotherThreadWakesALongWait) {
