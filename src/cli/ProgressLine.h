@@ -24,6 +24,9 @@ public:
     void Clear();
 
 private:
+    bool Due(TimePoint now, bool force) const;
+    void Draw(TimePoint now, const std::string& text);
+
     std::ostream& m_stream;
     Clock& m_clock;
     bool m_enabled;

@@ -135,7 +135,7 @@ void AppendJsonField(std::string& out, const char* field, std::size_t width) {
 }
 
 // The key of one member on a line of its own: indent, "key": .
-void AppendKey(std::string& out, std::size_t indent, const char* key) {
+void AppendKey(std::string& out, std::size_t indent, std::string_view key) {
     out.append(indent, ' ');
     out += '"';
     out += key;
@@ -166,8 +166,11 @@ void AppendDeviceJson(std::string& out, const EnetPacket& r, const BoardEntry* b
     const std::size_t inner = indent + 2;
     out.append(indent, ' ');
     out += "{\n";
+    // A MAC's and an address's characters never need an escape.
     AppendKey(out, inner, "mac");
-    AppendJsonString(out, FormatMac(6, r.mac));
+    out += '"';
+    AppendMac(out, 6, r.mac);
+    out += '"';
     out += ",\n";
     AppendKey(out, inner, "device_type");
     out += std::to_string(std::uint32_t{r.deviceType});
@@ -182,13 +185,19 @@ void AppendDeviceJson(std::string& out, const EnetPacket& r, const BoardEntry* b
     AppendJsonField(out, r.deviceName, ENET_NAME_LEN);
     out += ",\n";
     AppendKey(out, inner, "ip_address");
-    AppendJsonString(out, AddressToText(r.ipAddress));
+    out += '"';
+    out += AddressToText(r.ipAddress);
+    out += '"';
     out += ",\n";
     AppendKey(out, inner, "subnet_mask");
-    AppendJsonString(out, AddressToText(r.subnetMask));
+    out += '"';
+    out += AddressToText(r.subnetMask);
+    out += '"';
     out += ",\n";
     AppendKey(out, inner, "gateway");
-    AppendJsonString(out, AddressToText(r.gateway));
+    out += '"';
+    out += AddressToText(r.gateway);
+    out += '"';
     out += ",\n";
     AppendKey(out, inner, "dhcp");
     out += r.dhcp != 0 ? "true" : "false";

@@ -103,16 +103,20 @@ std::optional<std::uint16_t> ParseBaud(std::string_view text) {
 }
 
 std::string FormatMac(int count, const std::uint8_t* bytes) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string text;
     if (count <= 0) return text;
     text.reserve(static_cast<std::size_t>(count) * 3);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) text += '-';
-        text += HEX[bytes[i] >> 4];
-        text += HEX[bytes[i] & 0x0F];
-    }
+    AppendMac(text, count, bytes);
     return text;
+}
+
+void AppendMac(std::string& out, int count, const std::uint8_t* bytes) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += '-';
+        out += HEX[bytes[i] >> 4];
+        out += HEX[bytes[i] & 0x0F];
+    }
 }
 
 std::optional<MacAddress> ParseMac(std::string_view text) {

@@ -100,6 +100,8 @@ std::optional<std::uint16_t> ParseBaud(std::string_view text);
 // Upper-case hex pairs joined by "-": 00-0A-1B-2C-3D-4E. Returned by value, so callers on
 // different threads never share a buffer.
 std::string FormatMac(int count, const std::uint8_t* bytes);
+// FormatMac's text appended to out.
+void AppendMac(std::string& out, int count, const std::uint8_t* bytes);
 // The six MAC bytes as one number, a key for tables of boards.
 inline std::uint64_t MacKey(const std::uint8_t* mac) {
     std::uint64_t key = 0;
