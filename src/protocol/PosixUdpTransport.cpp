@@ -216,8 +216,23 @@ ReceiveBatch PosixUdpTransport::ReceiveMany(std::span<ReceivedDatagram> out, Dur
     if (waited.kind == ReceiveBatch::Kind::Failed) return waited;
     // A Cancel that came during the wait wins over whatever ended it.
     if (m_cancelled.load()) return Outcome(ReceiveBatch::Kind::Cancelled);
-    if (waited.kind != ReceiveBatch::Kind::Datagrams) return waited;
-    return Drain(out);
+    if (waited.kind != ReceiveBatch::Kind::Datagrams) {
+        m_fewLastTime = false;
+        return waited;
+    }
+    if (m_fewLastTime) {
+        Gather();
+        if (m_cancelled.load()) return Outcome(ReceiveBatch::Kind::Cancelled);
+    }
+    ReceiveBatch batch = Drain(out);
+    m_fewLastTime = batch.kind == ReceiveBatch::Kind::Datagrams && batch.count < out.size();
+    return batch;
+}
+
+void PosixUdpTransport::Gather() {
+    pollfd wake{m_wakeFd, POLLIN, 0};
+    const timespec pause{0, static_cast<long>(std::chrono::nanoseconds(GATHER_TIME).count())};
+    (void)::ppoll(&wake, 1, &pause, nullptr);  // an interruption only ends the pause sooner
 }
 
 void PosixUdpTransport::Cancel() {
@@ -231,6 +246,7 @@ void PosixUdpTransport::Cancel() {
 void PosixUdpTransport::Close() {
     if (m_socket >= 0) ::close(m_socket);
     m_socket = -1;
+    m_fewLastTime = false;
 }
 
 std::optional<std::uint32_t> PosixUdpTransport::DroppedTotal() const {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "protocol/UdpTransport.h"
@@ -42,6 +43,10 @@ public:
     std::uint16_t LocalPort() const;
 
 private:
+    // How long a wake waits before it reads, when the read before it found only part of a
+    // buffer's worth: replies that come a few at a time are then read a hundred at a time, at
+    // the cost of this much delay.
+    static constexpr std::chrono::microseconds GATHER_TIME{500};
     // Room for IP_PKTINFO and SO_RXQ_OVFL on one message.
     static constexpr std::size_t CONTROL_BYTES = 64;
     // Points header i at out[i], unless they already are: a scan reads into one buffer from
@@ -49,6 +54,8 @@ private:
     void PrepareBatch(std::span<ReceivedDatagram> out);
     // The lengths and flags of header i as recvmmsg expects them before a read.
     void RestoreHeader(std::size_t i);
+    // Waits GATHER_TIME, or until Cancel.
+    void Gather();
     ReceiveBatch Drain(std::span<ReceivedDatagram> out);
 
     int m_socket = -1;
@@ -60,6 +67,8 @@ private:
     // The buffer the headers point into; null when they must be made anew.
     const ReceivedDatagram* m_preparedFor = nullptr;
     std::size_t m_preparedSize = 0;
+    // The last read found datagrams but fewer than its buffer holds.
+    bool m_fewLastTime = false;
     const int m_wakeFd;  // made once, so Cancel on another thread never races its creation
     const int m_wakeError;
     std::atomic<bool> m_cancelled{false};
