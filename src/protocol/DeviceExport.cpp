@@ -2,6 +2,7 @@
 #include "protocol/DeviceExport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -136,10 +137,15 @@ void AppendJsonField(std::string& out, const char* field, std::size_t width) {
 
 // The key of one member on a line of its own: indent, "key": .
 void AppendKey(std::string& out, std::size_t indent, std::string_view key) {
-    out.append(indent, ' ');
-    out += '"';
-    out += key;
-    out += "\": ";
+    // One growth of the buffer for the four pieces: every board writes seventeen keys.
+    const std::size_t at = out.size();
+    out.resize(at + indent + key.size() + 4);
+    char* p = out.data() + at;
+    std::memset(p, ' ', indent);
+    p += indent;
+    *p++ = '"';
+    std::memcpy(p, key.data(), key.size());
+    std::memcpy(p + key.size(), "\": ", 3);
 }
 
 void AppendTextList(std::string& out, std::size_t indent, const std::vector<std::string>& items) {
@@ -186,17 +192,17 @@ void AppendDeviceJson(std::string& out, const EnetPacket& r, const BoardEntry* b
     out += ",\n";
     AppendKey(out, inner, "ip_address");
     out += '"';
-    out += AddressToText(r.ipAddress);
+    AppendAddress(out, r.ipAddress);
     out += '"';
     out += ",\n";
     AppendKey(out, inner, "subnet_mask");
     out += '"';
-    out += AddressToText(r.subnetMask);
+    AppendAddress(out, r.subnetMask);
     out += '"';
     out += ",\n";
     AppendKey(out, inner, "gateway");
     out += '"';
-    out += AddressToText(r.gateway);
+    AppendAddress(out, r.gateway);
     out += '"';
     out += ",\n";
     AppendKey(out, inner, "dhcp");
@@ -319,11 +325,11 @@ void AppendDeviceCsv(std::string& out, const EnetPacket& r, const BoardEntry* bo
     out += ',';
     text(r.serialNumber, ENET_SERIAL_LEN);
     text(r.deviceName, ENET_NAME_LEN);
-    out += AddressToText(r.ipAddress);
+    AppendAddress(out, r.ipAddress);
     out += ',';
-    out += AddressToText(r.subnetMask);
+    AppendAddress(out, r.subnetMask);
     out += ',';
-    out += AddressToText(r.gateway);
+    AppendAddress(out, r.gateway);
     out += ',';
     out += r.dhcp != 0 ? "true" : "false";
     out += ',';

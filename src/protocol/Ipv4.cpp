@@ -4,6 +4,12 @@
 namespace quorvane {
 
 std::string AddressToText(Ipv4Address a) {
+    std::string text;
+    AppendAddress(text, a);
+    return text;
+}
+
+void AppendAddress(std::string& out, Ipv4Address a) {
     // Every board's three addresses are written for each line of a large scan's output.
     char text[16];
     std::size_t n = 0;
@@ -14,7 +20,7 @@ std::string AddressToText(Ipv4Address a) {
         text[n++] = static_cast<char>('0' + octet % 10);
         if (shift > 0) text[n++] = '.';
     }
-    return std::string(text, n);
+    out.append(text, n);
 }
 
 std::optional<Ipv4Address> ParseIpv4(std::string_view text) {

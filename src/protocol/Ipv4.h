@@ -25,6 +25,8 @@ inline bool IsLoopback(Ipv4Address address) { return (address >> 24) == 127; }
 
 // Dotted text of four decimal numbers; 0 gives "0.0.0.0".
 std::string AddressToText(Ipv4Address address);
+// AddressToText's text appended to out.
+void AppendAddress(std::string& out, Ipv4Address address);
 
 // Exactly four decimal numbers 0-255 joined by dots, nothing before or after. The shorthand forms
 // that inet_aton accepts ("10.0.1", "0x0A.0.0.1", "010.0.0.1") are refused: a technician who
