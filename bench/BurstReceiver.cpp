@@ -26,12 +26,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ProcessUsage.h"
 #include "lab/LabCheck.h"
 #include "protocol/DiscoveryScan.h"
 #include "protocol/EnetPacket.h"
 #include "protocol/PosixUdpTransport.h"
 
 using namespace quorvane;
+using bench::ProcessUsage;
 using WallClock = std::chrono::steady_clock;
 
 namespace {
@@ -62,35 +64,6 @@ struct Figures {
     int receiveBuffer = 0;
     long droppedBySocket = -1;  // the scan's own count, where the receiver has one
 };
-
-// A counter of the kernel's UDP statistics in this network namespace: RcvbufErrors (dropped
-// for a full receive buffer), NoPorts (arrived where no socket listens any more).
-long UdpCounter(const std::string& counter) {
-    std::ifstream snmp("/proc/net/snmp");
-    std::string header, values;
-    while (std::getline(snmp, header) && std::getline(snmp, values)) {
-        if (header.rfind("Udp:", 0) != 0) continue;
-        std::istringstream names(header), numbers(values);
-        std::string name, number;
-        while (names >> name && numbers >> number) {
-            if (name == counter) return std::stol(number);
-        }
-    }
-    return -1;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long PeakKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 class Collector final : public ScanEvents {
 public:
@@ -250,17 +223,17 @@ int main(int argc, char** argv) {
     }
 
     Tally tally(expected);
-    const long dropsBefore = UdpCounter("RcvbufErrors");
-    const long closedBefore = UdpCounter("NoPorts");
-    const double cpuBefore = CpuSeconds();
+    const long dropsBefore = ProcessUsage::UdpCounter("RcvbufErrors");
+    const long closedBefore = ProcessUsage::UdpCounter("NoPorts");
+    const double cpuBefore = ProcessUsage::CpuSeconds();
     const Figures f = receiver == "ours"    ? Ours(*address, Duration{windowMs}, expected, tally)
                       : receiver == "naive" ? Naive(*address, tally)
                                             : Tight(*address, Duration{windowMs}, expected, tally);
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = ProcessUsage::CpuSeconds() - cpuBefore;
     // Replies still on their way when a receiver gives up land on a closed port.
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-    const long dropped = UdpCounter("RcvbufErrors") - dropsBefore;
-    const long closed = UdpCounter("NoPorts") - closedBefore;
+    const long dropped = ProcessUsage::UdpCounter("RcvbufErrors") - dropsBefore;
+    const long closed = ProcessUsage::UdpCounter("NoPorts") - closedBefore;
 
     const std::size_t listed = tally.Distinct();
     const std::size_t lost = expected - std::min(expected, listed);
@@ -269,8 +242,8 @@ int main(int argc, char** argv) {
     if (markdown) {
         std::printf("| %zu | %d | %s | %zu | %zu | %ld | %.2f | %ld | %.1f | %.1f |\n", expected,
                     simulators, receiver.c_str(), listed, lost, dropped, cpuPerReply,
-                    PeakKiB() / 1024, listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0,
-                    lastToResult);
+                    ProcessUsage::PeakKiB() / 1024,
+                    listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0, lastToResult);
         return 0;
     }
     nlohmann::ordered_json j;
@@ -284,7 +257,7 @@ int main(int argc, char** argv) {
     j["dropped_by_socket"] = f.droppedBySocket;
     j["arrived_after_close"] = closed;
     j["cpu_us_per_reply"] = cpuPerReply;
-    j["peak_rss_kib"] = PeakKiB();
+    j["peak_rss_kib"] = ProcessUsage::PeakKiB();
     j["request_to_last_board_ms"] = listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0;
     j["last_board_to_result_ms"] = lastToResult;
     j["scan_ms"] = Milliseconds(f.result - f.sent);

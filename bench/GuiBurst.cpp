@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessUsage.h"
 #include "app/Application.h"
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
@@ -36,6 +37,7 @@
 #include "lab/LabCheck.h"
 
 using namespace quorvane;
+using bench::ProcessUsage;
 
 namespace {
 
@@ -43,35 +45,6 @@ long long RealtimeNow() {
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-long PeakKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// RcvbufErrors of the kernel's UDP statistics in this network namespace: replies dropped for a
-// full receive buffer (only the benchmark's traffic is in the lab).
-long BufferDrops() {
-    std::ifstream snmp("/proc/net/snmp");
-    std::string header, values;
-    while (std::getline(snmp, header) && std::getline(snmp, values)) {
-        if (header.rfind("Udp:", 0) != 0) continue;
-        std::istringstream names(header), numbers(values);
-        std::string name, number;
-        while (names >> name && numbers >> number) {
-            if (name == "RcvbufErrors") return std::stol(number);
-        }
-    }
-    return -1;
 }
 
 // Boxes would wait for a user who is not there; the benchmark only notes them.
@@ -259,8 +232,8 @@ int main(int argc, char** argv) {
     long long clickedAt = 0;
     long long finishedAt = 0;
     long long endAt = 0;
-    const long dropsBefore = BufferDrops();
-    const long peakBefore = PeakKiB();
+    const long dropsBefore = ProcessUsage::UdpCounter("RcvbufErrors");
+    const long peakBefore = ProcessUsage::PeakKiB();
     double cpuBefore = 0;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const long long now = clock.nsecsElapsed();
@@ -278,14 +251,14 @@ int main(int argc, char** argv) {
     });
     // The click comes from the event loop, between two ticks, so that its own work counts.
     QTimer::singleShot(50, &window, [&] {
-        cpuBefore = CpuSeconds();
+        cpuBefore = ProcessUsage::CpuSeconds();
         clickedAt = clock.nsecsElapsed();
         QTest::mouseClick(scan, Qt::LeftButton);
     });
     probe.start();
     loop.exec();
     probe.stop();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = ProcessUsage::CpuSeconds() - cpuBefore;
 
     // The longest gap between ticks from the last tick before the click to the first after the
     // last line was shown (or after the end, when it never was).
@@ -306,7 +279,7 @@ int main(int argc, char** argv) {
     const int listed = DeviceLines(*list);
     const bool stillScanning = window.IsScanning();
     QTest::mouseClick(exitButton, Qt::LeftButton);
-    const long dropped = BufferDrops() - dropsBefore;
+    const long dropped = ProcessUsage::UdpCounter("RcvbufErrors") - dropsBefore;
 
     nlohmann::ordered_json j;
     j["boards"] = expected;
@@ -323,7 +296,7 @@ int main(int argc, char** argv) {
         observer.shownAt ? double(observer.shownAt - observer.lastRowAt) / 1e6 : -1.0;
     j["last_line_shown_at_ns"] = observer.shownAtRealtime;
     j["cpu_s"] = cpu;
-    j["peak_rss_kib"] = PeakKiB();
+    j["peak_rss_kib"] = ProcessUsage::PeakKiB();
     j["peak_rss_before_click_kib"] = peakBefore;
     j["scan_ended"] = !stillScanning;
     j["boxes"] = notice.texts;
