@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Command lines of quorvane-cli and quorvane-sim, built from the fuzzer's bytes. The CLI runs on
-// a fake network with the board asked for and a bystander; whatever is typed, a refused line
-// sends nothing, every number and address is read as plain decimal text says, and a
-// configuration command goes out at most once to each place the scan went, for the board asked,
-// carrying exactly the settings given and the board's own for the rest.
+// a fake computer of two networks (and an interface that is down), with the board asked for on
+// one and a bystander on the other; whatever is typed, a refused line sends nothing, every
+// number and address is read as plain decimal text says, requests leave only through the
+// interfaces asked for, and a configuration command goes out at most once to each place the
+// scan went, for the board asked, through the interface it was heard on, carrying exactly the
+// settings given and the board's own for the rest.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "protocol/ConfigurationCommand.h"
 #include "protocol/EnetPacket.h"
 #include "protocol/Ipv4.h"
+#include "protocol/NetworkInterface.h"
 #include "protocol/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/SimArguments.h"
@@ -53,6 +57,10 @@ constexpr OptionKind CLI_OPTIONS[] = {
     {"--baud", true},
     {"--no-verify", false},
     {"--help", false},
+    {"--interface", true},
+    {"--retries", true},
+    {"--expect", true},
+    {"--quiet", true},
 };
 constexpr OptionKind SIM_OPTIONS[] = {
     {"", false},
@@ -135,6 +143,20 @@ std::optional<unsigned long long> DecimalValue(const std::string& text) {
     return value;
 }
 
+constexpr unsigned LAN0 = 2, LAN1 = 3, ETH9 = 4;
+
+NetworkInterface Interface(const char* name, unsigned index, Ipv4Address address, bool up) {
+    NetworkInterface i;
+    i.name = name;
+    i.index = index;
+    i.address = address;
+    i.prefixLength = 24;
+    i.broadcast = address | 0xFFu;
+    i.up = up;
+    i.canBroadcast = true;
+    return i;
+}
+
 constexpr MacAddress ASKED = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
 constexpr MacAddress BYSTANDER = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4F};
 
@@ -183,28 +205,50 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     }
     line.args.insert(line.args.begin(), "quorvane-cli");
 
+    // The computer: lan0 with a bystander board, lan1 with the board asked for, and eth9, down.
+    const std::vector<NetworkInterface> interfaces = {
+        Interface("lan0", LAN0, 0xC0000201u, true),
+        Interface("lan1", LAN1, 0xC6336401u, true),
+        Interface("eth9", ETH9, 0x0A090901u, false),
+    };
+    // Where the requests may leave: the interfaces asked for, or every one that is up. The
+    // board asked for answers only when its network is among them.
+    std::set<unsigned> allowed = {LAN0, LAN1};
+    if (line.values.count("--interface")) {
+        allowed.clear();
+        for (const std::string& name : line.values.at("--interface")) {
+            if (name == "lan0") allowed.insert(LAN0);
+            if (name == "lan1") allowed.insert(LAN1);
+        }
+    }
+    const bool boardAnswers = line.raw || allowed.count(LAN1) != 0;
+
     testing::FakeClock clock;
     EnetPacket board = Board(ASKED, (mode & 0x08) ? 202 : ENET_DEVICE_TYPE, "Press 3");
     const EnetPacket bystander = Board(BYSTANDER, ENET_DEVICE_TYPE, "Bystander");
     std::vector<std::shared_ptr<testing::FakeTransport>> made;
     std::ostringstream out, err;
-    cli::CliEnvironment env{out, err, false,
-                            [&] {
-                                for (const auto& t : made) {
-                                    for (const auto& bytes : t->sent) {
-                                        if (IsConfiguration(bytes)) ApplyTo(board, bytes);
-                                    }
-                                }
-                                auto t = std::make_shared<testing::FakeTransport>(clock);
-                                EnetPacket a = board, b = bystander;
-                                ToWireForm(a);
-                                ToWireForm(b);
-                                t->AddReply(Duration{10}, b);
-                                t->AddReply(Duration{20}, a);
-                                made.push_back(t);
-                                return t;
-                            },
-                            clock};
+    cli::CliEnvironment env{
+        out, err, false,
+        [&] {
+            for (const auto& t : made) {
+                for (const auto& bytes : t->sent) {
+                    if (IsConfiguration(bytes)) ApplyTo(board, bytes);
+                }
+            }
+            auto t = std::make_shared<testing::FakeTransport>(clock);
+            EnetPacket a = board, b = bystander;
+            ToWireForm(a);
+            ToWireForm(b);
+            t->AddReply(Duration{10}, b, {0xC0000208u, ENET_UDP_PORT}, LAN0);
+            if (boardAnswers) {
+                t->AddReply(Duration{20}, a, {0xC6336407u, ENET_UDP_PORT}, LAN1);
+            }
+            made.push_back(t);
+            return t;
+        },
+        clock};
+    env.listInterfaces = [&interfaces] { return interfaces; };
     const EnetPacket original = board;
     std::vector<const char*> argv;
     for (const auto& a : line.args) argv.push_back(a.c_str());
@@ -237,6 +281,13 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
             }
             if (targetKnown)
                 Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
+            if (!line.raw && !line.Given("--broadcast")) {
+                Require(allowed.count(t->sentVia[i]) != 0,
+                        "a limited broadcast leaves only through an interface asked for and up");
+                if (IsConfiguration(bytes)) {
+                    Require(t->sentVia[i] == LAN1, "a command leaves where the board was heard");
+                }
+            }
         }
     }
     if (status == cli::EXIT_USAGE) Require(datagrams == 0, "a refused line sends nothing");
@@ -257,9 +308,31 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     // A line that sent nothing (help, in whatever spelling) checked no value.
     if (status == cli::EXIT_USAGE || line.raw || datagrams == 0) return;
 
+    for (const auto& [option, name] : line.values) {
+        if (option != "--interface") continue;
+        for (const std::string& n : name) {
+            Require(n == "lan0" || n == "lan1", "only an interface that is up is accepted", n);
+        }
+    }
+    for (const char* option : {"--retries", "--expect"}) {
+        if (const std::string* v = line.Once(option)) {
+            Require(DecimalValue(*v).has_value(), "an accepted count is a decimal number", *v);
+        }
+    }
+    if (const std::string* q = line.Once("--quiet")) {
+        Require(IsDecimal(*q), "an accepted quiet time is a decimal number", *q);
+    }
+    // A scan that may stop early neither listens the whole time-out nor sends every retry.
+    const bool wholeWindow = command == "scan" && !line.Given("--expect") && !line.Given("--quiet");
+    if (wholeWindow && !line.Given("--broadcast") && line.given.count("--retries") < 2) {
+        const unsigned long long retries =
+            line.Once("--retries") ? *DecimalValue(*line.Once("--retries")) : 0;
+        Require(datagrams == (1 + retries) * allowed.size(),
+                "a scan sends its request and every retry through each interface");
+    }
     if (const std::string* t = line.Once("--timeout")) {
         Require(IsDecimal(*t), "an accepted time-out is a decimal number", *t);
-        if (command == "scan") {
+        if (wholeWindow) {
             const long long ms = std::max(1LL, std::llround(std::stod(*t) * 1000.0));
             Require(clock.Elapsed() == Duration{ms}, "a scan listens as long as --timeout says",
                     *t);
@@ -277,7 +350,7 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     if (const std::string* v = line.Once("--ip")) expected.ipAddress = *ParseIpv4(*v);
     if (const std::string* v = line.Once("--mask")) expected.subnetMask = *ParseIpv4(*v);
     if (const std::string* v = line.Once("--gateway")) expected.gateway = *ParseIpv4(*v);
-    if (const std::string* v = line.Once("--dhcp")) expected.dhcp = *v == "on";
+    if (const std::string* v = line.Once("--dhcp")) expected.dhcp = *v == "on" || *v == "true";
     if (const std::string* v = line.Once("--name")) {
         Require(Utf8ToLatin1(*v, expected.deviceName) && !CheckDeviceName(expected.deviceName),
                 "an accepted name is printable ISO-8859-1 of 26 at most", *v);
