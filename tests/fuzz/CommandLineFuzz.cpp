@@ -281,9 +281,10 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
             }
             if (targetKnown)
                 Require(t->sentTo[i] == target, "every datagram goes where --broadcast says");
-            if (!line.raw && !line.Given("--broadcast")) {
+            // Through named interfaces, or through each one up when no address is given.
+            if (!line.raw && (!line.Given("--broadcast") || line.Given("--interface"))) {
                 Require(allowed.count(t->sentVia[i]) != 0,
-                        "a limited broadcast leaves only through an interface asked for and up");
+                        "a request leaves only through an interface asked for and up");
                 if (IsConfiguration(bytes)) {
                     Require(t->sentVia[i] == LAN1, "a command leaves where the board was heard");
                 }
@@ -319,16 +320,29 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
             Require(DecimalValue(*v).has_value(), "an accepted count is a decimal number", *v);
         }
     }
+    if (const std::string* v = line.Once("--expect"); v && command != "scan") {
+        Require(DecimalValue(*v) == 1ULL, "a command about one board expects that board alone", *v);
+    }
     if (const std::string* q = line.Once("--quiet")) {
         Require(IsDecimal(*q), "an accepted quiet time is a decimal number", *q);
     }
     // A scan that may stop early neither listens the whole time-out nor sends every retry.
     const bool wholeWindow = command == "scan" && !line.Given("--expect") && !line.Given("--quiet");
-    if (wholeWindow && !line.Given("--broadcast") && line.given.count("--retries") < 2) {
+    if (wholeWindow && (!line.Given("--retries") || line.Once("--retries"))) {
         const unsigned long long retries =
             line.Once("--retries") ? *DecimalValue(*line.Once("--retries")) : 0;
-        Require(datagrams == (1 + retries) * allowed.size(),
-                "a scan sends its request and every retry through each interface");
+        // Each address given once however often it is typed, through each interface named (or
+        // left to the system's routes when none is).
+        std::set<Ipv4Address> addresses;
+        if (line.values.count("--broadcast")) {
+            for (const std::string& v : line.values.at("--broadcast"))
+                addresses.insert(ParseIpv4(v).value_or(0));
+        }
+        const std::size_t routes =
+            addresses.empty() || line.Given("--interface") ? allowed.size() : 1;
+        const std::size_t places = std::max<std::size_t>(addresses.size(), 1) * routes;
+        Require(datagrams == (1 + retries) * places,
+                "a scan sends its request and every retry to each place once");
     }
     if (const std::string* t = line.Once("--timeout")) {
         Require(IsDecimal(*t), "an accepted time-out is a decimal number", *t);
