@@ -49,7 +49,7 @@ std::string FormatInformation(const BoardEntry& board) {
         text += Padded(label, LABEL_WIDTH) + value + '\n';
     }
     for (const auto& warning : board.warnings) {
-        text += std::string(WARNING_MARKER) + " " + EscapeForDisplay(warning) + '\n';
+        text += std::string(WARNING_MARKER) + " " + EscapeUtf8ForDisplay(warning) + '\n';
     }
     return text;
 }

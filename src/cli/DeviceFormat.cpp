@@ -23,7 +23,7 @@ std::size_t DisplayWidth(const std::string& utf8) {
 std::string InterfaceList(const BoardEntry& board) {
     std::string list;
     for (const auto& name : board.interfaces)
-        list += (list.empty() ? "" : ", ") + EscapeForDisplay(name);
+        list += (list.empty() ? "" : ", ") + EscapeUtf8ForDisplay(name);
     return list;
 }
 
@@ -51,7 +51,7 @@ std::string FormatTable(const std::vector<BoardEntry>& boards) {
         rows.push_back(std::move(row));
         for (const auto& warning : board.warnings) {
             footnotes += std::string(WARNING_MARKER) + " " + FormatMac(6, r.mac) + " (from " +
-                         AddressToText(board.sender) + "): " + EscapeForDisplay(warning) + '\n';
+                         AddressToText(board.sender) + "): " + EscapeUtf8ForDisplay(warning) + '\n';
         }
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);

@@ -50,7 +50,7 @@ std::string EventLine(const WatchEvent& e, const std::string& time) {
                        EscapeForDisplay(FieldBytes(e.record.deviceName, ENET_NAME_LEN)) + "\"";
     for (const FieldChange& c : e.changes) {
         const auto shown = [](const nlohmann::ordered_json& v) {
-            return v.is_string() ? EscapeForDisplay(v.get<std::string>()) : v.dump();
+            return v.is_string() ? EscapeUtf8ForDisplay(v.get<std::string>()) : v.dump();
         };
         line += "  " + c.key + " " + shown(c.from) + " -> " + shown(c.to);
     }

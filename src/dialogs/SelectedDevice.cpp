@@ -30,9 +30,12 @@ void SelectedDevice::FillFrom(const BoardEntry& board) {
     for (const std::string& name : board.interfaces) {
         if (name.empty()) continue;
         if (!m_interfaces.empty()) m_interfaces += ", ";
-        m_interfaces += name;
+        m_interfaces += EscapeUtf8ForDisplay(name);
     }
-    m_warnings = board.warnings;
+    // As the command line shows them: the system's names and what they make part of are bytes
+    // that a text field must not take raw.
+    for (const std::string& warning : board.warnings)
+        m_warnings.push_back(EscapeUtf8ForDisplay(warning));
 }
 
 }  // namespace quorvane

@@ -24,6 +24,11 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1);
 // another line.
 std::string EscapeForDisplay(std::string_view bytes);
 
+// Text that is already UTF-8 (a JSON value, an interface name, a warning) shown as a board's
+// text is: a character up to U+00FF exactly as EscapeForDisplay shows that byte, any other
+// character as it is, and a byte that is not part of valid UTF-8 as \xNN.
+std::string EscapeUtf8ForDisplay(std::string_view utf8);
+
 // A fixed-width field of a board as it is shown: FieldBytes, escaped for display.
 std::string ShownField(const char* field, std::size_t width);
 

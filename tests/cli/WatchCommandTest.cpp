@@ -103,4 +103,17 @@ TEST(CliWatch, TableIsALinePerEventOffATerminalAndALiveTableOnOne) {
     EXPECT_NE(screen.find("10.20.1.7"), std::string::npos);
 }
 
+// A change of name shows both names as the list shows a name: accented letters as letters,
+// control bytes escaped.
+TEST(CliWatch, ARenamedBoardsNamesShowAsTheListShowsThem) {
+    CliOnFakeNetwork run;
+    run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+        const char* name = n == 0 ? "Caf\xE9" : "Line\x1B\x32";  // then "Line", ESC, "2"
+        r.replies = {Board{.mac = MacEndingIn(0x0C), .deviceName = name}.Wire()};
+    };
+    ASSERT_EQ(run({"watch", "--scans", "2", "--format", "table"}), 0) << run.err.str();
+    EXPECT_NE(run.out.str().find("  device_name Caf\xC3\xA9 -> Line\\x1B2\n"), std::string::npos)
+        << run.out.str();
+}
+
 }  // namespace

@@ -83,6 +83,39 @@ INSTANTIATE_TEST_SUITE_P(Bytes, EscapeForDisplayTest,
                                            EscapeRow{"Nul", "a\0b"s, "a\\x00b"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A board's text once it went through JSON (UTF-8) shows as the board's bytes do.
+TEST(EscapeUtf8ForDisplay, EveryLatin1CharacterShowsAsItsByteDoes) {
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        EXPECT_EQ(EscapeUtf8ForDisplay(Latin1ToUtf8(byte)), EscapeForDisplay(byte)) << c;
+    }
+}
+
+class EscapeUtf8Test : public ::testing::TestWithParam<EscapeRow> {};
+
+TEST_P(EscapeUtf8Test, OtherCharactersKeptAndBrokenBytesEscaped) {
+    EXPECT_EQ(EscapeUtf8ForDisplay(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeUtf8Test,
+    ::testing::Values(EscapeRow{"Umlaut", "wl\xC3\xA4n0", "wl\xC3\xA4n0"},
+                      EscapeRow{"EuroAndEmoji", "\xE2\x82\xAC \xF0\x9F\x98\x80",
+                                "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+                      EscapeRow{"TerminalTitle", "\x1B]0;x\x07", "\\x1B]0;x\\x07"},
+                      EscapeRow{"C1AsUtf8", "\xC2\x85", "\\x85"},
+                      EscapeRow{"LoneByte",
+                                "a\xFF"
+                                "b",
+                                "a\\xFFb"},
+                      EscapeRow{"StrayContinuation", "\x80", "\\x80"},
+                      EscapeRow{"Overlong", "\xC0\xAF", "\\xC0\\xAF"},
+                      EscapeRow{"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+                      EscapeRow{"PastU10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+                      EscapeRow{"CutShort", "ok\xE2\x82", "ok\\xE2\\x82"},
+                      EscapeRow{"Backslash", "a\\b", "a\\\\b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ParseRow {
     const char* name;
     const char* text;
