@@ -34,6 +34,19 @@ EnetPacket BoardNumber(int i) {
     return Board{.mac = mac, .deviceName = "Bay " + std::to_string(i)}.Wire();
 }
 
+// count boards answering 100 to the millisecond; allReceived is set at the read after the last,
+// when everything but Finished is in the worker's mailbox.
+void ScriptBoards(FakeScanTools& tools, int count, std::atomic<bool>& allReceived) {
+    tools.script = [count, &allReceived](FakeTransport& t) {
+        for (int i = 0; i < count; ++i) t.AddReply(Duration{1 + i / 100}, BoardNumber(i));
+        t.onReceive = [&t, count, &allReceived](int) {
+            std::size_t taken = 0;
+            for (std::size_t n : t.batches) taken += n;
+            if (taken == static_cast<std::size_t>(count)) allReceived = true;
+        };
+    };
+}
+
 }  // namespace
 
 class TestScanWorker : public QObject {
@@ -50,15 +63,7 @@ private slots:
 void TestScanWorker::deliveriesAreBoundedBatchesWithInputBetween() {
     FakeScanTools tools;
     std::atomic<bool> allReceived{false};
-    tools.script = [&](FakeTransport& t) {
-        for (int i = 0; i < BOARDS; ++i) t.AddReply(Duration{1 + i / 100}, BoardNumber(i));
-        // The read after the last reply: everything but Finished is in the mailbox by then.
-        t.onReceive = [&t, &allReceived](int) {
-            std::size_t taken = 0;
-            for (std::size_t n : t.batches) taken += n;
-            if (taken == std::size_t{BOARDS}) allReceived = true;
-        };
-    };
+    ScriptBoards(tools, BOARDS, allReceived);
     FakeClock uiClock;
     ScanOptions options;
     options.window = Duration{500};
@@ -127,14 +132,7 @@ void TestScanWorker::batchesFollowTheOwnersPace() {
     QFETCH(QList<int>, sizes);
     FakeScanTools tools;
     std::atomic<bool> allReceived{false};
-    tools.script = [&](FakeTransport& t) {
-        for (int i = 0; i < PACED_LINES; ++i) t.AddReply(Duration{1 + i / 100}, BoardNumber(i));
-        t.onReceive = [&t, &allReceived](int) {
-            std::size_t taken = 0;
-            for (std::size_t n : t.batches) taken += n;
-            if (taken == std::size_t{PACED_LINES}) allReceived = true;
-        };
-    };
+    ScriptBoards(tools, PACED_LINES, allReceived);
     FakeClock uiClock;
     ScanOptions options;
     options.window = Duration{500};
