@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "ProcessUsage.h"
+#include "core/discovery/DiscoveryScan.h"
+#include "core/network/PosixUdpTransport.h"
+#include "core/wire/BoardRecord.h"
 #include "lab/LabCheck.h"
-#include "protocol/DiscoveryScan.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/PosixUdpTransport.h"
 
 using namespace quorvane;
 using bench::ProcessUsage;

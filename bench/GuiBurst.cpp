@@ -65,7 +65,7 @@ public:
         // Device lines only: a log line after the burst (the scan's end) is not the burst's.
         connect(&m_list.Lines(), &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex&, int, int last) {
-                    if (m_list.DeviceTagAt(last)) lastRowAt = m_clock.nsecsElapsed();
+                    if (m_list.BoardTagAt(last)) lastRowAt = m_clock.nsecsElapsed();
                 });
         m_list.viewport()->installEventFilter(this);
     }
@@ -137,10 +137,10 @@ private:
     int m_depth = 0;
 };
 
-int DeviceLines(const LogListBox& list) {
+int BoardLines(const LogListBox& list) {
     int lines = 0;
     for (int row = 0; row < list.Count(); ++row) {
-        if (list.DeviceTagAt(row)) ++lines;
+        if (list.BoardTagAt(row)) ++lines;
     }
     return lines;
 }
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         ticks.push_back(now);
         if (clickedAt == 0 || endAt != 0) return;
         const bool allShown = observer.shownAt > observer.lastRowAt && list->Count() >= expected &&
-                              DeviceLines(*list) >= expected;
+                              BoardLines(*list) >= expected;
         if (!window.IsScanning() && finishedAt == 0) finishedAt = now;
         // After the scan's end, a moment more for the last paint.
         const bool settled = finishedAt != 0 && now - finishedAt > 200'000'000LL;
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
         if (gap > 50'000'000LL) ++over50;
         if (*(t + 1) >= until) break;
     }
-    const int listed = DeviceLines(*list);
+    const int listed = BoardLines(*list);
     const bool stillScanning = window.IsScanning();
     QTest::mouseClick(exitButton, Qt::LeftButton);
     const long dropped = ProcessUsage::UdpCounter("RcvbufErrors") - dropsBefore;
@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
     // The log's own lines, such as the system's count of dropped replies.
     std::vector<std::string> logLines;
     for (int row = 0; row < list->Count(); ++row) {
-        if (!list->DeviceTagAt(row)) logLines.push_back(list->LineText(row).toStdString());
+        if (!list->BoardTagAt(row)) logLines.push_back(list->LineText(row).toStdString());
     }
     j["log_lines"] = logLines;
     j["click_to_scan_end_ms"] = finishedAt ? double(finishedAt - clickedAt) / 1e6 : -1.0;

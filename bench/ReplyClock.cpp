@@ -25,8 +25,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/wire/BoardRecord.h"
 #include "lab/LabCheck.h"
-#include "protocol/EnetPacket.h"
 
 using namespace quorvane;
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/Version.h"
+#include "core/Version.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "app/MessageBoxNotice.h"
+#include "core/Version.h"
+#include "core/network/PosixInterfaceSource.h"
+#include "core/network/PosixUdpTransport.h"
 #include "dialogs/DialogMessageBox.h"
-#include "protocol/PosixInterfaceSource.h"
-#include "protocol/PosixUdpTransport.h"
-#include "protocol/Version.h"
 #include "skin/AppResources.h"
 
 namespace quorvane {

@@ -38,7 +38,7 @@ std::optional<ListFile> AskForListFile(QWidget* parent) {
     return file;
 }
 
-std::optional<QString> WriteListFile(const ListFile& file, const std::vector<EnetPacket>& devices) {
+std::optional<QString> WriteListFile(const ListFile& file, const std::vector<BoardRecord>& devices) {
     const std::string text = FormatExport(file.format, devices);
     QSaveFile out(file.path);
     if (out.open(QIODevice::WriteOnly) &&

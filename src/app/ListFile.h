@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/DeviceExport.h"
+#include "core/formats/BoardExport.h"
 
 class QWidget;
 
@@ -24,6 +24,6 @@ std::optional<ListFile> AskForListFile(QWidget* parent);
 
 // Writes the boards (received form) in the file's format, replacing the file only once all of
 // it is written. The reason, for the user, when it cannot.
-std::optional<QString> WriteListFile(const ListFile& file, const std::vector<EnetPacket>& devices);
+std::optional<QString> WriteListFile(const ListFile& file, const std::vector<BoardRecord>& devices);
 
 }  // namespace quorvane

@@ -103,15 +103,15 @@ void LogListBox::SetCurrentRow(int row) {
 
 QRect LogListBox::LineRect(int row) const { return visualRect(m_model->index(row)); }
 
-std::optional<int> LogListBox::DeviceTagAt(int row) const {
+std::optional<int> LogListBox::BoardTagAt(int row) const {
     const LogLine* line = m_model->At(row);
     return line == nullptr ? std::nullopt : line->board;
 }
 
-std::optional<int> LogListBox::SelectedDeviceTag() const {
+std::optional<int> LogListBox::SelectedBoardTag() const {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.size() != 1) return std::nullopt;
-    return DeviceTagAt(selected.front().row());
+    return BoardTagAt(selected.front().row());
 }
 
 QList<int> LogListBox::FieldStarts(int row) const {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/LogLineModel.h"
-#include "protocol/LogSink.h"
+#include "core/log/LogSink.h"
 
 namespace quorvane {
 
@@ -52,8 +52,8 @@ public:
     LogLineModel& Lines() { return *m_model; }
 
     // The device tag of a line; none for a line that shows no device or a row out of range.
-    std::optional<int> DeviceTagAt(int row) const;
-    std::optional<int> SelectedDeviceTag() const;
+    std::optional<int> BoardTagAt(int row) const;
+    std::optional<int> SelectedBoardTag() const;
     // Where each tab-separated field of a line starts, in viewport coordinates.
     QList<int> FieldStarts(int row) const;
     // Width of a line as drawn, tabs expanded.

@@ -93,13 +93,13 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     m_log = std::make_unique<LogWriter>(*m_logList,
                                         [this](int exitCode) { TerminateAtLogRequest(exitCode); });
 
-    DeviceActionServices actions;
+    BoardActionServices actions;
     actions.makeTransport = m_services.configTransport;
     actions.target = m_services.scanOptions.targets.front().to;
     actions.log = [this](LogLevel level, const std::string& text) { m_log->Log(level, text); };
     actions.notice = m_services.dialogNotice;
     actions.runModal = m_services.runModal;
-    m_deviceActions = std::make_unique<DeviceActions>(std::move(actions), this);
+    m_deviceActions = std::make_unique<BoardActions>(std::move(actions), this);
 
     // The board is given time to apply its new settings; the event loop runs on meanwhile.
     m_rescanTimer.setSingleShot(true);
@@ -110,7 +110,7 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     m_quitTimer.setInterval(m_services.quitWaitMs);
     connect(&m_quitTimer, &QTimer::timeout, this, &MainWindow::FinishClosing);
     connect(&m_worker, &ScanWorker::LogLine, this, &MainWindow::OnScanLog);
-    connect(&m_worker, &ScanWorker::DevicesFound, this, &MainWindow::OnScanDevices);
+    connect(&m_worker, &ScanWorker::BoardsFound, this, &MainWindow::OnScanBoards);
     connect(&m_worker, &ScanWorker::Finished, this, &MainWindow::OnScanFinished);
 }
 
@@ -153,7 +153,7 @@ void MainWindow::CreateControls() {
     connect(m_logList, &LogListBox::SelectionChanged, this, &MainWindow::OnSelChangeLog);
     // A screen reader reads a board's line in words, not as a row of codes and tabs.
     m_logList->Lines().SetDescriber([](const QString& line) -> std::optional<QString> {
-        const auto words = DiscoveryScan::DeviceLineInWords(line.toStdString());
+        const auto words = DiscoveryScan::BoardLineInWords(line.toStdString());
         if (!words) return std::nullopt;
         return QString::fromStdString(*words);
     });
@@ -210,12 +210,12 @@ bool MainWindow::InitDialog() {
 
 const BoardEntry* MainWindow::SelectedBoard() {
     if (m_phase != Phase::Ready) return nullptr;
-    const std::optional<int> tag = m_logList->SelectedDeviceTag();
+    const std::optional<int> tag = m_logList->SelectedBoardTag();
     if (!tag || *tag < 0 || static_cast<std::size_t>(*tag) >= m_boards.Size()) return nullptr;
     return &m_boards.Entries()[static_cast<std::size_t>(*tag)];
 }
 
-std::optional<EnetPacket> MainWindow::SelectedRecord() {
+std::optional<BoardRecord> MainWindow::SelectedRecord() {
     const BoardEntry* board = SelectedBoard();
     if (board == nullptr) return std::nullopt;
     return board->record;
@@ -241,9 +241,9 @@ void MainWindow::UpdateButtons() {
     if (m_quit) return;  // closing: the buttons stay as they are, Exit disabled
     const bool ready = m_phase == Phase::Ready;
     m_scanButton->setEnabled(ready);
-    const bool onDevice = SelectedRecord().has_value();
-    m_informationButton->setEnabled(onDevice);
-    m_configureButton->setEnabled(onDevice);
+    const bool onBoard = SelectedRecord().has_value();
+    m_informationButton->setEnabled(onBoard);
+    m_configureButton->setEnabled(onBoard);
     m_saveListAction->setEnabled(ready && m_scanFinished);
 }
 
@@ -254,9 +254,9 @@ void MainWindow::ShowStatus(const QString& text) {
 
 void MainWindow::OnScan() {
     if (m_quit || m_worker.IsRunning()) return;
-    m_deviceList.Clear();
+    m_boardList.Clear();
     m_deviceCount = 0;
-    m_boards = BoardTable(m_services.scanOptions.maxDevices);
+    m_boards = BoardTable(m_services.scanOptions.maxBoards);
     m_lineOfBoard.clear();
     m_scanFinished = false;
     m_phase = Phase::Scanning;
@@ -299,10 +299,10 @@ void MainWindow::OnConfigure() {
     }
     const std::vector<ScanTarget> targets = TargetsOfBoard(*board, m_scanTargets);
     const ConfigureOutcome outcome = m_deviceActions->Configure(board->record, targets);
-    if (DeviceActions::RescanFollows(outcome)) m_rescanTargets = targets;
-    if (m_quit || !DeviceActions::DisablesButtons(outcome)) return;
+    if (BoardActions::RescanFollows(outcome)) m_rescanTargets = targets;
+    if (m_quit || !BoardActions::DisablesButtons(outcome)) return;
     // After a set-up failure only Exit is left, as after a scan's; the status line stays as is.
-    m_phase = DeviceActions::RescanFollows(outcome) ? Phase::Applying : Phase::SetupFailed;
+    m_phase = BoardActions::RescanFollows(outcome) ? Phase::Applying : Phase::SetupFailed;
     UpdateButtons();
     if (m_phase == Phase::Applying) m_rescanTimer.start();
 }
@@ -311,16 +311,16 @@ void MainWindow::OnScanLog(LogLevel level, const QString& text) {
     m_log->Log(level, text.toStdString());
 }
 
-void MainWindow::OnScanDevices(const std::vector<FoundDevice>& devices) {
+void MainWindow::OnScanBoards(const std::vector<FoundBoard>& devices) {
     std::vector<LogLine> lines;
     lines.reserve(devices.size());
     const int firstRow = m_logList->Count();
-    for (const FoundDevice& device : devices) {
+    for (const FoundBoard& device : devices) {
         // One line per board: a board heard again (a retry, another interface) adds none.
         const BoardTable::Outcome outcome = m_boards.Add(device.record, device.source);
         if (outcome.change != BoardChange::Added) continue;
         // A line shows a device only when the device is in the list.
-        const bool listed = m_deviceList.Append(device.record);
+        const bool listed = m_boardList.Append(device.record);
         if (listed) ++m_deviceCount;
         const std::optional<int> tag =
             listed ? std::optional<int>(static_cast<int>(outcome.index)) : std::nullopt;
@@ -461,9 +461,9 @@ void MainWindow::OnSaveList() {
     const std::optional<ListFile> file =
         m_services.chooseListFile ? m_services.chooseListFile(this) : AskForListFile(this);
     if (!file) return;
-    std::vector<EnetPacket> devices;
-    EnetPacket record;
-    for (bool more = m_deviceList.GetFirst(record); more; more = m_deviceList.GetNext(record)) {
+    std::vector<BoardRecord> devices;
+    BoardRecord record;
+    for (bool more = m_boardList.GetFirst(record); more; more = m_boardList.GetNext(record)) {
         devices.push_back(record);
     }
     if (const std::optional<QString> error = WriteListFile(*file, devices)) {
@@ -508,7 +508,7 @@ void MainWindow::FinishClosing() {
     m_closed = true;
     m_quitTimer.stop();
     m_worker.Stop();
-    m_deviceList.Clear();
+    m_boardList.Clear();
     m_deviceCount = 0;
     QDialog::done(m_closeResult);
 }

@@ -7,12 +7,12 @@
 
 #include "app/ListFile.h"
 #include "app/ScanWorker.h"
-#include "dialogs/DeviceActions.h"
+#include "core/discovery/BoardList.h"
+#include "core/discovery/BoardTable.h"
+#include "core/discovery/ScanTarget.h"
+#include "core/log/LogWriter.h"
+#include "dialogs/BoardActions.h"
 #include "dialogs/SkinDialog.h"
-#include "protocol/BoardTable.h"
-#include "protocol/DeviceList.h"
-#include "protocol/ScanTarget.h"
-#include "protocol/LogWriter.h"
 
 class QAction;
 class QModelIndex;
@@ -51,7 +51,7 @@ struct DiscoveryServices {
     // (QDialog::exec when not set).
     DialogNotice* dialogNotice = nullptr;  // outlives the window
     std::function<std::unique_ptr<UdpTransport>()> configTransport;
-    int rescanDelayMs = DeviceActions::RESCAN_DELAY_MS;
+    int rescanDelayMs = BoardActions::RESCAN_DELAY_MS;
     std::function<int(QDialog&)> runModal;
     // Where "Save list..." writes the last scan's boards (AskForListFile when not set).
     std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
@@ -76,14 +76,14 @@ public:
 
     // The device the selected line shows, after a scan that found devices; nothing for an error
     // line, no selection or during a scan.
-    std::optional<EnetPacket> SelectedRecord();
+    std::optional<BoardRecord> SelectedRecord();
     // The board the selected line shows, as the table of the last scan holds it.
     const BoardEntry* SelectedBoard();
     const BoardTable& Boards() const { return m_boards; }
     // The requests of the next scan; empty with a line in the log when the choice cannot be
     // honoured.
     std::vector<ScanTarget> PlanScan();
-    DeviceList& Devices() { return m_deviceList; }
+    BoardList& ListedBoards() { return m_boardList; }
     bool IsQuitting() const { return m_quit; }
     bool IsScanning() const { return m_worker.IsRunning(); }
 
@@ -107,7 +107,7 @@ protected:
 private slots:
     void OnSelChangeLog();
     void OnScanLog(quorvane::LogLevel level, const QString& text);
-    void OnScanDevices(const std::vector<quorvane::FoundDevice>& devices);
+    void OnScanBoards(const std::vector<quorvane::FoundBoard>& devices);
     void OnScanFinished(const quorvane::ScanResult& result);
     void FinishClosing();
 
@@ -132,7 +132,7 @@ private:
     void TerminateAtLogRequest(int exitCode);
 
     DiscoveryServices m_services;
-    DeviceList m_deviceList;
+    BoardList m_boardList;
     int m_deviceCount = 0;
     // The boards of the last scan, one entry per board (per variant of an ambiguous MAC); a
     // line's device tag is its entry's index.
@@ -153,7 +153,7 @@ private:
     QMenu* m_systemMenu = nullptr;
     QMenu* m_networkMenu = nullptr;
     std::unique_ptr<LogWriter> m_log;
-    std::unique_ptr<DeviceActions> m_deviceActions;
+    std::unique_ptr<BoardActions> m_deviceActions;
 
     Phase m_phase = Phase::Ready;
     bool m_scanFinished = false;  // the list holds what a scan found

@@ -20,7 +20,7 @@ public:
     void OnReply(const ScanReply& reply) override {
         if (!reply.kept) return;
         Report report;
-        report.kind = Report::Kind::Device;
+        report.kind = Report::Kind::Board;
         report.level = LogLevel::Shown;
         report.device = {reply.record, reply.source, QString::fromStdString(reply.Line())};
         m_owner.Post(std::move(report));
@@ -127,16 +127,16 @@ void ScanWorker::DeliverNext() {
         case Report::Kind::Log:
             emit LogLine(report.level, report.text);
             break;
-        case Report::Kind::Device: {
-            std::vector<FoundDevice> batch;
+        case Report::Kind::Board: {
+            std::vector<FoundBoard> batch;
             batch.push_back(std::move(report.device));
             while (batch.size() < m_batchLines && !m_pending.empty() &&
-                   m_pending.front().kind == Report::Kind::Device) {
+                   m_pending.front().kind == Report::Kind::Board) {
                 batch.push_back(std::move(m_pending.front().device));
                 m_pending.pop_front();
             }
             const TimePoint before = m_pacing.clock->Now();
-            emit DevicesFound(batch);
+            emit BoardsFound(batch);
             FitBatchToBudget(batch.size(), m_pacing.clock->Now() - before);
             break;
         }

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/BoardTable.h"
-#include "protocol/Clock.h"
-#include "protocol/DiscoveryScan.h"
-#include "protocol/UdpTransport.h"
+#include "core/discovery/BoardTable.h"
+#include "core/discovery/DiscoveryScan.h"
+#include "core/network/Clock.h"
+#include "core/network/UdpTransport.h"
 
 namespace quorvane {
 
@@ -39,8 +39,8 @@ struct DeliveryPacing {
 
 // A device reply as the owner receives it: the record (received form), where it came from and
 // its log line.
-struct FoundDevice {
-    EnetPacket record{};
+struct FoundBoard {
+    BoardRecord record{};
     ReplySource source;
     QString line;
 };
@@ -72,7 +72,7 @@ public:
 
 signals:
     void LogLine(quorvane::LogLevel level, const QString& text);
-    void DevicesFound(const std::vector<quorvane::FoundDevice>& devices);
+    void BoardsFound(const std::vector<quorvane::FoundBoard>& devices);
     void Finished(const quorvane::ScanResult& result);
 
 private slots:
@@ -80,11 +80,11 @@ private slots:
 
 private:
     struct Report {
-        enum class Kind { Log, Device, Finished };
+        enum class Kind { Log, Board, Finished };
         Kind kind = Kind::Log;
         LogLevel level = LogLevel::Note;
         QString text;
-        FoundDevice device;
+        FoundBoard device;
         ScanResult result{};
     };
     class Relay;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "cli/DeviceFormat.h"
-#include "protocol/Ipv4.h"
-#include "protocol/TextField.h"
+#include "cli/BoardFormat.h"
+#include "core/wire/Ipv4.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 
@@ -20,7 +20,7 @@ std::string Padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> InformationRows(const BoardEntry& board) {
-    const EnetPacket& r = board.record;
+    const BoardRecord& r = board.record;
     const auto onOff = [&r](int i) { return std::string(SwitchText(DswOn(r.dsw, i))); };
     return {
         {"Active IP Address:", AddressToText(r.ipAddress)},

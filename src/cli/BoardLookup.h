@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/BoardTable.h"
-#include "protocol/EnetPacket.h"
+#include "core/discovery/BoardTable.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::cli {
 

@@ -12,7 +12,7 @@
 #include "cli/ScanCommand.h"
 #include "cli/WatchCommand.h"
 #include "cmdline/CommandLine.h"
-#include "protocol/ErrorText.h"
+#include "core/network/ErrorText.h"
 
 namespace quorvane::cli {
 

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "protocol/Clock.h"
-#include "protocol/NetworkInterface.h"
-#include "protocol/UdpTransport.h"
+#include "core/network/Clock.h"
+#include "core/network/NetworkInterface.h"
+#include "core/network/UdpTransport.h"
 
 namespace quorvane::cli {
 

@@ -5,7 +5,7 @@
 
 #include "cli/CliEnvironment.h"
 #include "cli/StreamLogSink.h"
-#include "protocol/LogWriter.h"
+#include "core/log/LogWriter.h"
 
 namespace quorvane::cli {
 

@@ -112,7 +112,7 @@ ConfigureCommand::Found ConfigureCommand::Find(CliEnvironment& env, const ScanOp
 }
 
 SendStatus ConfigureCommand::Send(CliEnvironment& env, const std::vector<ScanTarget>& targets,
-                                  const EnetPacket& board, const ConfigSettings& wanted) const {
+                                  const BoardRecord& board, const ConfigSettings& wanted) const {
     CommandLog log(env, m_target.verbose);
     const std::shared_ptr<UdpTransport> transport = env.makeTransport();
     return SendConfiguration(
@@ -131,7 +131,7 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
     poll.quiet.reset();
     const TimePoint deadline = env.clock.Now() + APPLY_WAIT + options.window;
     const auto checked = CheckedFields(m_given, wanted.dhcp);
-    std::optional<EnetPacket> seen;
+    std::optional<BoardRecord> seen;
     std::vector<Difference> missing;
     // Ctrl-C here must not read as if nothing happened: the board may already have taken it.
     ScanStopper stopper;

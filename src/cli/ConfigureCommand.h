@@ -7,8 +7,9 @@
 
 #include "cli/CliCommand.h"
 #include "cli/TargetOptions.h"
-#include "protocol/BoardTable.h"
-#include "protocol/ConfigurationCommand.h"
+#include "core/discovery/BoardTable.h"
+#include "core/discovery/SendConfiguration.h"
+#include "core/wire/ConfigurationCommand.h"
 
 namespace quorvane::cli {
 
@@ -38,7 +39,7 @@ private:
     // The steps of Run: the board by its MAC, of the configurable type; the command; the rescan
     // that shows whether the board took it.
     Found Find(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac) const;
-    SendStatus Send(CliEnvironment& env, const std::vector<ScanTarget>& targets, const EnetPacket& board,
+    SendStatus Send(CliEnvironment& env, const std::vector<ScanTarget>& targets, const BoardRecord& board,
                     const ConfigSettings& wanted) const;
     int Verify(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac,
                const ConfigSettings& wanted) const;

@@ -3,7 +3,7 @@
 
 #include "cli/BoardLookup.h"
 #include "cli/ScanRunner.h"
-#include "protocol/DeviceExport.h"
+#include "core/formats/BoardExport.h"
 
 namespace quorvane::cli {
 

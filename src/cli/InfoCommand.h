@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/BoardFormat.h"
 #include "cli/CliCommand.h"
-#include "cli/DeviceFormat.h"
 #include "cli/TargetOptions.h"
 
 namespace quorvane::cli {

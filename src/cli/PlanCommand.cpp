@@ -10,9 +10,10 @@
 #include "cli/CommandLog.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanRunner.h"
-#include "protocol/DeviceJson.h"
-#include "protocol/ErrorText.h"
-#include "protocol/TextField.h"
+#include "core/discovery/SendConfiguration.h"
+#include "core/formats/BoardJson.h"
+#include "core/network/ErrorText.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 
@@ -71,14 +72,14 @@ std::string ChangesText(const std::vector<SettingDifference>& changes) {
 // as a number), so that a report reads like a scan.
 nlohmann::ordered_json SettingJson(const SettingField& field, const ConfigSettings& settings) {
     const std::uint8_t noMac[6] = {};
-    EnetPacket record = BuildConfigurationCommand(noMac, settings);
+    BoardRecord record = BuildConfigurationCommand(noMac, settings);
     ToReceivedForm(record);
-    return DeviceToJson(record)[field.key];
+    return RecordToJson(record)[field.key];
 }
 
 nlohmann::ordered_json BoardJson(const BoardEntry* board) {
     if (!board) return nullptr;
-    const nlohmann::ordered_json device = DeviceToJson(board->record);
+    const nlohmann::ordered_json device = RecordToJson(board->record);
     nlohmann::ordered_json j;
     for (const char* key : {"mac", "serial_number", "device_name", "ip_address"}) j[key] = device[key];
     return j;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "protocol/CsvReader.h"
+#include "core/formats/CsvReader.h"
 
 namespace quorvane::cli {
 

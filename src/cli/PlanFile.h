@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/SettingFields.h"
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::cli {
 

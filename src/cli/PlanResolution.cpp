@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "protocol/ConfigurationCommand.h"
-#include "protocol/TextField.h"
+#include "core/wire/ConfigurationCommand.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 
@@ -18,7 +18,7 @@ std::uint64_t MacKey(const std::uint8_t* mac) {
     return key;
 }
 
-std::string SerialOf(const EnetPacket& record) {
+std::string SerialOf(const BoardRecord& record) {
     return Latin1ToUtf8(FieldBytes(record.serialNumber, ENET_SERIAL_LEN));
 }
 

@@ -7,8 +7,8 @@
 
 #include "cli/PlanFile.h"
 #include "cli/SettingFields.h"
-#include "protocol/BoardTable.h"
-#include "protocol/NetworkInterface.h"
+#include "core/discovery/BoardTable.h"
+#include "core/network/NetworkInterface.h"
 
 namespace quorvane::cli {
 

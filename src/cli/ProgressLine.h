@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "protocol/Clock.h"
+#include "core/network/Clock.h"
 
 namespace quorvane::cli {
 

@@ -20,7 +20,7 @@ int ScanCommand::Run(CliEnvironment& env) {
     const auto& boards = outcome.table.Entries();
     // A script reads an empty document, not nothing; a person reads only the message.
     if (!boards.empty() || m_format != OutputFormat::Table) {
-        WriteDevices(env.out, m_format, boards);
+        WriteBoards(env.out, m_format, boards);
         env.out.flush();
     }
     if (boards.empty()) {

@@ -52,7 +52,7 @@ ScanOutcome RunScan(CliEnvironment& env, const ScanOptions& options, bool verbos
     ProgressLine progress(env.err, env.clock, env.errIsTerminal);
     CommandLog log(env, verbose, [&progress] { progress.Clear(); });
 
-    ScanOutcome outcome{{}, BoardTable(options.maxDevices, onlyMac)};
+    ScanOutcome outcome{{}, BoardTable(options.maxBoards, onlyMac)};
     {
         // The scan's own tables of boards and its socket go before the warnings are made, which
         // at tens of thousands of boards is when the command needs the most memory.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/CliEnvironment.h"
-#include "protocol/BoardTable.h"
-#include "protocol/DiscoveryScan.h"
+#include "core/discovery/BoardTable.h"
+#include "core/discovery/DiscoveryScan.h"
 
 namespace quorvane::cli {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "cli/TargetOptions.h"
-#include "protocol/DecimalNumber.h"
-#include "protocol/TextField.h"
+#include "core/wire/DecimalNumber.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 

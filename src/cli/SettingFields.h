@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/ConfigurationCommand.h"
+#include "core/wire/ConfigurationCommand.h"
 
 namespace quorvane::cli {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "protocol/LogSink.h"
+#include "core/log/LogSink.h"
 
 namespace quorvane::cli {
 

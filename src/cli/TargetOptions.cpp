@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "protocol/DecimalNumber.h"
-#include "protocol/Ipv4.h"
-#include "protocol/ScanTarget.h"
+#include "core/discovery/ScanTarget.h"
+#include "core/wire/DecimalNumber.h"
+#include "core/wire/Ipv4.h"
 
 namespace quorvane::cli {
 

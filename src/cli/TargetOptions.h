@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/CliEnvironment.h"
-#include "protocol/DiscoveryScan.h"
+#include "core/discovery/DiscoveryScan.h"
 
 namespace quorvane::cli {
 

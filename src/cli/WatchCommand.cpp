@@ -6,11 +6,11 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
-#include "cli/DeviceFormat.h"
+#include "cli/BoardFormat.h"
 #include "cli/ScanRunner.h"
-#include "protocol/BoardWatch.h"
-#include "protocol/DeviceJson.h"
-#include "protocol/TextField.h"
+#include "core/discovery/BoardWatch.h"
+#include "core/formats/BoardJson.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 
@@ -34,7 +34,7 @@ nlohmann::ordered_json EventJson(const WatchEvent& e, const std::string& time) {
     j["event"] = WatchEventName(e.kind);
     j["time"] = time;
     j["mac"] = FormatMac(6, e.record.mac);
-    j["device"] = DeviceToJson(e.record);
+    j["device"] = RecordToJson(e.record);
     nlohmann::ordered_json changes = nlohmann::ordered_json::object();
     for (const FieldChange& c : e.changes) changes[c.key] = {{"from", c.from}, {"to", c.to}};
     j["changes"] = std::move(changes);

@@ -8,8 +8,8 @@
 #include "cli/FirewallHint.h"
 #include "cli/StandardDescriptors.h"
 #include "cli/StopSignals.h"
-#include "protocol/PosixInterfaceSource.h"
-#include "protocol/PosixUdpTransport.h"
+#include "core/network/PosixInterfaceSource.h"
+#include "core/network/PosixUdpTransport.h"
 
 int main(int argc, char** argv) {
     quorvane::cli::HoldClosedStandardDescriptors();

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cmdline/HelpFormatter.h"
-#include "protocol/Version.h"
+#include "core/Version.h"
 
 namespace quorvane::cmdline {
 

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/Version.h"
 #include "dialogs/DialogUnits.h"
-#include "protocol/Version.h"
 #include "skin/AppResources.h"
 #include "skin/KeyboardCues.h"
 

@@ -9,12 +9,12 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "core/wire/TextField.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogNotice.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
-#include "dialogs/SelectedDevice.h"
-#include "protocol/TextField.h"
+#include "dialogs/SelectedBoard.h"
 #include "skin/AppResources.h"
 
 namespace quorvane {
@@ -82,7 +82,7 @@ void ConfigureDialog::CreateControls() {
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ConfigureDialog::InitDialog(const SelectedDevice& device) {
+void ConfigureDialog::InitDialog(const SelectedBoard& device) {
     m_serialNumberField->setText(QString::fromStdString(device.m_serialNumber));
     m_macField->setText(QString::fromStdString(device.m_mac));
     m_ipAddressField->SetText(QString::fromStdString(device.m_ipAddress));
@@ -97,7 +97,7 @@ void ConfigureDialog::InitDialog(const SelectedDevice& device) {
     m_ipAddressField->Field(0)->setFocus();
 }
 
-void ConfigureDialog::ShowDeviceName(const SelectedDevice& device) {
+void ConfigureDialog::ShowDeviceName(const SelectedBoard& device) {
     std::string stored;
     const bool printable = Utf8ToLatin1(device.m_deviceName, stored) &&
                            std::all_of(stored.begin(), stored.end(), [](char c) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/wire/ConfigurationCommand.h"
 #include "dialogs/SkinDialog.h"
-#include "protocol/ConfigurationCommand.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +13,7 @@ namespace quorvane {
 
 class DialogNotice;
 class IpAddressEdit;
-struct SelectedDevice;
+struct SelectedBoard;
 
 // The settings a configuration command sends to one board, on background bitmap 162: static
 // address, mask and gateway, DHCP, device name, TCP port and baud rate, with the board's serial
@@ -28,7 +28,7 @@ public:
     ConfigureDialog(DialogNotice& notice, QWidget* parent = nullptr);
 
     // Prefills the controls from device; called before each showing.
-    void InitDialog(const SelectedDevice& device);
+    void InitDialog(const SelectedBoard& device);
 
     // The entries as taken by the last OK.
     const ConfigSettings& Settings() const { return m_settings; }
@@ -44,7 +44,7 @@ public slots:
 
 private:
     void CreateControls();
-    void ShowDeviceName(const SelectedDevice& device);
+    void ShowDeviceName(const SelectedBoard& device);
     bool TakePort(std::uint16_t& port);
     bool TakeDeviceName(std::string& latin1);
     void Refuse(QLineEdit* edit, const QString& text);

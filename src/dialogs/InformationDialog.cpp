@@ -11,7 +11,7 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
-#include "dialogs/SelectedDevice.h"
+#include "dialogs/SelectedBoard.h"
 #include "skin/AppResources.h"
 
 namespace quorvane {
@@ -120,7 +120,7 @@ void InformationDialog::CreateControls() {
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void InformationDialog::InitDialog(const SelectedDevice& device) {
+void InformationDialog::InitDialog(const SelectedBoard& device) {
     m_ipAddressField->SetText(QString::fromStdString(device.m_ipAddress));
     m_gatewayField->SetText(QString::fromStdString(device.m_gateway));
     m_subnetMaskField->SetText(QString::fromStdString(device.m_subnetMask));

@@ -12,7 +12,7 @@ class QPushButton;
 namespace quorvane {
 
 class IpAddressEdit;
-struct SelectedDevice;
+struct SelectedBoard;
 
 // Every setting the selected board reported, read-only, on background bitmap 161, and where the
 // scan heard it: its interfaces and the board table's warnings.
@@ -23,7 +23,7 @@ class InformationDialog : public SkinDialog {
 public:
     explicit InformationDialog(QWidget* parent = nullptr);
 
-    void InitDialog(const SelectedDevice& device);
+    void InitDialog(const SelectedBoard& device);
 
 private:
     void CreateControls();

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <array>
 
-#include "protocol/Ipv4.h"
+#include "core/wire/Ipv4.h"
 
 class QLabel;
 class QLineEdit;

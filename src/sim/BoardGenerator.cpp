@@ -18,7 +18,7 @@ void SetText(char* field, std::size_t width, const char* text) {
 std::vector<SimBoard> GenerateBoards(std::size_t count, std::size_t unknownEvery) {
     std::vector<SimBoard> boards(count);
     for (std::size_t i = 0; i < count; ++i) {
-        EnetPacket& r = boards[i].record;
+        BoardRecord& r = boards[i].record;
         std::memset(&r, 0, sizeof r);
         const std::size_t n = i + 1;
         const std::uint8_t mac[6] = {0x02,

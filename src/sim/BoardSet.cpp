@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/TextField.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::sim {
 
@@ -21,8 +21,8 @@ std::vector<std::size_t> BoardSet::FindByMac(const std::uint8_t (&mac)[6]) const
     return found;
 }
 
-void BoardSet::Apply(std::size_t index, const EnetPacket& command) {
-    EnetPacket& r = m_boards[index].record;
+void BoardSet::Apply(std::size_t index, const BoardRecord& command) {
+    BoardRecord& r = m_boards[index].record;
     r.ipAddress = command.ipAddress;
     r.subnetMask = command.subnetMask;
     r.gateway = command.gateway;
@@ -36,8 +36,8 @@ void BoardSet::Apply(std::size_t index, const EnetPacket& command) {
 }
 
 void BoardSet::Encode(std::size_t index) {
-    EnetPacket reply = m_boards[index].record;
-    const EnetPacket header = MakeCommandPacket(ENET_OP_REPLY);
+    BoardRecord reply = m_boards[index].record;
+    const BoardRecord header = MakeCommandPacket(ENET_OP_REPLY);
     std::memcpy(reply.magic, header.magic, sizeof reply.magic);
     reply.command = header.command;  // already big-endian; ToWireForm leaves it alone
     reply.operation = header.operation;

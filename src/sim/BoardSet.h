@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 #include "sim/SimBoard.h"
 
 namespace quorvane::sim {
@@ -26,7 +26,7 @@ public:
     // Takes the network and serial settings of a configuration command (received form): address,
     // mask, gateway, DHCP, device name, TCP port and baud-rate code. The name is read up to its
     // first NUL and stored NUL-padded, as a board keeps a text.
-    void Apply(std::size_t index, const EnetPacket& command);
+    void Apply(std::size_t index, const BoardRecord& command);
 
 private:
     void Encode(std::size_t index);

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "protocol/DeviceJson.h"
-#include "protocol/ErrorText.h"
+#include "core/formats/BoardJson.h"
+#include "core/network/ErrorText.h"
 #include "sim/BoardGenerator.h"
 
 namespace quorvane::sim {
@@ -18,7 +18,7 @@ std::vector<SimBoard> BoardsFromJsonText(const std::string& text) {
     if (document.is_discarded()) throw std::invalid_argument("not valid JSON");
     std::vector<SimBoard> boards;
     try {
-        for (const EnetPacket& r : DevicesFromJson(document)) boards.push_back({r, false});
+        for (const BoardRecord& r : RecordsFromJson(document)) boards.push_back({r, false});
     } catch (const nlohmann::json::exception& e) {
         throw std::invalid_argument(e.what());
     }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/Clock.h"
-#include "protocol/Ipv4.h"
+#include "core/network/Clock.h"
+#include "core/wire/Ipv4.h"
 
 namespace quorvane::sim {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "protocol/TextField.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::sim {
 
@@ -36,7 +36,7 @@ Response Responder::HandleDatagram(std::span<const std::uint8_t> datagram, Ipv4E
                 "ignored " + std::to_string(datagram.size()) + "-byte datagram from " + source +
                     ": not 117 bytes"};
     }
-    EnetPacket packet = FromBytes(datagram.first<ENET_PACKET_SIZE>());
+    BoardRecord packet = FromBytes(datagram.first<ENET_PACKET_SIZE>());
     const std::uint16_t command =
         static_cast<std::uint16_t>((static_cast<unsigned>(datagram[4]) << 8) | datagram[5]);
     if (std::memcmp(packet.magic, "KWPT", 4) != 0 || command != ENET_COMMAND) {
@@ -117,7 +117,7 @@ Response Responder::Discover(Ipv4Endpoint from, TimePoint now) {
     return response;
 }
 
-Response Responder::Configure(const EnetPacket& command, Ipv4Endpoint from, TimePoint now) {
+Response Responder::Configure(const BoardRecord& command, Ipv4Endpoint from, TimePoint now) {
     const std::string head = "configuration command from " + EndpointText(from) + " for " +
                              FormatMac(6, command.mac) + ": ";
     std::vector<std::size_t> targets;
@@ -142,7 +142,7 @@ std::vector<std::string> Responder::ApplyDue(TimePoint now) {
     std::vector<std::string> notes;
     while (!m_pending.empty() && m_pending.front().due <= now) {
         const PendingConfig& p = m_pending.front();
-        const EnetPacket& c = p.command;
+        const BoardRecord& c = p.command;
         for (const std::size_t index : p.boards) m_boards.Apply(index, c);
         notes.push_back("applied configuration to " + FormatMac(6, c.mac) + ": ip " +
                         AddressToText(c.ipAddress) + ", mask " + AddressToText(c.subnetMask) +

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/Clock.h"
-#include "protocol/Ipv4.h"
+#include "core/network/Clock.h"
+#include "core/wire/Ipv4.h"
 #include "sim/BoardSet.h"
 #include "sim/Outgoing.h"
 #include "sim/SimConfig.h"
@@ -63,12 +63,12 @@ public:
 private:
     struct PendingConfig {
         TimePoint due;
-        EnetPacket command;  // received form
+        BoardRecord command;  // received form
         std::vector<std::size_t> boards;
     };
 
     Response Discover(Ipv4Endpoint from, TimePoint now);
-    Response Configure(const EnetPacket& command, Ipv4Endpoint from, TimePoint now);
+    Response Configure(const BoardRecord& command, Ipv4Endpoint from, TimePoint now);
     TimePoint SendTime(TimePoint now);
 
     BoardSet m_boards;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "cmdline/CommandLine.h"
-#include "protocol/Ipv4.h"
+#include "core/wire/Ipv4.h"
 #include "sim/BoardGenerator.h"
 
 namespace quorvane::sim {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::sim {
 
 // One emulated board: what it reports (received form) and how it treats configuration commands.
 struct SimBoard {
-    EnetPacket record;
+    BoardRecord record;
     bool ignoresConfig = false;
 };
 

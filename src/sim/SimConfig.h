@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/Clock.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/Ipv4.h"
+#include "core/network/Clock.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/Ipv4.h"
 
 namespace quorvane::sim {
 

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-#include "protocol/ErrorText.h"
+#include "core/network/ErrorText.h"
 
 namespace quorvane::sim {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "protocol/Clock.h"
-#include "protocol/Ipv4.h"
+#include "core/network/Clock.h"
+#include "core/wire/Ipv4.h"
 #include "sim/Responder.h"
 #include "sim/SendQueue.h"
 

@@ -11,7 +11,7 @@
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/IpAddressEdit.h"
-#include "dialogs/SelectedDevice.h"
+#include "dialogs/SelectedBoard.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -80,7 +80,7 @@ struct Subject {
             rig->window->OnScan();
             return rig->ScanEnds();
         }
-        SelectedDevice device;
+        SelectedBoard device;
         device.FillFrom(Board{}.Record());
         if (which == "information") {
             auto information = std::make_unique<InformationDialog>();

@@ -12,9 +12,9 @@
 #include "app/Application.h"
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
+#include "core/wire/BoardRecord.h"
 #include "e2e/WireCapture.h"
 #include "lab/LabCheck.h"
-#include "protocol/EnetPacket.h"
 #include "support/RecordingNotice.h"
 
 using namespace quorvane;
@@ -28,8 +28,8 @@ namespace {
 std::vector<WireDatagram> ConfigurationCommands(WireCapture& capture) {
     std::vector<WireDatagram> commands;
     for (const WireDatagram& d : capture.ToBoards()) {
-        if (d.payload.size() > offsetof(EnetPacket, operation) &&
-            d.payload[offsetof(EnetPacket, operation)] == ENET_OP_CONFIGURE) {
+        if (d.payload.size() > offsetof(BoardRecord, operation) &&
+            d.payload[offsetof(BoardRecord, operation)] == ENET_OP_CONFIGURE) {
             commands.push_back(d);
         }
     }
@@ -159,7 +159,7 @@ void TestGuiChaosLab::leavesAtEveryPhaseOfAConfigurationsWait() {
     }
     QVERIFY(row >= 0);
     log->SetCurrentRow(row);
-    const EnetPacket chosen = *window.SelectedRecord();
+    const BoardRecord chosen = *window.SelectedRecord();
     QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
     if (phase == 2) QTRY_VERIFY_WITH_TIMEOUT(window.IsScanning(), 5000);
     LeaveWindow(window, static_cast<Leave>(how));
@@ -175,12 +175,12 @@ void TestGuiChaosLab::leavesAtEveryPhaseOfAConfigurationsWait() {
     QCOMPARE(commands.size(), static_cast<std::size_t>(phase == 0 ? 0 : 1));
     for (const WireDatagram& d : commands) {
         QCOMPARE(d.payload.size(), ENET_PACKET_SIZE);
-        QCOMPARE(FormatMac(6, d.payload.data() + offsetof(EnetPacket, mac)),
+        QCOMPARE(FormatMac(6, d.payload.data() + offsetof(BoardRecord, mac)),
                  FormatMac(6, chosen.mac));
         const std::string name(
-            reinterpret_cast<const char*>(d.payload.data() + offsetof(EnetPacket, deviceName)));
+            reinterpret_cast<const char*>(d.payload.data() + offsetof(BoardRecord, deviceName)));
         QCOMPARE(name, std::string("Chaos in the lab"));
-        for (std::size_t i = offsetof(EnetPacket, reserved2); i < ENET_PACKET_SIZE; ++i) {
+        for (std::size_t i = offsetof(BoardRecord, reserved2); i < ENET_PACKET_SIZE; ++i) {
             QCOMPARE(int{d.payload[i]}, 0);
         }
     }
@@ -208,7 +208,7 @@ void TestGuiChaosLab::aHundredScansWhileTheSimulatorRestarts() {
         QVERIFY(window.findChild<QPushButton*>("btnExit")->isEnabled());
         QSet<QString> macs;
         for (int row = 0; row < log->Count(); ++row) {
-            if (!log->DeviceTagAt(row)) continue;
+            if (!log->BoardTagAt(row)) continue;
             const QString mac = log->LineText(row).section(u'\t', 3, 3);
             QVERIFY2(!macs.contains(mac), qPrintable(log->LineText(row) + " listed twice, scan " + QString::number(i)));
             macs.insert(mac);

@@ -10,8 +10,8 @@
 #include "app/Application.h"
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
+#include "core/wire/TextField.h"
 #include "lab/LabCheck.h"
-#include "protocol/TextField.h"
 #include "support/Bytes.h"
 #include "support/RecordingNotice.h"
 
@@ -64,7 +64,7 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
         const QString line = log->LineText(row);
         QCOMPARE(line.count(u'\t'), 4);
         if (line.startsWith("ZAQENET   \t\t")) ++known;
-        QCOMPARE(log->DeviceTagAt(row), row);
+        QCOMPARE(log->BoardTagAt(row), row);
         log->SetCurrentRow(row);
         QVERIFY(window.SelectedRecord().has_value());
         QVERIFY(window.findChild<QPushButton*>("btnInformation")->isEnabled());
@@ -77,7 +77,7 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     QTest::mouseClick(window.findChild<QPushButton*>("btnExit"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1000);
     QVERIFY(!window.IsScanning());
-    QVERIFY(window.Devices().IsEmpty());
+    QVERIFY(window.ListedBoards().IsEmpty());
 }
 
 void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
@@ -111,7 +111,7 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 15000);
     QCOMPARE(log->Count(), 3);
     log->SetCurrentRow(0);  // the first generated board is of type 201
-    const EnetPacket before = *window.SelectedRecord();
+    const BoardRecord before = *window.SelectedRecord();
 
     QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
     QCOMPARE(dialogsRun, 1);
@@ -128,7 +128,7 @@ void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {
     }
     QVERIFY(row >= 0);
     log->SetCurrentRow(row);
-    const EnetPacket after = *window.SelectedRecord();
+    const BoardRecord after = *window.SelectedRecord();
     QCOMPARE(FieldBytes(after.deviceName, ENET_NAME_LEN), std::string("Renamed in the lab"));
     QCOMPARE(ValueOf(after.tcpPort), std::uint16_t{4001});
     QCOMPARE(ValueOf(after.ipAddress), ValueOf(before.ipAddress));  // what was not edited stays

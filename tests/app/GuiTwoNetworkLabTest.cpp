@@ -16,9 +16,9 @@
 #include "app/Application.h"
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
+#include "core/wire/BoardRecord.h"
 #include "lab/LabCheck.h"
 #include "lab/LabNetworks.h"
-#include "protocol/EnetPacket.h"
 #include "support/RecordingNotice.h"
 
 using namespace quorvane;

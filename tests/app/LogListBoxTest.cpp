@@ -4,8 +4,8 @@
 
 #include "app/LogLineDelegate.h"
 #include "app/LogListBox.h"
+#include "core/log/LogWriter.h"
 #include "dialogs/DialogUnits.h"
-#include "protocol/LogWriter.h"
 
 using namespace quorvane;
 
@@ -13,7 +13,7 @@ class TestLogListBox : public QObject {
     Q_OBJECT
 
 private slots:
-    void linesKeepTheirDeviceTags();
+    void linesKeepTheirBoardTags();
     void writerSelectsEachNewLine();
     void terminationComesAfterTheLineIsListedAndSelected();
     void tabsExpandToTheLogsStops_data();
@@ -28,29 +28,29 @@ private slots:
     void batchIsOneInsertionWithTheLastSelected();
 };
 
-void TestLogListBox::linesKeepTheirDeviceTags() {
+void TestLogListBox::linesKeepTheirBoardTags() {
     const std::optional<int> none;
     LogListBox log;
     QCOMPARE(log.AddLine(LogLevel::Shown, "socket() error = x", none), 0);
     QCOMPARE(log.AddLine(LogLevel::Shown, "ZAQENET   \t\tA", 0), 1);
     QCOMPARE(log.AddLine(LogLevel::Shown, "ZAQENET   \t\tB", 1), 2);
-    QCOMPARE(log.DeviceTagAt(0), none);
-    QCOMPARE(log.DeviceTagAt(1), std::optional<int>(0));
-    QCOMPARE(log.DeviceTagAt(2), std::optional<int>(1));
-    QCOMPARE(log.DeviceTagAt(3), none);
-    QCOMPARE(log.DeviceTagAt(-1), none);
+    QCOMPARE(log.BoardTagAt(0), none);
+    QCOMPARE(log.BoardTagAt(1), std::optional<int>(0));
+    QCOMPARE(log.BoardTagAt(2), std::optional<int>(1));
+    QCOMPARE(log.BoardTagAt(3), none);
+    QCOMPARE(log.BoardTagAt(-1), none);
     QVERIFY2(log.selectionModel()->selectedIndexes().isEmpty(), "auto-select is off at first");
 
     log.SetCurrentRow(2);
-    QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(1));
+    QCOMPARE(log.SelectedBoardTag(), std::optional<int>(1));
     log.SetCurrentRow(0);
-    QCOMPARE(log.SelectedDeviceTag(), none);
+    QCOMPARE(log.SelectedBoardTag(), none);
     log.clearSelection();
-    QCOMPARE(log.SelectedDeviceTag(), none);
+    QCOMPARE(log.SelectedBoardTag(), none);
 
     log.Reset();
     QCOMPARE(log.Count(), 0);
-    QCOMPARE(log.SelectedDeviceTag(), none);
+    QCOMPARE(log.SelectedBoardTag(), none);
 }
 
 void TestLogListBox::writerSelectsEachNewLine() {
@@ -70,7 +70,7 @@ void TestLogListBox::writerSelectsEachNewLine() {
     QCOMPARE(log.Count(), 3);
     writer.Log(LogLevel::Shown, "ZAQENET   \t\tZQ1", 7);
     QCOMPARE(log.CurrentRow(), 3);
-    QCOMPARE(log.SelectedDeviceTag(), std::optional<int>(7));
+    QCOMPARE(log.SelectedBoardTag(), std::optional<int>(7));
 }
 
 void TestLogListBox::terminationComesAfterTheLineIsListedAndSelected() {
@@ -236,7 +236,7 @@ void TestLogListBox::batchIsOneInsertionWithTheLastSelected() {
     QCOMPARE(log.Count(), 502);
     QCOMPARE(log.CurrentRow(), 501);
     QCOMPARE(log.LineText(500), QStringLiteral("line 499"));
-    QCOMPARE(log.DeviceTagAt(500), std::optional<int>(499));
+    QCOMPARE(log.BoardTagAt(500), std::optional<int>(499));
     QCOMPARE(log.MaxExtent(), log.LineWidth(501));
 }
 

@@ -15,8 +15,8 @@
 
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
+#include "core/wire/TextField.h"
 #include "dialogs/AboutDialog.h"
-#include "protocol/TextField.h"
 #include "support/AnswerWhenShown.h"
 #include "support/Board.h"
 #include "support/FakeScanTools.h"
@@ -37,13 +37,13 @@ const MacAddress MAC_D{0x00, 0x50, 0xC2, 0x3A, 0x7F, 0x04};
 enum class Reach {
     Started,
     Scanning,
-    DevicesFound,
+    BoardsFound,
     ErrorLineLast,
     NoReply,
     OnlyErrorLines,
     SetupFailed,
     ExitDuringScan,
-    ExitAfterDevices,
+    ExitAfterBoards,
 };
 
 // A configuration socket that notes which interface each command left through, so that the note
@@ -198,8 +198,8 @@ private slots:
     void addressChosenInTheMenuIsRemembered();
     void networkMenuOpenedAgainKeepsOneGroup();
     void commandLineChoiceOutranksTheRemembered();
-    void errorLinesMapToNoDevice();
-    void firstTwoDevicesCanBeSelected();
+    void errorLinesMapToNoBoard();
+    void firstTwoBoardsCanBeSelected();
     void newScanReplacesTheLastOne();
     void closingDuringAScan_data();
     void closingDuringAScan();
@@ -207,7 +207,7 @@ private slots:
     void noUsableAdapterTakesTheExitPath();
     void aboutItemInContextMenuAndOnF1();
     void everyTextFitsItsRectangle();
-    void informationShowsTheSelectedDevice();
+    void informationShowsTheSelectedBoard();
     void informationNamesWhereTheLinesBoardWasHeard();
     void configureClick_data();
     void configureClick();
@@ -230,31 +230,31 @@ void TestMainWindow::stateTable_data() {
     QTest::addColumn<bool>("saveList");  // the context menu's item
 
     const QStringList none;
-    const QStringList noDevices{"No devices found"};
+    const QStringList noBoards{"No devices found"};
     QTest::newRow("started, no scan yet")
         << Reach::Started << true << false << false << true << false << "Scanning..." << none
         << false;
     QTest::newRow("scanning") << Reach::Scanning << false << false << false << true << true
                               << "Scanning..." << none << false;
     QTest::newRow("scan complete, a device line selected")
-        << Reach::DevicesFound << true << true << true << true << false << "Scanning..." << none
+        << Reach::BoardsFound << true << true << true << true << false << "Scanning..." << none
         << true;
     // Information and Configure act on a device only: an error line selected offers neither.
     QTest::newRow("scan complete, an error line selected")
         << Reach::ErrorLineLast << true << false << false << true << false << "Scanning..." << none
         << true;
     QTest::newRow("scan complete, the log is empty")
-        << Reach::NoReply << true << false << false << true << false << "Scanning..." << noDevices
+        << Reach::NoReply << true << false << false << true << false << "Scanning..." << noBoards
         << true;
     // Error lines are no devices: the box still comes.
     QTest::newRow("scan complete, error lines only")
         << Reach::OnlyErrorLines << true << false << false << true << false << "Scanning..."
-        << noDevices << true;
+        << noBoards << true;
     QTest::newRow("scan failed to set up its socket")
         << Reach::SetupFailed << false << false << false << true << true << "" << none << false;
     QTest::newRow("exiting during a scan") << Reach::ExitDuringScan << false << false << false
                                            << false << true << "Quitting..." << none << false;
-    QTest::newRow("exiting after a scan") << Reach::ExitAfterDevices << true << true << true
+    QTest::newRow("exiting after a scan") << Reach::ExitAfterBoards << true << true << true
                                           << false << true << "Quitting..." << none << true;
 }
 
@@ -276,8 +276,8 @@ void TestMainWindow::stateTable() {
             case Reach::ExitDuringScan:
                 t.blockWhenIdle = true;
                 break;
-            case Reach::DevicesFound:
-            case Reach::ExitAfterDevices:
+            case Reach::BoardsFound:
+            case Reach::ExitAfterBoards:
                 t.AddReply(
                     Duration{100},
                     Board{.mac = MAC_A, .serialNumber = "ZQ24000017", .deviceName = "Boiler room"}
@@ -317,7 +317,7 @@ void TestMainWindow::stateTable() {
             h.ClickScan();
             QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
             break;
-        case Reach::ExitAfterDevices:
+        case Reach::ExitAfterBoards:
             QVERIFY(h.Scan());
             QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
             break;
@@ -390,14 +390,14 @@ void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
     QCOMPARE(h.Log()->Count(), BOARDS);
     int widest = 0;
     for (int i = 0; i < BOARDS; ++i) {
-        const std::string expected = DiscoveryScan::DeviceLine(boardAt(i).Record());
+        const std::string expected = DiscoveryScan::BoardLine(boardAt(i).Record());
         if (h.Log()->LineText(i).toStdString() != expected) {
             QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(h.Log()->LineText(i))));
         }
         if (i % 9973 == 0) widest = std::max(widest, h.Log()->LineWidth(i));
     }
     QCOMPARE(h.Log()->CurrentRow(), BOARDS - 1);
-    QCOMPARE(h.Log()->DeviceTagAt(BOARDS - 1), std::optional<int>(BOARDS - 1));
+    QCOMPARE(h.Log()->BoardTagAt(BOARDS - 1), std::optional<int>(BOARDS - 1));
     QCOMPARE(h.Log()->MaxExtent(), widest);
     QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
              "ZQ" + std::to_string(24000000 + BOARDS - 1));
@@ -410,8 +410,8 @@ void TestMainWindow::everyNetworkScannedEachBoardOnceConfiguredWhereHeard() {
                     Interface("lan1", 3, 0xC6336401u)};
     const Ipv4Endpoint fromA{0xC000020Au, ENET_UDP_PORT};
     const Ipv4Endpoint fromB{0xC633640Au, ENET_UDP_PORT};
-    const EnetPacket boardA = Board{.mac = MAC_A, .deviceName = "On both"}.Wire();
-    const EnetPacket boardB = Board{.mac = MAC_B, .deviceName = "Second net"}.Wire();
+    const BoardRecord boardA = Board{.mac = MAC_A, .deviceName = "On both"}.Wire();
+    const BoardRecord boardB = Board{.mac = MAC_B, .deviceName = "Second net"}.Wire();
     h.tools.script = [&](FakeTransport& t) {
         t.AddReply(Duration{10}, boardA, fromA, 2);
         t.AddReply(Duration{20}, boardA, fromA, 2);  // a duplicate
@@ -493,7 +493,7 @@ void TestMainWindow::repliesTheSystemDroppedAreSaid() {
     QVERIFY(h.Scan());
     QCOMPARE(h.Lines().size(), 2);
     QCOMPARE(h.Lines()[1], QString::fromStdString(DroppedRepliesText(7)));
-    QCOMPARE(h.Log()->DeviceTagAt(1), std::nullopt);
+    QCOMPARE(h.Log()->BoardTagAt(1), std::nullopt);
 }
 
 void TestMainWindow::networkChosenInTheMenuIsRemembered() {
@@ -839,7 +839,7 @@ void TestMainWindow::scanListsBoardsUnderTheirHeadings() {
 
 // Regression: the device for a line was found by counting lines, so after an error line
 // Information and Configure acted on the next board.
-void TestMainWindow::errorLinesMapToNoDevice() {
+void TestMainWindow::errorLinesMapToNoBoard() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
         t.AddReply(Duration{100},
@@ -865,7 +865,7 @@ void TestMainWindow::errorLinesMapToNoDevice() {
     for (const auto& row : rows) {
         h.ClickRow(row.row);
         QCOMPARE(h.Log()->CurrentRow(), row.row);
-        const std::optional<EnetPacket> device = h.window->SelectedRecord();
+        const std::optional<BoardRecord> device = h.window->SelectedRecord();
         QCOMPARE(device.has_value(), row.serial != nullptr);
         if (device)
             QCOMPARE(FieldBytes(device->serialNumber, ENET_SERIAL_LEN), std::string(row.serial));
@@ -877,7 +877,7 @@ void TestMainWindow::errorLinesMapToNoDevice() {
 
 // Regression: a selection of line 0 or 1 was moved to line 2, so the first two boards of a
 // scan with three or more could not be chosen.
-void TestMainWindow::firstTwoDevicesCanBeSelected() {
+void TestMainWindow::firstTwoBoardsCanBeSelected() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
         t.AddReply(Duration{100},
@@ -922,10 +922,10 @@ void TestMainWindow::newScanReplacesTheLastOne() {
     QVERIFY(h.Scan());
     QVERIFY(h.Scan());
     QCOMPARE(h.Lines(), QStringList{"ZAQENET   \t\tZQ00000009\t00-50-C2-3A-7F-03\tNine"});
-    EnetPacket record;
-    QVERIFY(h.window->Devices().GetFirst(record));
+    BoardRecord record;
+    QVERIFY(h.window->ListedBoards().GetFirst(record));
     QCOMPARE(FieldBytes(record.serialNumber, ENET_SERIAL_LEN), std::string("ZQ00000009"));
-    QVERIFY(!h.window->Devices().GetNext(record));
+    QVERIFY(!h.window->ListedBoards().GetNext(record));
     QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
              std::string("ZQ00000009"));
 }
@@ -986,14 +986,14 @@ void TestMainWindow::closingDuringAScan() {
     QTRY_VERIFY(!w.isVisible());
     QCOMPARE(w.result(), result);
     QVERIFY(!w.IsScanning());
-    QVERIFY(w.Devices().IsEmpty());
+    QVERIFY(w.ListedBoards().IsEmpty());
     QCOMPARE(h.tools.last->closes, 1);
     QCOMPARE(h.tools.last->Pending(), 1u);  // the late reply was never read
 
     const int lines = h.Log()->Count();
     QTest::qWait(20);
     QCOMPARE(h.Log()->Count(), lines);
-    QVERIFY(w.Devices().IsEmpty());
+    QVERIFY(w.ListedBoards().IsEmpty());
     QCOMPARE(h.notice.Tells(), QStringList());  // no "No devices found" while closing
 }
 
@@ -1089,7 +1089,7 @@ void TestMainWindow::everyTextFitsItsRectangle() {
     QCOMPARE(h.window->findChildren<QPushButton*>().size(), 4);
 }
 
-void TestMainWindow::informationShowsTheSelectedDevice() {
+void TestMainWindow::informationShowsTheSelectedBoard() {
     Harness h;
     h.tools.script = [](FakeTransport& t) {
         t.AddReply(Duration{100},
@@ -1256,7 +1256,7 @@ void TestMainWindow::saveListWritesTheLastScan() {
     QCOMPARE(asked, 2);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::vector<EnetPacket> expected = {boards[0].Record(), boards[1].Record()};
+    const std::vector<BoardRecord> expected = {boards[0].Record(), boards[1].Record()};
     QCOMPARE(file.readAll().toStdString(), FormatExport(ExportFormat(format), expected));
     QCOMPARE(h.notice.Warnings(), QStringList());
 }

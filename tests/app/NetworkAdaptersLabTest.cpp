@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "core/network/NetworkInterface.h"
+#include "core/network/PosixInterfaceSource.h"
+#include "core/wire/Ipv4.h"
 #include "lab/LabCheck.h"
-#include "protocol/Ipv4.h"
-#include "protocol/NetworkInterface.h"
-#include "protocol/PosixInterfaceSource.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "protocol/PosixInterfaceSource.h"
+#include "core/network/PosixInterfaceSource.h"
 
 using quorvane::PosixInterfaceSource;
 

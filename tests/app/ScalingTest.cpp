@@ -18,12 +18,12 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/InformationDialog.h"
-#include "dialogs/SelectedDevice.h"
+#include "dialogs/SelectedBoard.h"
 #include "skin/ImageButton.h"
 #include "support/Board.h"
 #include "support/RecordingNotice.h"
 #include "support/TextFit.h"
-#include "support/WidestDevice.h"
+#include "support/WidestBoard.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -184,7 +184,7 @@ void TestScaling::textsFitTheirControls() {
     MainWindowRig rig;
     RecordingNotice notice;
     std::unique_ptr<QWidget> dialog;
-    const SelectedDevice device = WidestDevice();
+    const SelectedBoard device = WidestBoard();
     if (which == "information") {
         auto information = std::make_unique<InformationDialog>();
         information->InitDialog(device);

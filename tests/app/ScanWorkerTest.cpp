@@ -27,7 +27,7 @@ constexpr int BOARDS = 10000;
 constexpr std::size_t BATCH = 1000;
 constexpr int PACED_LINES = 3000;
 
-EnetPacket BoardNumber(int i) {
+BoardRecord BoardNumber(int i) {
     MacAddress mac = BOARD_MAC;
     mac[4] = static_cast<std::uint8_t>(i >> 8);
     mac[5] = static_cast<std::uint8_t>(i);
@@ -78,9 +78,9 @@ void TestScanWorker::deliveriesAreBoundedBatchesWithInputBetween() {
     std::vector<Delivery> batches;
     std::vector<int> order;
     int inputAt = -1;  // the batch before which the test's own event ran
-    connect(&worker, &ScanWorker::DevicesFound, this, [&](const std::vector<FoundDevice>& found) {
+    connect(&worker, &ScanWorker::BoardsFound, this, [&](const std::vector<FoundBoard>& found) {
         batches.push_back({counter.wakes, found.size()});
-        for (const FoundDevice& d : found) order.push_back(d.record.mac[4] << 8 | d.record.mac[5]);
+        for (const FoundBoard& d : found) order.push_back(d.record.mac[4] << 8 | d.record.mac[5]);
         // Each batch costs the owner 4 ms: the budget allows three per delivery.
         uiClock.Advance(Duration{4});
         if (batches.size() == 1) {
@@ -139,13 +139,13 @@ void TestScanWorker::batchesFollowTheOwnersPace() {
     ScanWorker worker(tools.Factory(), options, DeliveryPacing{&uiClock, Duration{10}, BATCH});
     QList<int> delivered;
     std::vector<int> order;
-    connect(&worker, &ScanWorker::DevicesFound, this, [&](const std::vector<FoundDevice>& found) {
+    connect(&worker, &ScanWorker::BoardsFound, this, [&](const std::vector<FoundBoard>& found) {
         const int lines = static_cast<int>(found.size());
         delivered << lines;
         if (static_cast<int>(order.size()) < slowUntil) {
             uiClock.Advance(Duration{msPerBatch + (linesPerMs ? lines / linesPerMs : 0)});
         }
-        for (const FoundDevice& d : found) order.push_back(d.record.mac[4] << 8 | d.record.mac[5]);
+        for (const FoundBoard& d : found) order.push_back(d.record.mac[4] << 8 | d.record.mac[5]);
     });
     bool finished = false;
     connect(&worker, &ScanWorker::Finished, this, [&] { finished = true; });

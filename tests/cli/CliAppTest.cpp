@@ -5,7 +5,7 @@
 
 #include "CliOnFakeNetwork.h"
 #include "cli/CommandLog.h"
-#include "protocol/Version.h"
+#include "core/Version.h"
 #include "support/Board.h"
 #include "support/HelpText.h"
 
@@ -267,7 +267,7 @@ TEST(CliScan, NoBoardGivesAnEmptyDocumentInTheScriptFormats) {
 
 // The label's padding belongs to the activity log's columns, not to the table or scripts.
 TEST(CliScan, LabelsWithoutPaddingAndABaudCodeOutsideTheTable) {
-    const EnetPacket outside = Board{.mac = MacEndingIn(0x4F),
+    const BoardRecord outside = Board{.mac = MacEndingIn(0x4F),
                                      .serialNumber = "SN2",
                                      .ipAddress = 0xC0A8000B,
                                      .deviceType = 7,

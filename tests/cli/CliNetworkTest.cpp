@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliOnFakeNetwork.h"
-#include "protocol/ScanTarget.h"
+#include "core/discovery/ScanTarget.h"
 #include "support/Board.h"
 
 using namespace quorvane;
@@ -194,7 +194,7 @@ TEST(CliConfigureNetwork, TheCommandAndTheRescanGoThroughTheBoardsInterfaceOnly)
     TwoNetworks run;
     run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
         if (n == 2) {  // the board takes the new port
-            EnetPacket board = r.replies[1];
+            BoardRecord board = r.replies[1];
             ToReceivedForm(board);
             board.tcpPort = 4001;
             ToWireForm(board);
@@ -217,7 +217,7 @@ TEST(CliConfigureNetwork, TheRescanPollsUntilTheBoardShowsTheNewSettings) {
     run.beforeMake = [&sentAt](std::size_t n, CliOnFakeNetwork& r) {
         if (n == 2) sentAt = r.clock.Now();
         if (n >= 2 && r.clock.Now() - sentAt >= Duration{1000}) {
-            EnetPacket board = r.replies[1];
+            BoardRecord board = r.replies[1];
             ToReceivedForm(board);
             board.tcpPort = 4001;
             ToWireForm(board);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/CliApp.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/NetworkInterface.h"
+#include "core/network/NetworkInterface.h"
+#include "core/wire/BoardRecord.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
 
@@ -33,7 +33,7 @@ struct CliOnFakeNetwork {
     bool interfacesReadable = true;  // false: the system's list cannot be read
     // Written to instead of out when set: a stream that fails, say.
     std::ostream* outStream = nullptr;
-    std::vector<EnetPacket> replies;
+    std::vector<BoardRecord> replies;
     // Where reply i comes from and the interface it arrives on; by default 127.0.0.1 on eth0.
     struct From {
         Ipv4Address sender = IPV4_LOOPBACK;

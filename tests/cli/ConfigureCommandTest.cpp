@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CliOnFakeNetwork.h"
-#include "protocol/ConfigurationCommand.h"
+#include "core/wire/ConfigurationCommand.h"
 #include "support/Board.h"
 #include "support/Bytes.h"
 
@@ -15,9 +15,9 @@ namespace {
 const char* const kMac = "00:0a:1b:2c:3d:4e";  // board 0x4E, given in the other notation
 
 // What a board that obeys does with a configuration command: takes the settings it carries.
-void Obey(const std::vector<std::uint8_t>& sent, EnetPacket& board) {
+void Obey(const std::vector<std::uint8_t>& sent, BoardRecord& board) {
     ASSERT_EQ(sent.size(), ENET_PACKET_SIZE);
-    EnetPacket command;
+    BoardRecord command;
     std::memcpy(&command, sent.data(), ENET_PACKET_SIZE);
     ASSERT_EQ(ValueOf(command.operation), ENET_OP_CONFIGURE);
     ASSERT_EQ(std::memcmp(command.mac, board.mac, 6), 0);
@@ -256,7 +256,7 @@ TEST_P(ConfigureFind, EndsWhenItsRulesSayAndSeesWhatAnsweredBefore) {
     ConfigureRun run;
     run.afterMake = [&c, &run](std::size_t n, FakeTransport& t) {
         if (n == 0 && c.cloneAt) {
-            EnetPacket clone = run.replies[1];
+            BoardRecord clone = run.replies[1];
             std::memcpy(clone.deviceName, "Clone", 6);
             t.AddReply(*c.cloneAt, clone, {IPV4_LOOPBACK, ENET_UDP_PORT}, 2);
         }

@@ -59,10 +59,10 @@ struct PlanRun : CliOnFakeNetwork {
     }
 
     void Obey(const std::vector<std::uint8_t>& sent) {
-        EnetPacket c;
+        BoardRecord c;
         std::memcpy(&c, sent.data(), ENET_PACKET_SIZE);
         if (c.operation != ENET_OP_CONFIGURE || ignoring.count(c.mac[5])) return;
-        for (EnetPacket& b : replies) {
+        for (BoardRecord& b : replies) {
             if (std::memcmp(b.mac, c.mac, 6) != 0) continue;
             b.ipAddress = c.ipAddress;
             b.subnetMask = c.subnetMask;

@@ -6,7 +6,7 @@
 
 #include "cli/PlanFile.h"
 #include "cli/PlanResolution.h"
-#include "protocol/TextField.h"
+#include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 namespace {
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // Boards as a scan finds them (received form).
-EnetPacket Board(std::uint8_t macLast, const char* serial, const char* address,
+BoardRecord Board(std::uint8_t macLast, const char* serial, const char* address,
                  std::uint32_t type = ENET_DEVICE_TYPE) {
-    EnetPacket r{};
+    BoardRecord r{};
     const std::uint8_t mac[6] = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, macLast};
     std::memcpy(r.mac, mac, 6);
     std::memcpy(r.serialNumber, serial, std::strlen(serial));
@@ -118,15 +118,15 @@ EnetPacket Board(std::uint8_t macLast, const char* serial, const char* address,
     return r;
 }
 
-BoardTable Scan(const std::vector<EnetPacket>& boards) {
+BoardTable Scan(const std::vector<BoardRecord>& boards) {
     BoardTable table;
-    for (const EnetPacket& b : boards) table.Add(b, {b.ipAddress, 1, "lan0"});
+    for (const BoardRecord& b : boards) table.Add(b, {b.ipAddress, 1, "lan0"});
     return table;
 }
 
 // Three boards on 10.0.0.0/24, one of another type, a clone of .05 that differs in its address,
 // two boards sharing serial S9.
-std::vector<EnetPacket> Plant() {
+std::vector<BoardRecord> Plant() {
     return {Board(1, "S1", "10.0.0.1"), Board(2, "S2", "10.0.0.2"), Board(3, "S3", "10.0.0.3"),
             Board(4, "S4", "10.0.0.4", 7),  Board(5, "S5", "10.0.0.5"), Board(5, "S5", "10.0.0.55"),
             Board(8, "S9", "10.0.0.8"),     Board(9, "S9", "10.0.0.9")};

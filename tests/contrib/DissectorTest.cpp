@@ -7,7 +7,7 @@
 #include <string>
 
 #include "contrib/ExternalTools.h"
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 #include "support/Board.h"
 #include "support/Bytes.h"
 
@@ -30,7 +30,7 @@ const std::vector<std::string> FIELDS = {
     "_ws.expert.message",
     "_ws.col.info",          "_ws.col.Info"};
 
-std::vector<std::uint8_t> Payload(EnetPacket received) {
+std::vector<std::uint8_t> Payload(BoardRecord received) {
     ToWireForm(received);
     return quorvane::testing::Bytes(received);
 }
@@ -42,8 +42,8 @@ void SetBytes(char (&field)[N], const char* bytes, std::size_t count) {
 }
 
 // A reply in received form whose every field tells a decoding mistake from the right reading.
-EnetPacket OddReply() {
-    EnetPacket p =
+BoardRecord OddReply() {
+    BoardRecord p =
         quorvane::testing::Board{
             .serialNumber = std::string("AB\0junk!!!", 10),  // ends at its NUL
             .ipAddress = 0x0A010203,
@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(Dissector, ReadsEveryFieldOfAReplyAsTheBoardsMeanIt) {
-    EnetPacket hostile = OddReply();
+    BoardRecord hostile = OddReply();
     hostile.mac[5] = 0x4F;
     SetBytes(hostile.deviceName, "two\nlines\\", 10);
     const auto frames = DissectDatagrams(
@@ -138,7 +138,7 @@ TEST_F(Dissector, BaudCodesReadAsTheirRateAndAnyCodeAbove6As115200) {
         {0xFFFF, "115200"}};
     std::vector<UdpDatagram> datagrams;
     for (const auto& [code, rate] : cases) {
-        EnetPacket reply = OddReply();
+        BoardRecord reply = OddReply();
         reply.baudCode = code;
         datagrams.push_back({.sourcePort = ENET_UDP_PORT,
                              .destinationPort = PROGRAM_PORT,
@@ -174,7 +174,7 @@ TEST_F(Dissector, TellsRequestReplyAndConfigurationApartByDirectionAndOperation)
     };
     std::vector<UdpDatagram> datagrams;
     for (const auto& c : cases) {
-        EnetPacket p = OddReply();
+        BoardRecord p = OddReply();
         std::memcpy(p.magic, "KWPT", 4);
         p.operation = c.operation;
         datagrams.push_back(
@@ -225,7 +225,7 @@ TEST_F(Dissector, NotesADatagramOfAnotherSize) {
 
 // A capture with a small snapshot length keeps only the start of each datagram.
 TEST_F(Dissector, NotesADatagramCutShortByTheCapture) {
-    EnetPacket reply = OddReply();
+    BoardRecord reply = OddReply();
     const auto frames = DissectDatagrams(m_tshark, {{.sourcePort = ENET_UDP_PORT,
                                                      .destinationPort = PROGRAM_PORT,
                                                      .payload = Payload(reply),

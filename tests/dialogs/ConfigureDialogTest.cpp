@@ -9,7 +9,7 @@
 
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/IpAddressEdit.h"
-#include "dialogs/SelectedDevice.h"
+#include "dialogs/SelectedBoard.h"
 #include "support/Board.h"
 #include "support/RecordingNotice.h"
 
@@ -24,8 +24,8 @@ struct Fixture {
     RecordingNotice notice;
     ConfigureDialog dialog{notice};
 
-    explicit Fixture(const EnetPacket& record = Board{}.Record()) {
-        SelectedDevice device;
+    explicit Fixture(const BoardRecord& record = Board{}.Record()) {
+        SelectedBoard device;
         device.FillFrom(record);
         dialog.InitDialog(device);
     }
@@ -113,7 +113,7 @@ void TestConfigureDialog::dhcpAndBaudPrefill() {
     QFETCH(bool, ticked);
     QFETCH(QString, baud);
     QFETCH(QString, portText);
-    EnetPacket r = Board{}.Record();
+    BoardRecord r = Board{}.Record();
     r.dhcp = static_cast<std::uint8_t>(dhcp);
     r.baudCode = static_cast<std::uint16_t>(baudCode);
     r.tcpPort = static_cast<std::uint16_t>(port);
@@ -160,7 +160,7 @@ void TestConfigureDialog::okTakesTheEditedValues() {
 }
 
 void TestConfigureDialog::okWithoutChangesKeepsTheBoardsSettings() {
-    EnetPacket r = Board{}.Record();
+    BoardRecord r = Board{}.Record();
     std::memset(r.deviceName, 'Z', ENET_NAME_LEN);  // a full field, no NUL
     r.dhcp = 1;
     r.tcpPort = 0xFFFF;
@@ -276,8 +276,8 @@ void TestConfigureDialog::nameEditHoldsAtMost26Characters() {
 }
 
 // A record whose stored name is the given bytes (at most 26, NUL-padded).
-EnetPacket WithStoredName(const QByteArray& bytes) {
-    EnetPacket r = Board{}.Record();
+BoardRecord WithStoredName(const QByteArray& bytes) {
+    BoardRecord r = Board{}.Record();
     std::memset(r.deviceName, 0, sizeof r.deviceName);
     std::memcpy(r.deviceName, bytes.constData(),
                 std::min<std::size_t>(bytes.size(), ENET_NAME_LEN));
@@ -323,7 +323,7 @@ void TestConfigureDialog::storedNameOfControlBytes() {
 // The dialog is prefilled again for each showing: nothing of an escaped name stays behind.
 void TestConfigureDialog::printableNameAfterAnUnprintableOne() {
     Fixture f(WithStoredName(QByteArray(26, '\x1B')));
-    SelectedDevice plain;
+    SelectedBoard plain;
     plain.FillFrom(WithStoredName("Line 3 press"));
     f.dialog.InitDialog(plain);
     QVERIFY(f.Show());

@@ -5,7 +5,7 @@
 
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/IpAddressEdit.h"
-#include "dialogs/SelectedDevice.h"
+#include "dialogs/SelectedBoard.h"
 #include "support/Board.h"
 #include "support/RecordingNotice.h"
 
@@ -58,7 +58,7 @@ private slots:
 void TestDialogKeyboard::configureTabsOncePerControl() {
     RecordingNotice notice;
     ConfigureDialog dialog(notice);
-    SelectedDevice device;
+    SelectedBoard device;
     device.FillFrom(Board{}.Record());
     dialog.InitDialog(device);
     dialog.show();

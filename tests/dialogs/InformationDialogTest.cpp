@@ -5,10 +5,10 @@
 #include <QtTest>
 #include <cstring>
 
+#include "core/discovery/BoardTable.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/IpAddressEdit.h"
-#include "dialogs/SelectedDevice.h"
-#include "protocol/BoardTable.h"
+#include "dialogs/SelectedBoard.h"
 #include "support/Board.h"
 
 using namespace quorvane;
@@ -23,8 +23,8 @@ QString TextOf(const QWidget& dialog, const char* name) {
     return QStringLiteral("<no control %1>").arg(name);
 }
 
-SelectedDevice DeviceOf(const EnetPacket& record) {
-    SelectedDevice device;
+SelectedBoard BoardOf(const BoardRecord& record) {
+    SelectedBoard device;
     device.FillFrom(record);
     return device;
 }
@@ -59,7 +59,7 @@ private slots:
 
 void TestInformationDialog::showsEveryReportedSetting() {
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(Board{}.Record()));
+    dialog.InitDialog(BoardOf(Board{}.Record()));
     const QList<QPair<const char*, QString>> expected = {
         {"ctlIpAddress", "192.168.0.10"},
         {"ctlGateway", "192.168.0.1"},
@@ -95,14 +95,14 @@ void TestInformationDialog::valuesAsTheyAreRead() {
     QFETCH(QByteArray, field);
     QFETCH(int, value);
     QFETCH(QString, shown);
-    EnetPacket r = Board{}.Record();
+    BoardRecord r = Board{}.Record();
     if (field == "ctlBaud") r.baudCode = static_cast<std::uint16_t>(value);
     if (field == "ctlTcpPort") r.tcpPort = static_cast<std::uint16_t>(value);
     if (field == "ctlIpAddress") r.ipAddress = static_cast<std::uint32_t>(value);
     if (field == "ctlDhcp") r.dhcp = static_cast<std::uint8_t>(value);
     if (field == "ctlMac") r.deviceType = static_cast<std::uint32_t>(value);
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(r));
+    dialog.InitDialog(BoardOf(r));
     QCOMPARE(TextOf(dialog, field.constData()), shown);
 }
 
@@ -140,7 +140,7 @@ void TestInformationDialog::showsWhereTheBoardWasHeard() {
     const std::vector<NetworkInterface> computer = {Own("lan0", 2, 0xC0000201u),
                                                     Own("wlan0", 3, 0xC6336401u)};
     BoardTable table;
-    const EnetPacket record = Board{.ipAddress = address}.Record();
+    const BoardRecord record = Board{.ipAddress = address}.Record();
     for (unsigned index : heardOn) {
         std::string name;
         for (const NetworkInterface& own : computer) {
@@ -150,11 +150,11 @@ void TestInformationDialog::showsWhereTheBoardWasHeard() {
     }
     table.ComputeWarnings(computer);
     QCOMPARE(table.Size(), std::size_t{1});
-    SelectedDevice device;
+    SelectedBoard device;
     device.FillFrom(table.Entries().front());
     InformationDialog dialog;
     // A board shown before leaves nothing behind.
-    SelectedDevice other = device;
+    SelectedBoard other = device;
     other.m_interfaces = "eth9";
     other.m_warnings = {"left over"};
     dialog.InitDialog(other);
@@ -165,10 +165,10 @@ void TestInformationDialog::showsWhereTheBoardWasHeard() {
 }
 
 void TestInformationDialog::nothingCanBeEdited() {
-    EnetPacket r = Board{}.Record();
+    BoardRecord r = Board{}.Record();
     std::memcpy(r.deviceName, "Bad\x07name\r\n", 11);
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(r));
+    dialog.InitDialog(BoardOf(r));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
@@ -190,12 +190,12 @@ void TestInformationDialog::nothingCanBeEdited() {
 
 void TestInformationDialog::refillsForEachShowing() {
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(Board{}.Record()));
-    EnetPacket other = Board{}.Record();
+    dialog.InitDialog(BoardOf(Board{}.Record()));
+    BoardRecord other = Board{}.Record();
     other.ipAddress = 0x0A000001;
     std::memset(other.deviceName, 0, ENET_NAME_LEN);
     other.dsw = 0x0A;
-    dialog.InitDialog(DeviceOf(other));
+    dialog.InitDialog(BoardOf(other));
     QCOMPARE(TextOf(dialog, "ctlIpAddress"), QStringLiteral("10.0.0.1"));
     QCOMPARE(TextOf(dialog, "ctlDeviceName"), QString());
     QCOMPARE(TextOf(dialog, "ctlDsw1"), QStringLiteral("Off"));
@@ -214,7 +214,7 @@ void TestInformationDialog::closes() {
     QFETCH(int, key);
     QFETCH(int, result);
     InformationDialog dialog;
-    dialog.InitDialog(DeviceOf(Board{}.Record()));
+    dialog.InitDialog(BoardOf(Board{}.Record()));
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));

@@ -23,7 +23,7 @@ mkdir -p "$out"
 for which in information:381x358 configure:348x315; do
   name=${which%%:*}
   size=${which#*:}
-  QT_QPA_PLATFORM=xcb "$build/tests/dialogs/DeviceDialogGallery" "$name" &
+  QT_QPA_PLATFORM=xcb "$build/tests/dialogs/BoardDialogGallery" "$name" &
   gallery=$!
   xdotool search --sync --name "Device dialog gallery" >/dev/null
   sleep 1

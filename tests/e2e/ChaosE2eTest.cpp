@@ -21,8 +21,8 @@
 
 #include "E2eSupport.h"
 #include "WireCapture.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/PosixUdpTransport.h"
+#include "core/network/PosixUdpTransport.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::e2e {
 namespace {
@@ -31,7 +31,7 @@ constexpr std::uint32_t LAN0_ADDRESS = 0xC0000201;  // 192.0.2.1
 constexpr std::uint32_t LAN0P_ADDRESS = 0xC0000202;  // 192.0.2.2
 
 std::string MacOf(const std::vector<std::uint8_t>& payload) {
-    return FormatMac(6, payload.data() + offsetof(EnetPacket, mac));
+    return FormatMac(6, payload.data() + offsetof(BoardRecord, mac));
 }
 
 // The MACs of the boards' well-formed replies on the wire, with how often each was sent.
@@ -174,7 +174,7 @@ public:
         if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
         std::mt19937 random(17);
         for (int i = 0; i < FORGED; ++i) {
-            EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
+            BoardRecord p = MakeCommandPacket(ENET_OP_REPLY);
             p.mac[0] = 0x0E;  // never a simulated board's prefix
             for (int b = 1; b < 6; ++b) p.mac[b] = static_cast<std::uint8_t>(random());
             p.deviceType = htonl(ENET_DEVICE_TYPE);
@@ -423,7 +423,7 @@ TEST(Chaos, RepliesTheSystemDroppedAreCountedAndSaid) {
     ASSERT_TRUE(cli.Suspend(START_LIMIT));
     std::set<std::string> macs;
     for (std::size_t i = 0; i < forged; ++i) {
-        EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
+        BoardRecord p = MakeCommandPacket(ENET_OP_REPLY);
         p.mac[0] = 0x0E;  // never a simulated board's prefix
         p.mac[3] = static_cast<std::uint8_t>(i >> 16);
         p.mac[4] = static_cast<std::uint8_t>(i >> 8);
@@ -462,34 +462,34 @@ void ExpectConfigurationCommand(const std::vector<std::uint8_t>& p, const MacAdd
     const auto at = [&](std::size_t offset) { return p.data() + offset; };
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(at(0)), 4), "KWPT");
     EXPECT_EQ(p[4] << 8 | p[5], ENET_COMMAND);
-    EXPECT_EQ(p[offsetof(EnetPacket, operation)], ENET_OP_CONFIGURE);
-    EXPECT_EQ(std::memcmp(at(offsetof(EnetPacket, mac)), mac.data(), 6), 0) << MacOf(p);
+    EXPECT_EQ(p[offsetof(BoardRecord, operation)], ENET_OP_CONFIGURE);
+    EXPECT_EQ(std::memcmp(at(offsetof(BoardRecord, mac)), mac.data(), 6), 0) << MacOf(p);
     const auto word = [&](std::size_t offset) {
         return std::uint32_t{p[offset]} << 24 | std::uint32_t{p[offset + 1]} << 16 |
                std::uint32_t{p[offset + 2]} << 8 | p[offset + 3];
     };
     // Simulated board 2: 10.0.0.2/8, gateway 10.255.255.254, DHCP off, 2400 baud.
-    EXPECT_EQ(word(offsetof(EnetPacket, ipAddress)), 0x0A000002U);
-    EXPECT_EQ(word(offsetof(EnetPacket, subnetMask)), 0xFF000000U);
-    EXPECT_EQ(word(offsetof(EnetPacket, gateway)), 0x0AFFFFFEU);
-    EXPECT_EQ(p[offsetof(EnetPacket, dhcp)], 0);
-    std::string sentName(reinterpret_cast<const char*>(at(offsetof(EnetPacket, deviceName))),
+    EXPECT_EQ(word(offsetof(BoardRecord, ipAddress)), 0x0A000002U);
+    EXPECT_EQ(word(offsetof(BoardRecord, subnetMask)), 0xFF000000U);
+    EXPECT_EQ(word(offsetof(BoardRecord, gateway)), 0x0AFFFFFEU);
+    EXPECT_EQ(p[offsetof(BoardRecord, dhcp)], 0);
+    std::string sentName(reinterpret_cast<const char*>(at(offsetof(BoardRecord, deviceName))),
                          ENET_NAME_LEN);
     EXPECT_EQ(sentName, name + std::string(ENET_NAME_LEN - name.size(), '\0'));
-    EXPECT_EQ(p[offsetof(EnetPacket, tcpPort)] << 8 | p[offsetof(EnetPacket, tcpPort) + 1], port);
-    EXPECT_EQ(p[offsetof(EnetPacket, baudCode)] << 8 | p[offsetof(EnetPacket, baudCode) + 1], 1);
+    EXPECT_EQ(p[offsetof(BoardRecord, tcpPort)] << 8 | p[offsetof(BoardRecord, tcpPort) + 1], port);
+    EXPECT_EQ(p[offsetof(BoardRecord, baudCode)] << 8 | p[offsetof(BoardRecord, baudCode) + 1], 1);
     const struct {
         const char* field;
         std::size_t offset;
         std::size_t size;
     } unused[] = {
-        {"reserved1", offsetof(EnetPacket, reserved1), 1},
-        {"serialNumber", offsetof(EnetPacket, serialNumber), ENET_SERIAL_LEN},
-        {"firmwareVersion", offsetof(EnetPacket, firmwareVersion), ENET_FW_VERSION_LEN},
-        {"firmwareDate", offsetof(EnetPacket, firmwareDate), ENET_FW_DATE_LEN},
-        {"deviceType", offsetof(EnetPacket, deviceType), 4},
-        {"dsw", offsetof(EnetPacket, dsw), 1},
-        {"reserved2", offsetof(EnetPacket, reserved2), sizeof(EnetPacket::reserved2)},
+        {"reserved1", offsetof(BoardRecord, reserved1), 1},
+        {"serialNumber", offsetof(BoardRecord, serialNumber), ENET_SERIAL_LEN},
+        {"firmwareVersion", offsetof(BoardRecord, firmwareVersion), ENET_FW_VERSION_LEN},
+        {"firmwareDate", offsetof(BoardRecord, firmwareDate), ENET_FW_DATE_LEN},
+        {"deviceType", offsetof(BoardRecord, deviceType), 4},
+        {"dsw", offsetof(BoardRecord, dsw), 1},
+        {"reserved2", offsetof(BoardRecord, reserved2), sizeof(BoardRecord::reserved2)},
     };
     for (const auto& u : unused) {
         for (std::size_t i = 0; i < u.size; ++i) {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "E2eSupport.h"
-#include "protocol/ErrorText.h"
+#include "core/network/ErrorText.h"
 
 namespace quorvane::e2e {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "E2eSupport.h"
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 #include "support/Board.h"
 
 namespace quorvane::e2e {
@@ -104,7 +104,7 @@ void SendConfigure(const char* macText, const char* ip, const char* name, std::u
     ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
 }
 
-nlohmann::json ScanDevices() {
+nlohmann::json ScanBoards() {
     const ProgramResult run = RunCli({"scan", "--timeout", "1", "--format", "json"});
     if (run.exitCode != 0) return nlohmann::json::array();
     return nlohmann::json::parse(run.out)["devices"];
@@ -120,7 +120,7 @@ nlohmann::json Find(const nlohmann::json& devices, const std::string& mac) {
 TEST(Configuration, TheNamedBoardTakesTheSettingsOthersKeepTheirs) {
     Simulator sim(
         {"--count", "3", "--apply-delay-ms", "100", "--ignore-config-for", "02-51-56-00-00-03"});
-    const nlohmann::json before = ScanDevices();
+    const nlohmann::json before = ScanBoards();
     ASSERT_EQ(before.size(), 3u);
 
     SendConfigure("02-51-56-00-00-01", "192.168.7.50", "Line 7", 515, 6, true);
@@ -130,7 +130,7 @@ TEST(Configuration, TheNamedBoardTakesTheSettingsOthersKeepTheirs) {
     // The change shows within a few scans; each scan takes one second, the delay is 0.1 s.
     nlohmann::json after;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        after = ScanDevices();
+        after = ScanBoards();
         if (Find(after, "02-51-56-00-00-01").value("ip_address", "") == "192.168.7.50") break;
     }
     const nlohmann::json changed = Find(after, "02-51-56-00-00-01");

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "E2eSupport.h"
+#include "core/network/PosixUdpTransport.h"
+#include "core/wire/BoardRecord.h"
 #include "lab/LabNetworks.h"
 #include "lab/PacketCapture.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/PosixUdpTransport.h"
 
 namespace quorvane::e2e {
 namespace {
@@ -36,7 +36,7 @@ std::string BoardsFile(int n) {
 }
 
 struct Reply {
-    EnetPacket record;  // received form
+    BoardRecord record;  // received form
     Ipv4Endpoint sender;
     unsigned interfaceIndex = 0;
 };

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::e2e {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "protocol/ConfigurationCommand.h"
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/ConfigurationCommand.h"
 
 namespace quorvane::fuzz {
 
@@ -34,26 +34,26 @@ inline void CheckConfigurationBytes(std::span<const std::uint8_t> bytes, const M
         }
         return true;
     };
-    Require(zero(offsetof(EnetPacket, serialNumber), offsetof(EnetPacket, ipAddress)),
+    Require(zero(offsetof(BoardRecord, serialNumber), offsetof(BoardRecord, ipAddress)),
             "no serial number in a command");
-    Require(BigEndian(bytes, offsetof(EnetPacket, ipAddress), 4) == settings.ipAddress &&
-                BigEndian(bytes, offsetof(EnetPacket, subnetMask), 4) == settings.subnetMask &&
-                BigEndian(bytes, offsetof(EnetPacket, gateway), 4) == settings.gateway,
+    Require(BigEndian(bytes, offsetof(BoardRecord, ipAddress), 4) == settings.ipAddress &&
+                BigEndian(bytes, offsetof(BoardRecord, subnetMask), 4) == settings.subnetMask &&
+                BigEndian(bytes, offsetof(BoardRecord, gateway), 4) == settings.gateway,
             "a command carries the addresses asked");
-    Require(bytes[offsetof(EnetPacket, dhcp)] == (settings.dhcp ? 1 : 0),
+    Require(bytes[offsetof(BoardRecord, dhcp)] == (settings.dhcp ? 1 : 0),
             "DHCP is 0 or 1 as asked");
-    Require(zero(offsetof(EnetPacket, firmwareVersion), offsetof(EnetPacket, deviceName)),
+    Require(zero(offsetof(BoardRecord, firmwareVersion), offsetof(BoardRecord, deviceName)),
             "no firmware, type or switches in a command");
     const std::string name = settings.deviceName.substr(0, ENET_NAME_LEN);
-    const std::size_t nameAt = offsetof(EnetPacket, deviceName);
+    const std::size_t nameAt = offsetof(BoardRecord, deviceName);
     Require(std::memcmp(bytes.data() + nameAt, name.data(), name.size()) == 0 &&
                 zero(nameAt + name.size(), nameAt + ENET_NAME_LEN),
             "the name field holds the name, NUL-padded");
-    Require(BigEndian(bytes, offsetof(EnetPacket, tcpPort), 2) == settings.tcpPort,
+    Require(BigEndian(bytes, offsetof(BoardRecord, tcpPort), 2) == settings.tcpPort,
             "a command carries the port asked");
-    Require(BigEndian(bytes, offsetof(EnetPacket, baudCode), 2) == EncodeBaud(settings.baud),
+    Require(BigEndian(bytes, offsetof(BoardRecord, baudCode), 2) == EncodeBaud(settings.baud),
             "a command carries the baud code asked");
-    Require(zero(offsetof(EnetPacket, reserved2), ENET_PACKET_SIZE), "the reserved tail is zero");
+    Require(zero(offsetof(BoardRecord, reserved2), ENET_PACKET_SIZE), "the reserved tail is zero");
 }
 
 }  // namespace quorvane::fuzz

@@ -21,11 +21,11 @@
 #include "CommandCheck.h"
 #include "FuzzCheck.h"
 #include "cli/CliApp.h"
-#include "protocol/ConfigurationCommand.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/Ipv4.h"
-#include "protocol/NetworkInterface.h"
-#include "protocol/TextField.h"
+#include "core/network/NetworkInterface.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/ConfigurationCommand.h"
+#include "core/wire/Ipv4.h"
+#include "core/wire/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/SimArguments.h"
 #include "support/FakeClock.h"
@@ -160,8 +160,8 @@ NetworkInterface Interface(const char* name, unsigned index, Ipv4Address address
 constexpr MacAddress ASKED = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
 constexpr MacAddress BYSTANDER = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4F};
 
-EnetPacket Board(const MacAddress& mac, std::uint32_t type, const char* name) {
-    EnetPacket r = MakeCommandPacket(ENET_OP_REPLY);
+BoardRecord Board(const MacAddress& mac, std::uint32_t type, const char* name) {
+    BoardRecord r = MakeCommandPacket(ENET_OP_REPLY);
     std::memcpy(r.mac, mac.data(), 6);
     std::memcpy(r.serialNumber, "FZ00000001", 10);
     std::memcpy(r.deviceName, name, std::strlen(name));
@@ -180,8 +180,8 @@ bool IsConfiguration(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The board as it is after a command: what a board keeps of it.
-void ApplyTo(EnetPacket& board, const std::vector<std::uint8_t>& bytes) {
-    EnetPacket c =
+void ApplyTo(BoardRecord& board, const std::vector<std::uint8_t>& bytes) {
+    BoardRecord c =
         FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(bytes.data(), bytes.size()));
     ToReceivedForm(c);
     board.ipAddress = c.ipAddress;
@@ -224,8 +224,8 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     const bool boardAnswers = line.raw || allowed.count(LAN1) != 0;
 
     testing::FakeClock clock;
-    EnetPacket board = Board(ASKED, (mode & 0x08) ? 202 : ENET_DEVICE_TYPE, "Press 3");
-    const EnetPacket bystander = Board(BYSTANDER, ENET_DEVICE_TYPE, "Bystander");
+    BoardRecord board = Board(ASKED, (mode & 0x08) ? 202 : ENET_DEVICE_TYPE, "Press 3");
+    const BoardRecord bystander = Board(BYSTANDER, ENET_DEVICE_TYPE, "Bystander");
     std::vector<std::shared_ptr<testing::FakeTransport>> made;
     std::ostringstream out, err;
     cli::CliEnvironment env{
@@ -237,7 +237,7 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
                 }
             }
             auto t = std::make_shared<testing::FakeTransport>(clock);
-            EnetPacket a = board, b = bystander;
+            BoardRecord a = board, b = bystander;
             ToWireForm(a);
             ToWireForm(b);
             t->AddReply(Duration{10}, b, {0xC0000208u, ENET_UDP_PORT}, LAN0);
@@ -249,7 +249,7 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
         },
         clock};
     env.listInterfaces = [&interfaces] { return interfaces; };
-    const EnetPacket original = board;
+    const BoardRecord original = board;
     std::vector<const char*> argv;
     for (const auto& a : line.args) argv.push_back(a.c_str());
     const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "cli/BoardFormat.h"
 #include "cli/BoardLookup.h"
-#include "cli/DeviceFormat.h"
-#include "protocol/BoardTable.h"
-#include "protocol/DeviceExport.h"
-#include "protocol/DeviceJson.h"
-#include "protocol/DiscoveryScan.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/LogWriter.h"
-#include "protocol/NetworkInterface.h"
-#include "protocol/TextField.h"
+#include "core/discovery/BoardTable.h"
+#include "core/discovery/DiscoveryScan.h"
+#include "core/formats/BoardExport.h"
+#include "core/formats/BoardJson.h"
+#include "core/log/LogWriter.h"
+#include "core/network/NetworkInterface.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/TextField.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ using fuzz::Require;
 
 // What JSON and CSV carry of a record: the text fields up to their first NUL, the four
 // switches, every number; the header and the reserved bytes are not the board's to report.
-EnetPacket Reported(const EnetPacket& record) {
-    EnetPacket r;
+BoardRecord Reported(const BoardRecord& record) {
+    BoardRecord r;
     std::memset(&r, 0, sizeof r);
     std::memcpy(r.mac, record.mac, sizeof r.mac);
     const auto text = [](char* to, const char* from, std::size_t width) {
@@ -52,7 +52,7 @@ EnetPacket Reported(const EnetPacket& record) {
     return r;
 }
 
-bool SameBytes(const EnetPacket& a, const EnetPacket& b) {
+bool SameBytes(const BoardRecord& a, const BoardRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -65,8 +65,8 @@ public:
     std::vector<std::string> lines;
 };
 
-void CheckLogLine(const EnetPacket& record, const std::string& line) {
-    Require(line == DiscoveryScan::DeviceLine(record), "the line is the record's line");
+void CheckLogLine(const BoardRecord& record, const std::string& line) {
+    Require(line == DiscoveryScan::BoardLine(record), "the line is the record's line");
     Require(fuzz::IsValidUtf8(line), "log line is UTF-8", line);
     Require(!fuzz::HasControl(line, "\t"), "log line has no control character but tabs", line);
     // label, two tabs, serial, MAC, name: a board's text can never add a column.
@@ -141,13 +141,13 @@ std::string Unescape(const std::string& shown) {
 
 // text: the JSON of the one record, or of board when given (the CLI's form, with where it was
 // heard and its warnings).
-void CheckJson(const std::string& text, const EnetPacket& record, const BoardEntry* board) {
+void CheckJson(const std::string& text, const BoardRecord& record, const BoardEntry* board) {
     Require(fuzz::IsValidUtf8(text), "JSON is UTF-8", text);
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     Require(!parsed.is_discarded(), "JSON parses", text);
-    std::vector<EnetPacket> back;
+    std::vector<BoardRecord> back;
     try {
-        back = DevicesFromJson(parsed);
+        back = RecordsFromJson(parsed);
     } catch (const std::exception& e) {
         Require(false, "JSON reads back", e.what());
     }
@@ -162,7 +162,7 @@ void CheckJson(const std::string& text, const EnetPacket& record, const BoardEnt
             "JSON carries where the board was heard and its warnings", text);
 }
 
-void CheckCsv(const std::string& text, const EnetPacket& record, const BoardEntry* board) {
+void CheckCsv(const std::string& text, const BoardRecord& record, const BoardEntry* board) {
     Require(fuzz::IsValidUtf8(text), "CSV is UTF-8", text);
     Require(!fuzz::HasControl(text, "\r\n"), "CSV has no control character", text);
     Require(fuzz::Count(text, "\r\n") == 2 && fuzz::Count(text, "\n") == 2 &&
@@ -171,14 +171,14 @@ void CheckCsv(const std::string& text, const EnetPacket& record, const BoardEntr
     std::size_t at = 0;
     const std::vector<std::string> header = CsvCells(text, at);
     const std::vector<std::string> row = CsvCells(text, at);
-    const std::vector<std::string>& fields = DeviceFieldNames();
+    const std::vector<std::string>& fields = RecordFieldNames();
     Require(header.size() >= fields.size() &&
                 std::equal(fields.begin(), fields.end(), header.begin()) &&
                 row.size() == header.size(),
             "CSV has every column", text);
     std::map<std::string, std::string> cell;
     for (std::size_t i = 0; i < header.size(); ++i) cell[header[i]] = row[i];
-    const nlohmann::ordered_json json = DeviceToJson(record);
+    const nlohmann::ordered_json json = RecordToJson(record);
     for (const char* key : {"serial_number", "device_name", "firmware_version", "firmware_date"}) {
         Require(Unescape(cell[key]) == json[key].get<std::string>(), "a CSV text reads back", text);
     }
@@ -198,7 +198,7 @@ void CheckCsv(const std::string& text, const EnetPacket& record, const BoardEntr
 
 // The board as a scan on lan0 (192.0.2.1/24) keeps it, heard from 192.0.2.2, with the warnings
 // its addresses earn.
-BoardEntry ScannedBoard(const EnetPacket& record) {
+BoardEntry ScannedBoard(const BoardRecord& record) {
     NetworkInterface lan0;
     lan0.name = "lan0";
     lan0.index = 2;
@@ -220,10 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(decoded.packet.has_value() == (size == ENET_PACKET_SIZE),
             "exactly the 117-byte datagrams are replies");
     if (!decoded.packet) return 0;
-    const EnetPacket& record = *decoded.packet;
+    const BoardRecord& record = *decoded.packet;
 
-    EnetPacket wire = FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(data, size));
-    const std::string line = DiscoveryScan::OnDeviceReply(wire);
+    BoardRecord wire = FromBytes(std::span<const std::uint8_t, ENET_PACKET_SIZE>(data, size));
+    const std::string line = DiscoveryScan::OnBoardReply(wire);
     Require(SameBytes(wire, record), "the scan's record is the decoded one");
     CheckLogLine(record, line);
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "protocol/DeviceJson.h"
-#include "protocol/EnetPacket.h"
+#include "core/formats/BoardJson.h"
+#include "core/wire/BoardRecord.h"
 #include "sim/BoardSet.h"
 #include "sim/BoardSource.h"
 
@@ -16,7 +16,7 @@ namespace {
 using namespace quorvane;
 using fuzz::Require;
 
-bool SameBytes(const EnetPacket& a, const EnetPacket& b) {
+bool SameBytes(const BoardRecord& a, const BoardRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const sim::SimBoard& board : boards) {
-        // DeviceFromJson zeroes what JSON does not carry, so the round trip is exact.
-        const EnetPacket again = DeviceFromJson(DeviceToJson(board.record));
+        // RecordFromJson zeroes what JSON does not carry, so the round trip is exact.
+        const BoardRecord again = RecordFromJson(RecordToJson(board.record));
         Require(SameBytes(again, board.record), "a board read gives back its JSON", text);
         Require(!board.ignoresConfig, "a file's boards take configuration commands");
     }
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < set.Size(); ++i) {
         const DecodeResult reply = DecodeReply(set.Reply(i));
         Require(reply.packet.has_value(), "a board's reply is a reply");
-        EnetPacket expected = boards[i].record;
-        const EnetPacket header = MakeCommandPacket(ENET_OP_REPLY);
+        BoardRecord expected = boards[i].record;
+        const BoardRecord header = MakeCommandPacket(ENET_OP_REPLY);
         std::memcpy(expected.magic, header.magic, sizeof expected.magic);
         expected.command = header.command;
         expected.operation = header.operation;

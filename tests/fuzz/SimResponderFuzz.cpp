@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "protocol/ConfigurationCommand.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/TextField.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/ConfigurationCommand.h"
+#include "core/wire/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/Responder.h"
 
@@ -48,7 +48,7 @@ void CheckNote(const std::string& note) {
 }
 
 // What a board keeps of a command (received form).
-void Keep(EnetPacket& board, const EnetPacket& command) {
+void Keep(BoardRecord& board, const BoardRecord& command) {
     board.ipAddress = command.ipAddress;
     board.subnetMask = command.subnetMask;
     board.gateway = command.gateway;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     settings.seed = in.Word();
 
-    std::vector<EnetPacket> expected;
+    std::vector<BoardRecord> expected;
     for (const auto& b : boards) expected.push_back(b.record);
     sim::Responder responder(sim::BoardSet(boards), settings);
     const auto& m = settings.misbehaviour;
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(!response.datagrams.empty(), "a request is answered");
         if (datagram.size() == ENET_PACKET_SIZE && datagram[6] == ENET_OP_CONFIGURE &&
             std::memcmp(datagram.data(), "KWPT\x00\x04", 6) == 0) {
-            EnetPacket command = FromBytes(
+            BoardRecord command = FromBytes(
                 std::span<const std::uint8_t, ENET_PACKET_SIZE>(datagram.data(), datagram.size()));
             ToReceivedForm(command);
             for (std::size_t i = 0; i < boards.size(); ++i) {
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(responder.Boards().Size() == boards.size(), "the boards stay the boards");
     for (std::size_t i = 0; i < boards.size(); ++i) {
         Require(
-            std::memcmp(&responder.Boards().Board(i).record, &expected[i], sizeof(EnetPacket)) == 0,
+            std::memcmp(&responder.Boards().Board(i).record, &expected[i], sizeof(BoardRecord)) == 0,
             "a board holds what the commands for its MAC set, and nothing else");
         const DecodeResult reply = DecodeReply(responder.Boards().Reply(i));
         Require(

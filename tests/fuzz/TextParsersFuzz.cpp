@@ -9,10 +9,10 @@
 
 #include "CommandCheck.h"
 #include "FuzzCheck.h"
-#include "protocol/ConfigurationCommand.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/Ipv4.h"
-#include "protocol/TextField.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/ConfigurationCommand.h"
+#include "core/wire/Ipv4.h"
+#include "core/wire/TextField.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/Ipv4.h"
+#include "core/wire/Ipv4.h"
 
 namespace quorvane::lab {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/EnetPacket.h"
-#include "protocol/Ipv4.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/Ipv4.h"
 
 namespace quorvane::lab {
 

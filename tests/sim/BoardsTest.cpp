@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "protocol/DeviceJson.h"
-#include "protocol/TextField.h"
+#include "core/formats/BoardJson.h"
+#include "core/wire/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/BoardSource.h"
 #include "support/Board.h"
@@ -45,9 +45,9 @@ TEST(GenerateBoards, EveryKthBoardIsOfAnotherType) {
 
 // What the simulator generates survives the CLI's JSON form, so a scan of it can be replayed.
 TEST(GenerateBoards, SurviveTheJsonRoundTrip) {
-    std::vector<EnetPacket> records;
+    std::vector<BoardRecord> records;
     for (const SimBoard& b : GenerateBoards(20, 4)) records.push_back(b.record);
-    const std::vector<SimBoard> back = BoardsFromJsonText(DevicesToJson(records).dump());
+    const std::vector<SimBoard> back = BoardsFromJsonText(RecordsToJson(records).dump());
     ASSERT_EQ(back.size(), records.size());
     for (std::size_t i = 0; i < back.size(); ++i)
         EXPECT_TRUE(SameBoard(back[i].record, records[i]));
@@ -90,7 +90,7 @@ TEST_F(BoardsFile, ReadsTheCliJsonFormIncludingLatin1Names) {
         {"mac": "00:0a:1b:2c:3d:4f", "device_type": 7}]})");
     const std::vector<SimBoard> boards = LoadBoards(config);
     ASSERT_EQ(boards.size(), 2u);
-    const EnetPacket& a = boards[0].record;
+    const BoardRecord& a = boards[0].record;
     EXPECT_EQ(FieldBytes(a.deviceName, ENET_NAME_LEN), "Caf\xE9\x01");
     EXPECT_EQ(ValueOf(a.ipAddress), 0xC0A80132u);
     EXPECT_EQ(ValueOf(a.dhcp), 1);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "SimTestSupport.h"
-#include "protocol/TextField.h"
+#include "core/wire/TextField.h"
 #include "sim/BoardGenerator.h"
 #include "sim/Responder.h"
 #include "support/Board.h"
@@ -50,7 +50,7 @@ TEST(Responder, AnswersADiscoveryWithOneReplyPerBoardToTheSender) {
         EXPECT_TRUE(std::equal(std::begin(head), std::end(head), d.bytes.begin())) << i;
     }
     // Each reply carries its board's record, in board order.
-    const std::vector<EnetPacket> replies = Replies(r.datagrams);
+    const std::vector<BoardRecord> replies = Replies(r.datagrams);
     ASSERT_EQ(replies.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(SameBoard(replies[i], responder.Boards().Board(i).record)) << i;
@@ -158,7 +158,7 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     ResponderSettings settings;
     settings.applyDelay = 1000ms;
     Responder responder = MakeResponder(3, settings);
-    const EnetPacket before = responder.Boards().Board(1).record;
+    const BoardRecord before = responder.Boards().Board(1).record;
     const std::string name(26, 'N');  // fills the field: no NUL
     const Board wanted{.mac = MacOf(before),
                        .ipAddress = 0xC0A80132u,
@@ -175,13 +175,13 @@ TEST(Responder, AppliesAConfigurationToTheNamedBoardAfterTheDelay) {
     EXPECT_TRUE(responder.ApplyDue(T0 + 999ms).empty());
     EXPECT_TRUE(SameBoard(responder.Boards().Board(1).record, before));
     // A scan before the delay still sees the old settings.
-    const EnetPacket early =
+    const BoardRecord early =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 999ms).datagrams)[1];
     EXPECT_EQ(ValueOf(early.ipAddress), ValueOf(before.ipAddress));
 
     EXPECT_EQ(responder.ApplyDue(T0 + 1000ms).size(), 1u);
     EXPECT_FALSE(responder.NextApply().has_value());
-    const EnetPacket after =
+    const BoardRecord after =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1001ms).datagrams)[1];
     EXPECT_EQ(ValueOf(after.ipAddress), 0xC0A80132u);
     EXPECT_EQ(ValueOf(after.subnetMask), 0xFFFFFF00u);
@@ -261,7 +261,7 @@ TEST(Responder, ReplacedBoardsAnswerFromTheNextRequestAndPendingCommandsAreDropp
     EXPECT_FALSE(responder.NextApply().has_value());
     EXPECT_TRUE(responder.ApplyDue(T0 + 1h).empty());
 
-    const std::vector<EnetPacket> replies =
+    const std::vector<BoardRecord> replies =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1s).datagrams);
     ASSERT_EQ(replies.size(), 5u);
     for (std::size_t i = 0; i < replies.size(); ++i) {
@@ -284,9 +284,9 @@ TEST(Responder, IgnoresACommandForABoardItDoesNotEmulate) {
     const Response r = responder.HandleDatagram(wanted.ConfigureCommandBytes(), SCANNER, T0);
     EXPECT_NE(r.note.find("no such board"), std::string::npos) << r.note;
     EXPECT_FALSE(responder.NextApply().has_value());
-    const std::vector<EnetPacket> expected =
+    const std::vector<BoardRecord> expected =
         Replies(MakeResponder(3).HandleDatagram(DiscoveryRequest(), SCANNER, T0).datagrams);
-    const std::vector<EnetPacket> now =
+    const std::vector<BoardRecord> now =
         Replies(responder.HandleDatagram(DiscoveryRequest(), SCANNER, T0 + 1h).datagrams);
     ASSERT_EQ(now.size(), expected.size());
     for (std::size_t i = 0; i < now.size(); ++i) EXPECT_TRUE(SameBoard(now[i], expected[i]));
@@ -338,7 +338,7 @@ TEST(Responder, DropAndDuplicateAtTheirExtremes) {
     const Response r = MakeResponder(50, Faulty(m)).HandleDatagram(DiscoveryRequest(), SCANNER, T0);
     ASSERT_EQ(r.datagrams.size(), 100u);
     std::multiset<std::string> macs;
-    for (const EnetPacket& p : Replies(r.datagrams)) macs.insert(FormatMac(6, p.mac));
+    for (const BoardRecord& p : Replies(r.datagrams)) macs.insert(FormatMac(6, p.mac));
     for (const std::string& mac : macs) EXPECT_EQ(macs.count(mac), 2u) << mac;
 }
 
@@ -349,7 +349,7 @@ TEST(Responder, DropsAndDuplicatesInProportion) {
     const Response r =
         MakeResponder(4000, Faulty(m)).HandleDatagram(DiscoveryRequest(), SCANNER, T0);
     std::set<std::string> distinct;
-    for (const EnetPacket& p : Replies(r.datagrams)) distinct.insert(FormatMac(6, p.mac));
+    for (const BoardRecord& p : Replies(r.datagrams)) distinct.insert(FormatMac(6, p.mac));
     const double kept = static_cast<double>(distinct.size()) / 4000;
     const double copies = static_cast<double>(r.datagrams.size()) / distinct.size();
     EXPECT_NEAR(kept, 0.75, 0.05);

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "protocol/Version.h"
+#include "core/Version.h"
 #include "sim/SimArguments.h"
 #include "support/HelpText.h"
 

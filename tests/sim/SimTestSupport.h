@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 #include "sim/Outgoing.h"
 #include "support/Bytes.h"
 
@@ -13,8 +13,8 @@ namespace quorvane::testing {
 inline std::vector<std::uint8_t> DiscoveryRequest() { return Bytes(MakeDiscoveryRequest()); }
 
 // The replies among the datagrams, decoded to received form.
-inline std::vector<EnetPacket> Replies(const std::vector<sim::Outgoing>& datagrams) {
-    std::vector<EnetPacket> replies;
+inline std::vector<BoardRecord> Replies(const std::vector<sim::Outgoing>& datagrams) {
+    std::vector<BoardRecord> replies;
     for (const sim::Outgoing& d : datagrams) {
         const DecodeResult r = DecodeReply(d.bytes);
         if (r.packet) replies.push_back(*r.packet);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/EnetPacket.h"
-#include "protocol/Ipv4.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/Ipv4.h"
 #include "support/Bytes.h"
 
 namespace quorvane::testing {
@@ -45,8 +45,8 @@ struct Board {
 
     // The reply in received form, as a scan keeps it: "KWPT", command 4, operation 1, numbers in
     // host order.
-    EnetPacket Record() const {
-        EnetPacket p = MakeCommandPacket(ENET_OP_REPLY);
+    BoardRecord Record() const {
+        BoardRecord p = MakeCommandPacket(ENET_OP_REPLY);
         std::memcpy(p.mac, mac.data(), mac.size());
         CopyText(serialNumber, p.serialNumber, ENET_SERIAL_LEN);
         p.ipAddress = ipAddress;
@@ -63,8 +63,8 @@ struct Board {
         return p;
     }
     // The reply as it travels: numbers big-endian.
-    EnetPacket Wire() const {
-        EnetPacket p = Record();
+    BoardRecord Wire() const {
+        BoardRecord p = Record();
         ToWireForm(p);
         return p;
     }
@@ -75,7 +75,7 @@ struct Board {
     // board at mac the settings a command carries: addresses, DHCP, name, port and baud code.
     // Every other byte after the header is 0.
     std::vector<std::uint8_t> ConfigureCommandBytes() const {
-        EnetPacket c = MakeCommandPacket(ENET_OP_CONFIGURE);
+        BoardRecord c = MakeCommandPacket(ENET_OP_CONFIGURE);
         std::memcpy(c.mac, mac.data(), mac.size());
         c.ipAddress = ipAddress;
         c.subnetMask = subnetMask;
@@ -95,15 +95,15 @@ private:
 };
 
 // The MAC of a record, for a Board that stands for the same board.
-inline MacAddress MacOf(const EnetPacket& record) {
+inline MacAddress MacOf(const BoardRecord& record) {
     MacAddress mac;
     std::memcpy(mac.data(), record.mac, mac.size());
     return mac;
 }
 
 // Same board: every byte from the MAC on (the header differs between a reply and a record).
-inline bool SameBoard(const EnetPacket& a, const EnetPacket& b) {
-    return std::memcmp(a.mac, b.mac, sizeof a - offsetof(EnetPacket, mac)) == 0;
+inline bool SameBoard(const BoardRecord& a, const BoardRecord& b) {
+    return std::memcmp(a.mac, b.mac, sizeof a - offsetof(BoardRecord, mac)) == 0;
 }
 
 }  // namespace quorvane::testing

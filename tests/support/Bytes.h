@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "protocol/EnetPacket.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::testing {
 
 // A packet's 117 bytes, as a datagram holds them.
-inline std::vector<std::uint8_t> Bytes(const EnetPacket& packet) {
+inline std::vector<std::uint8_t> Bytes(const BoardRecord& packet) {
     const PacketBytes b = ToBytes(packet);
     return {b.begin(), b.end()};
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "protocol/Clock.h"
+#include "core/network/Clock.h"
 
 namespace quorvane::testing {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "FakeClock.h"
-#include "protocol/EnetPacket.h"
-#include "protocol/UdpTransport.h"
+#include "core/network/UdpTransport.h"
+#include "core/wire/BoardRecord.h"
 
 namespace quorvane::testing {
 
@@ -54,7 +54,7 @@ public:
                      unsigned interfaceIndex = 0) {
         m_events.push_back({at, Kind::Datagram, std::move(bytes), 0, sender, interfaceIndex});
     }
-    void AddReply(Duration at, const EnetPacket& wireForm,
+    void AddReply(Duration at, const BoardRecord& wireForm,
                   Ipv4Endpoint sender = {0x7F000001u, ENET_UDP_PORT}, unsigned interfaceIndex = 0) {
         auto b = ToBytes(wireForm);
         AddDatagram(at, {b.begin(), b.end()}, sender, interfaceIndex);

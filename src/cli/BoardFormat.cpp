@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "cli/BoardFormat.h"
+
+#include <algorithm>
+
+#include "core/formats/BoardExport.h"
+#include "core/wire/Ipv4.h"
+#include "core/wire/TextField.h"
+
+namespace quorvane::cli {
+
+namespace {
+
+// Columns on a terminal: UTF-8 continuation bytes take none.
+std::size_t DisplayWidth(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+std::string InterfaceList(const BoardEntry& board) {
+    std::string list;
+    for (const auto& name : board.interfaces)
+        list += (list.empty() ? "" : ", ") + EscapeUtf8ForDisplay(name);
+    return list;
+}
+
+std::string FormatTable(const std::vector<BoardEntry>& boards) {
+    const bool marked = std::any_of(boards.begin(), boards.end(),
+                                    [](const BoardEntry& b) { return !b.warnings.empty(); });
+    using Row = std::vector<std::string>;
+    std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
+                              "DHCP", "Firmware", "TCP Port", "Baud", "Interface"}};
+    if (marked) rows.front().insert(rows.front().begin(), "");
+    std::string footnotes;
+    for (const auto& board : boards) {
+        const BoardRecord& r = board.record;
+        Row row = {DeviceTypeName(r.deviceType),
+                   ShownField(r.serialNumber, ENET_SERIAL_LEN),
+                   FormatMac(6, r.mac),
+                   ShownField(r.deviceName, ENET_NAME_LEN),
+                   AddressToText(r.ipAddress),
+                   DhcpStatusText(r.dhcp != 0),
+                   FirmwareText(r),
+                   std::to_string(r.tcpPort),
+                   DecodeBaud(r.baudCode),
+                   InterfaceList(board)};
+        if (marked) row.insert(row.begin(), board.warnings.empty() ? "" : WARNING_MARKER);
+        rows.push_back(std::move(row));
+        for (const auto& warning : board.warnings) {
+            footnotes += std::string(WARNING_MARKER) + " " + FormatMac(6, r.mac) + " (from " +
+                         AddressToText(board.sender) + "): " + EscapeUtf8ForDisplay(warning) + '\n';
+        }
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+        }
+        // The last column may be empty; no line ends in spaces.
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + '\n';
+    }
+    if (!footnotes.empty()) text += '\n' + footnotes;
+    return text;
+}
+
+std::string FormatTable(const std::vector<BoardRecord>& records) {
+    std::vector<BoardEntry> boards(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) boards[i].record = records[i];
+    return FormatTable(boards);
+}
+
+void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::string> choices) {
+    std::string list;
+    for (const auto& c : choices) list += (list.empty() ? "" : ", ") + c;
+    command
+        .add_option_function<std::string>(
+            "--format",
+            [&format](const std::string& name) {
+                format = name == "json" ? OutputFormat::Json
+                         : name == "csv" ? OutputFormat::Csv
+                                         : OutputFormat::Table;
+            },
+            "Output format: " + list + " (default " + choices.front() + ")")
+        ->type_name("FORMAT")
+        ->check(CLI::Validator(
+            [choices, list](std::string& value) -> std::string {
+                if (std::find(choices.begin(), choices.end(), value) != choices.end()) return {};
+                return "'" + value + "' is not one of " + list;
+            },
+            ""));
+}
+
+void WriteBoards(std::ostream& out, OutputFormat format, const std::vector<BoardEntry>& boards) {
+    switch (format) {
+        case OutputFormat::Json:
+            WriteJson(out, boards);
+            return;
+        case OutputFormat::Csv:
+            WriteCsv(out, boards);
+            return;
+        case OutputFormat::Table:
+            break;
+    }
+    out << FormatTable(boards);
+}
+
+}  // namespace quorvane::cli

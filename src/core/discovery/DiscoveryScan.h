@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/discovery/BoardTable.h"
+#include "core/discovery/ScanTarget.h"
+#include "core/log/LogLevel.h"
+#include "core/network/Clock.h"
+#include "core/network/NetworkInterface.h"
+#include "core/network/UdpTransport.h"
+#include "core/wire/BoardRecord.h"
+#include "core/wire/Ipv4.h"
+
+namespace quorvane {
+
+// One reply of exactly 117 bytes, as a scan hands it on.
+struct ScanReply {
+    BoardRecord record{};  // received form
+    ReplySource source;
+    // Whether the reply is among the first ScanOptions::maxBoards (the arrival-order list's
+    // limit); every reply is reported either way, so a lookup by MAC never misses its board.
+    bool kept = true;
+    // The reply's log line: label, two tabs, serial number, tab, MAC, tab, device name; the text
+    // fields escaped for display. Built on request: most replies of a large scan never need it.
+    std::string Line() const;
+};
+
+// What a scan reports, from the thread that runs it. A GUI forwards each call to its UI thread.
+class ScanEvents {
+public:
+    virtual ~ScanEvents() = default;
+    // A log line: a Note, or a Shown error such as "recvfrom(-1) error = Message too long".
+    virtual void OnLog(LogLevel level, const std::string& text) = 0;
+    // Every reply. The default hands each kept reply to OnBoard with its line.
+    virtual void OnReply(const ScanReply& reply) {
+        if (reply.kept) OnBoard(reply.record, reply.Line());
+    }
+    // A kept reply, in received form, with its log line (see OnReply).
+    virtual void OnBoard(const BoardRecord& record, const std::string& line) {
+        (void)record;
+        (void)line;
+    }
+    // After every wait: the time left in the window and the distinct boards (MACs) so far.
+    virtual void OnProgress(Duration remaining, std::size_t devicesKept) {
+        (void)remaining;
+        (void)devicesKept;
+    }
+};
+
+struct ScanOptions {
+    // The requests to send; the default is the limited broadcast, routed by the system.
+    std::vector<ScanTarget> targets{ScanTarget{{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, 0, ""}};
+    // The computer's interfaces, to name the interface each reply came in on.
+    std::vector<NetworkInterface> interfaces{};
+    Duration window{5000};   // how long the scan listens after sending its request
+    Duration maxWait{1000};  // the longest single wait, so that quitting is seen within it
+    Duration errorPause{
+        1000};  // pause after a failed receive, so that a broken socket does not spin
+    std::size_t maxBoards = 65536;  // replies kept at most; later ones are counted, not kept
+    // Requests sent again after the first, spread evenly over the first half of the window.
+    int retries = 0;
+    // Stop as soon as this many distinct boards (MACs) answered; 0: listen the whole window.
+    std::size_t expect = 0;
+    // Stop once this long passed without a new board, after the first answered; off when unset.
+    std::optional<Duration> quiet{};
+    // A lookup of one board (info, configure): the stop rules count this MAC alone, so expect 1
+    // ends the scan once it answered and quiet runs from its first reply; other boards' replies
+    // neither end the scan nor keep it going. Every reply is still reported.
+    std::optional<MacAddress> lookingFor{};
+    std::size_t batchSize = 512;  // datagrams read per wake
+};
+
+struct ScanResult {
+    // 0 after a completed scan; -1 when the socket could not be set up or no request could
+    // leave at all.
+    int status = 0;
+    std::size_t devicesKept = 0;
+    std::size_t devicesNotKept = 0;
+    std::size_t distinctBoards = 0;  // MACs the stop rules counted (see lookingFor)
+    std::size_t boardsHeard = 0;     // every MAC that answered, counted or not
+    std::size_t requestsSent = 0;
+    std::size_t requestsFailed = 0;
+    std::uint32_t droppedBySystem = 0;  // replies the kernel dropped, receive buffer full
+    bool cancelled = false;
+    bool stoppedEarly = false;  // --expect or --quiet ended it before the window
+};
+
+// One discovery scan: sends its requests, listens until the window ends (or a stop rule ends it
+// sooner) and reports every reply of exactly 117 bytes. Run on one thread; Cancel from any
+// other.
+class DiscoveryScan {
+public:
+    DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events, ScanOptions options);
+
+    ScanResult RunDiscovery();
+    // Ends the scan at its next step; a wait in progress ends at once.
+    void Cancel();
+    bool IsCancelled() const { return m_quit.IsCancelled(); }
+
+    // Converts a reply to its received form in place and makes its log line.
+    static std::string OnBoardReply(BoardRecord& packet);
+    // The log line of a record already in received form.
+    static std::string BoardLine(const BoardRecord& record);
+    // A device line's fields in words, as a screen reader reads them: "ZAQENET, serial number
+    // ZQ24000017, MAC 00-50-C2-3A-7F-01, name Boiler room". Nothing for any other line.
+    static std::optional<std::string> BoardLineInWords(std::string_view line);
+
+    // When retry k (1-based) of retries goes out: spread evenly over the first half of window.
+    static Duration RetryTime(int k, int retries, Duration window);
+
+private:
+    bool SetUp();
+    // Sends the request to every target; true when at least one left.
+    bool SendRequests(ScanResult& result);
+    // Receives until the deadline, a stop rule or a cancel, reporting progress after every wait.
+    void Listen(TimePoint start, ScanResult& result);
+    // The next moment the loop must wake: the deadline, the next retry or the quiet limit.
+    TimePoint NextWake(TimePoint start, TimePoint deadline, int retriesSent) const;
+    bool StopRuleMet(TimePoint now) const;
+    // One wait of at most wait for datagrams, and what follows from its outcome.
+    void ReceiveOnce(Duration wait, ScanResult& result);
+    void HandleDatagram(const ReceivedDatagram& datagram, ScanResult& result, TimePoint now);
+    std::string InterfaceName(unsigned index) const;
+    void Finish(ScanResult& result);
+
+    UdpTransport& m_transport;
+    Clock& m_clock;
+    ScanEvents& m_events;
+    ScanOptions m_options;
+    CancelToken m_quit;
+    std::vector<ReceivedDatagram> m_batch;
+    std::unordered_set<std::uint64_t> m_macs;  // every distinct board heard
+    std::size_t m_counted = 0;                 // of those, the ones the stop rules count
+    std::optional<TimePoint> m_lastNewBoard;
+    ScanReply m_reply;  // the reply being reported, its interface name kept from the last
+};
+
+// "N replies were dropped by the system (receive buffer full)".
+std::string DroppedRepliesText(std::uint32_t dropped);
+
+}  // namespace quorvane
