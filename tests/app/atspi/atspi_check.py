@@ -294,6 +294,13 @@ def run(bus, sim):
     bus.wait(lambda: focus_name(bus.last_focus()) in MAIN_ORDER, 5, "closing the box gives the focus back to the window")
     next_key_reaches(bus, MAIN_ORDER, "after 'No devices found'")
 
+    # The About box (F1): its image is named, not an unnamed picture.
+    key("F1")
+    bus.wait(lambda: any(find(d, r, "Quorvane icon") for d in [application()] if d
+                         for r in ("label", "image", "icon")), 5,
+             "the About box's image is named 'Quorvane icon'")
+    key("Escape")
+
 
 if __name__ == "__main__":
     sys.exit(main())
