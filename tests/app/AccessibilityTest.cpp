@@ -180,8 +180,6 @@ void TestAccessibility::namesFollowLabels_data() {
         {"information", "ctlDsw2", "DSW2", "DSW2:"},
         {"information", "ctlDsw3", "DSW3", "DSW3:"},
         {"information", "ctlDsw4", "DSW4", "DSW4:"},
-        {"information", "ctlInterfaces", "Interfaces", "Interfaces:"},
-        {"information", "ctlWarnings", "Warnings", "Warnings:"},
         {"information", "btnOk", "OK", ""},
         {"about", "aboutOk", "OK", ""},
     };

@@ -8,7 +8,7 @@ build=${1:?build directory}
 out=${2:?output directory}
 display=:${DIALOG_SHOT_DISPLAY:-96}
 
-Xvfb "$display" -screen 0 480x400x24 -nolisten tcp &
+Xvfb "$display" -screen 0 480x360x24 -nolisten tcp &
 xvfb=$!
 gallery=
 cleanup() {
@@ -20,7 +20,7 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -p "$out"
-for which in information:381x358 configure:348x315; do
+for which in information:381x276 configure:348x315; do
   name=${which%%:*}
   size=${which#*:}
   QT_QPA_PLATFORM=xcb "$build/tests/dialogs/BoardDialogGallery" "$name" &
