@@ -334,11 +334,9 @@ void MainWindow::OnScanBoards(const std::vector<FoundBoard>& devices) {
 }
 
 void MainWindow::OnScanFinished(const ScanResult& result) {
-    if (m_quit) {
-        // Joined within the closing pause: nothing reaches the window after it.
-        m_worker.Stop();
-        return;
-    }
+    // Finished comes once the worker thread has been joined: while closing, the pause runs on
+    // and nothing reaches the window after it.
+    if (m_quit) return;
     // A request that could not leave (no route, a firewall) is logged and the scan completes;
     // only a socket that could not be set up leaves Exit alone.
     if (result.status != 0 && result.requestsFailed == 0) {

@@ -1265,6 +1265,24 @@ void TestMainWindow::linesSayWhereTheirBoardWasHeard() {
         QCOMPARE(offered.value(0), QStringLiteral("Details..."));
         QCOMPARE(h.Log()->CurrentRow(), row);
     }
+    // The keyboard's menu key in the list: the same for the current line.
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.Log()->setFocus();
+    QTRY_VERIFY(h.Log()->hasFocus());
+    h.Log()->SetCurrentRow(1);
+    {
+        QStringList offered;
+        const AnswerWhenShown<QMenu> user([&](QMenu& menu) {
+            for (QAction* item : menu.actions()) offered << item->text();
+            menu.close();
+        });
+        const QPoint at = h.Log()->LineRect(1).center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at,
+                              h.Log()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(h.Log()->viewport(), &key);
+        QCOMPARE(offered.value(0), QStringLiteral("Details..."));
+    }
     QCOMPARE(h.dialogsRun, (QStringList{"detailsDlg", "detailsDlg"}));
     QCOMPARE(details.size(), 2);
     QVERIFY2(details[0].contains("MAC Address:                00-50-C2-3A-7F-02\n"),
