@@ -394,13 +394,11 @@ void MainWindow::OnSaveList() {
 }
 
 int MainWindow::BoardRowOf(const QContextMenuEvent& event) const {
-    int row = -1;
-    if (event.reason() == QContextMenuEvent::Keyboard) {
-        if (m_logList->hasFocus()) row = m_logList->CurrentRow();
-    } else {
-        const QPoint at = m_logList->viewport()->mapFromGlobal(event.globalPos());
-        if (m_logList->viewport()->rect().contains(at)) row = m_logList->RowAt(at);
-    }
+    const QPoint at = m_logList->viewport()->mapFromGlobal(event.globalPos());
+    if (!m_logList->viewport()->rect().contains(at)) return -1;
+    // The menu key names no point of its own: it speaks of the current line.
+    const int row = event.reason() == QContextMenuEvent::Keyboard ? m_logList->CurrentRow()
+                                                                  : m_logList->RowAt(at);
     return m_logList->BoardTagAt(row) ? row : -1;
 }
 

@@ -1265,11 +1265,8 @@ void TestMainWindow::linesSayWhereTheirBoardWasHeard() {
         QCOMPARE(offered.value(0), QStringLiteral("Details..."));
         QCOMPARE(h.Log()->CurrentRow(), row);
     }
-    // The keyboard's menu key in the list: the same for the current line.
-    h.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    h.Log()->setFocus();
-    QTRY_VERIFY(h.Log()->hasFocus());
+    // The keyboard's menu key in the list: the same for the current line, wherever the event
+    // says it is.
     h.Log()->SetCurrentRow(1);
     {
         QStringList offered;
@@ -1277,11 +1274,12 @@ void TestMainWindow::linesSayWhereTheirBoardWasHeard() {
             for (QAction* item : menu.actions()) offered << item->text();
             menu.close();
         });
-        const QPoint at = h.Log()->LineRect(1).center();
+        const QPoint at = h.Log()->LineRect(0).center();
         QContextMenuEvent key(QContextMenuEvent::Keyboard, at,
                               h.Log()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(h.Log()->viewport(), &key);
         QCOMPARE(offered.value(0), QStringLiteral("Details..."));
+        QCOMPARE(h.Log()->CurrentRow(), 1);
     }
     QCOMPARE(h.dialogsRun, (QStringList{"detailsDlg", "detailsDlg"}));
     QCOMPARE(details.size(), 2);
