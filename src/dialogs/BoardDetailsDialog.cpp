@@ -22,17 +22,23 @@ BoardDetailsDialog::BoardDetailsDialog(const QString& text, QWidget* parent)
     m_text->setObjectName("ctlDetails");
     m_text->setAccessibleName(QString::fromLatin1(CAPTION));
     m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // Labels and values line up in columns, as on a terminal.
+    // Labels and values line up in columns, as on a terminal; a long warning wraps at the box's
+    // width of WRAP_COLUMNS characters.
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setPlainText(text);
     const QFontMetrics metrics(m_text->font());
-    int widest = 0;
-    const QStringList lines = text.split(u'\n');
-    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int frame = 2 * (m_text->frameWidth() + m_text->document()->documentMargin()) + 4;
-    m_text->setMinimumSize(widest + frame, metrics.lineSpacing() * int(lines.size()) + frame);
-
+    const int column = metrics.horizontalAdvance(u'M');
+    int longest = 0;
+    int rows = 0;
+    for (const QString& line : text.split(u'\n')) {
+        longest = std::max(longest, int(line.size()));
+        rows += std::max(1, int((line.size() + WRAP_COLUMNS - 1) / WRAP_COLUMNS));
+    }
+    const int frame = 2 * (m_text->frameWidth() + int(m_text->document()->documentMargin())) + 4;
+    m_text->setMinimumSize(std::min(longest, WRAP_COLUMNS) * column + frame,
+                           rows * metrics.lineSpacing() + frame);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName("btnOk");

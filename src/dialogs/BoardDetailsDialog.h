@@ -20,6 +20,7 @@ public:
     QString Text() const;
 
     static constexpr const char* CAPTION = "Board Details";
+    static constexpr int WRAP_COLUMNS = 80;
 
 private:
     QPlainTextEdit* m_text;
