@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/MainWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -255,6 +256,25 @@ void MainWindow::UpdateButtons() {
 void MainWindow::ShowStatus(const QString& text) {
     m_statusLine->setText(text);
     m_statusLine->show();
+    Announce(text);
+}
+
+QString MainWindow::ScanOutcomeText(int boards) {
+    if (boards == 0) return QString::fromLatin1(NO_DEVICES);
+    return boards == 1 ? QStringLiteral("1 board found")
+                       : QStringLiteral("%1 boards found").arg(boards);
+}
+
+void MainWindow::Announce(const QString& text) {
+    // The status line is what a screen reader follows for the scan: its name carries the latest
+    // news, also once the line is hidden, and each change is an event even when the text is
+    // the same as the last scan's.
+    if (m_statusLine->accessibleName() == text) {
+        QAccessibleEvent changed(m_statusLine, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
+    m_statusLine->setAccessibleName(text);
 }
 
 void MainWindow::OnScan() {
@@ -351,6 +371,7 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
     m_phase = Phase::Ready;
     m_scanFinished = true;
     m_statusLine->hide();
+    Announce(ScanOutcomeText(static_cast<int>(m_boards.Size())));
     UpdateButtons();
     if (m_boards.Empty())
         m_services.notice->TellWithoutCaption(this, QString::fromLatin1(NO_DEVICES));

@@ -35,6 +35,7 @@ private slots:
     void showsEveryReportedSetting();
     void valuesAsTheyAreRead_data();
     void valuesAsTheyAreRead();
+    void tabReadsTheFieldsAfterOk();
     void nothingCanBeEdited();
     void refillsForEachShowing();
     void closes_data();
@@ -90,8 +91,32 @@ void TestInformationDialog::valuesAsTheyAreRead() {
     QCOMPARE(TextOf(dialog, field.constData()), shown);
 }
 
-// The board's entry as a scan's table holds it: heard on the interfaces named (by index), its
-// warnings worked out against a computer with lan0 192.0.2.1/24 and wlan0 198.51.100.1/24.
+void TestInformationDialog::tabReadsTheFieldsAfterOk() {
+    InformationDialog dialog;
+    dialog.InitDialog(BoardOf(Board{}.Record()));
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // OK first, then the fields as they are laid out, the network's column before the board's;
+    // an address is one stop, read whole.
+    const QStringList expected = {
+        "btnOk",           "ctlIpAddress",  "ctlGateway",  "ctlSubnetMask",
+        "ctlMac",          "ctlDeviceName", "ctlTcpPort",  "ctlBaud",
+        "ctlSerialNumber", "ctlDhcp",       "ctlFirmware", "ctlDsw1",
+        "ctlDsw2",         "ctlDsw3",       "ctlDsw4",     "btnOk"};
+    QStringList reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                : QStringLiteral("(none)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(reached, expected);
+    // Enter on a field is OK.
+    dialog.findChild<QWidget*>("ctlDsw2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
 void TestInformationDialog::nothingCanBeEdited() {
     BoardRecord r = Board{}.Record();
     std::memcpy(r.deviceName, "Bad\x07name\r\n", 11);
@@ -101,8 +126,6 @@ void TestInformationDialog::nothingCanBeEdited() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
         QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
-        // Tab goes straight to OK; a click still lets the text be selected and copied.
-        QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
     }
     auto* name = dialog.findChild<QLineEdit*>("ctlDeviceName");
     QTest::keyClicks(name, "xyz");
