@@ -459,14 +459,17 @@ void MainWindow::BeginClosing(int result) {
     m_rescanTimer.stop();
     m_rescanTargets.reset();
     m_worker.Cancel();
-    Clock& clock = m_services.closingClock ? *m_services.closingClock : m_steadyClock;
-    m_closingStart = clock.Now();
+    m_closingStart = ClosingClock().Now();
     WaitOutClosingPause();
 }
 
+Clock& MainWindow::ClosingClock() {
+    return m_services.closingClock ? *m_services.closingClock : m_steadyClock;
+}
+
 void MainWindow::WaitOutClosingPause() {
-    Clock& clock = m_services.closingClock ? *m_services.closingClock : m_steadyClock;
-    const Duration passed = std::chrono::duration_cast<Duration>(clock.Now() - m_closingStart);
+    const Duration passed =
+        std::chrono::duration_cast<Duration>(ClosingClock().Now() - m_closingStart);
     const Duration left = Duration{m_services.closingPauseMs} - passed;
     if (left <= Duration{0}) {
         FinishClosing();

@@ -140,6 +140,7 @@ private:
     // Tells assistive technology the status: the status line's accessible name and its event.
     void Announce(const QString& text);
     void BeginClosing(int result);
+    Clock& ClosingClock();
     void FinishClosing();
     void TerminateAtLogRequest(int exitCode);
 
