@@ -92,5 +92,64 @@ TEST(BoardLineOfAnEntry, NotesShowInterfaceNamesAndWarningsSafely) {
               "address 10.0.0.1 is outside the subnet of tap\\x1B]0;x\\x07");
 }
 
+// The notes of a board as a scan's table holds it: heard on the interfaces named (by index), its
+// warnings worked out against a computer with lan0 192.0.2.1/24 and wlan0 198.51.100.1/24.
+struct HeardCase {
+    const char* name;
+    Ipv4Address address;
+    std::vector<unsigned> heardOn;  // interface indexes, in the order heard
+    const char* notes;
+};
+
+class BoardLineOfAScannedBoard : public ::testing::TestWithParam<HeardCase> {};
+
+NetworkInterface Own(const char* name, unsigned index, Ipv4Address address) {
+    NetworkInterface entry;
+    entry.name = name;
+    entry.index = index;
+    entry.address = address;
+    entry.prefixLength = 24;
+    entry.broadcast = address | 0xFFu;
+    entry.up = entry.canBroadcast = true;
+    return entry;
+}
+
+TEST_P(BoardLineOfAScannedBoard, NotesWhereItWasHeardAndItsWarnings) {
+    const HeardCase& c = GetParam();
+    const std::vector<NetworkInterface> computer = {Own("lan0", 2, 0xC0000201u),
+                                                    Own("wlan0", 3, 0xC6336401u)};
+    BoardTable table;
+    const BoardRecord record = Board{.ipAddress = c.address}.Record();
+    for (unsigned index : c.heardOn) {
+        std::string name;
+        for (const NetworkInterface& own : computer) {
+            if (own.index == index) name = own.name;
+        }
+        table.Add(record, ReplySource{c.address, index, name});
+    }
+    table.ComputeWarnings(computer);
+    ASSERT_EQ(table.Size(), 1u);
+    EXPECT_EQ(BoardLine::Notes(table.Entries().front()), c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, BoardLineOfAScannedBoard,
+    ::testing::Values(
+        HeardCase{"InItsInterfacesSubnet", 0xC000020Au, {2}, "Heard on lan0"},
+        HeardCase{"TwoInterfacesFirstHeardFirst", 0xC000020Au, {3, 2}, "Heard on wlan0, lan0"},
+        HeardCase{"ForeignSubnet",
+                  0xCB007132u,
+                  {3},
+                  "Heard on wlan0\naddress 203.0.113.50 is outside the subnet of wlan0: "
+                  "configurable from here, not reachable by TCP"},
+        HeardCase{"ThisComputersAddressAndAForeignSubnet",
+                  0xC0000201u,
+                  {3},
+                  "Heard on wlan0\naddress 192.0.2.1 is outside the subnet of wlan0: "
+                  "configurable from here, not reachable by TCP\n"
+                  "address 192.0.2.1 is this computer's (lan0)"},
+        HeardCase{"InterfaceTheSystemDidNotName", 0xC000020Au, {0}, ""}),
+    [](const ::testing::TestParamInfo<HeardCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quorvane
