@@ -14,8 +14,8 @@ public:
     void Tell(QWidget* owner, const QString& text) override;
     void TellWithoutCaption(QWidget* owner, const QString& text) override;
 
-    // What an empty caption is shown as: the window system replaces a title that is empty by
-    // the application's name.
+    // What an empty caption is shown as: for a window whose title is empty, Qt's X11 platform
+    // gives the application's name as the name window managers show (_NET_WM_NAME).
     static constexpr const char* EMPTY_CAPTION = " ";
 
 private:
