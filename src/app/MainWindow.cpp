@@ -17,6 +17,7 @@
 #include "app/NetworkMenu.h"
 #include "app/UserNotice.h"
 #include "core/discovery/BoardLine.h"
+#include "core/discovery/CommandRoute.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogNotice.h"
@@ -324,7 +325,7 @@ void MainWindow::OnConfigure() {
             QString::fromLatin1(AMBIGUOUS_REFUSAL).arg(QString::fromStdString(conflict)));
         return;
     }
-    const std::vector<ScanTarget> targets = TargetsOfBoard(*board, m_scanTargets);
+    const std::vector<ScanTarget> targets = RouteCommand(*board, m_scanTargets);
     const ConfigureOutcome outcome = m_boardActions->Configure(board->record, targets);
     if (BoardActions::RescanFollows(outcome)) m_rescanTargets = targets;
     if (m_quit || !BoardActions::DisablesButtons(outcome)) return;
