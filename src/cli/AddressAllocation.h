@@ -32,8 +32,8 @@ struct Allocation {
 
 // The hosts that answer for some of the addresses asked (address -> why it is held), or nothing
 // to stop the allocation.
-using HeldProbe =
-    std::function<std::optional<std::map<Ipv4Address, std::string>>(const std::vector<Ipv4Address>&)>;
+using HeldProbe = std::function<std::optional<std::map<Ipv4Address, std::string>>(
+    const std::vector<Ipv4Address>&)>;
 
 // Gives each board, in order, the next address of the range that is free: not in taken (held by
 // a board or this computer, with why), not the network or broadcast address of one of subnets

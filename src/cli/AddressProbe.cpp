@@ -92,7 +92,8 @@ std::vector<unsigned> ProbeInterfaces(const BoardEntry& board,
     if (!interfaces.empty()) return interfaces;
     for (const ScanTarget& t : targets) AddOnce(interfaces, t.interfaceIndex);
     if (!interfaces.empty()) return interfaces;
-    for (const NetworkInterface& own : BroadcastInterfaces(computer)) AddOnce(interfaces, own.index);
+    for (const NetworkInterface& own : BroadcastInterfaces(computer))
+        AddOnce(interfaces, own.index);
     return interfaces;
 }
 
@@ -101,9 +102,8 @@ std::string HeldText(Ipv4Address address, const MacAddress& holder) {
            FormatMac(6, holder.data()) + " (it answers ARP for it)";
 }
 
-int ProbeConfigureAddress(CliEnvironment& env, const ProbeOptions& options,
-                          const BoardEntry& board, const ConfigSettings& wanted,
-                          const std::vector<ScanTarget>& targets) {
+int ProbeConfigureAddress(CliEnvironment& env, const ProbeOptions& options, const BoardEntry& board,
+                          const ConfigSettings& wanted, const std::vector<ScanTarget>& targets) {
     std::vector<AddressToGive> addresses;
     if (!wanted.dhcp && wanted.ipAddress != board.record.ipAddress) {
         std::vector<NetworkInterface> computer;
@@ -114,16 +114,16 @@ int ProbeConfigureAddress(CliEnvironment& env, const ProbeOptions& options,
     const ProbeVerdict verdict = ProbeAddresses(env, options, addresses, "nothing was sent");
     if (verdict.stop) return EXIT_USAGE;
     if (!addresses.empty() && verdict.holders.front()) {
-        env.err << "quorvane-cli: configure: " << HeldText(addresses.front().address,
-                                                            *verdict.holders.front())
+        env.err << "quorvane-cli: configure: "
+                << HeldText(addresses.front().address, *verdict.holders.front())
                 << "; nothing was sent" << std::endl;
         return EXIT_USAGE;
     }
     return EXIT_FOUND;
 }
 
-int ProbePlanAddresses(CliEnvironment& env, const ProbeOptions& options,
-                       PlanResolution& resolution, const std::vector<ScanTarget>& targets) {
+int ProbePlanAddresses(CliEnvironment& env, const ProbeOptions& options, PlanResolution& resolution,
+                       const std::vector<ScanTarget>& targets) {
     if (options.skip) return EXIT_FOUND;
     std::vector<NetworkInterface> computer;
     if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
@@ -137,7 +137,8 @@ int ProbePlanAddresses(CliEnvironment& env, const ProbeOptions& options,
         if (!r.NeedsCommand() || r.wanted.dhcp || r.wanted.ipAddress == r.board->record.ipAddress) {
             continue;
         }
-        addresses.push_back({r.wanted.ipAddress, ProbeInterfaces(*r.board, targets, computer), moved});
+        addresses.push_back(
+            {r.wanted.ipAddress, ProbeInterfaces(*r.board, targets, computer), moved});
         rows.push_back(&r);
     }
     const ProbeVerdict verdict = ProbeAddresses(env, options, addresses, "nothing was sent");
@@ -145,9 +146,9 @@ int ProbePlanAddresses(CliEnvironment& env, const ProbeOptions& options,
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!verdict.holders[i]) continue;
         const std::size_t line = rows[i]->row->line;
-        resolution.conflicts.push_back(
-            {{line}, "line " + std::to_string(line) + ": " +
-                         HeldText(addresses[i].address, *verdict.holders[i])});
+        resolution.conflicts.push_back({{line},
+                                        "line " + std::to_string(line) + ": " +
+                                            HeldText(addresses[i].address, *verdict.holders[i])});
     }
     std::stable_sort(resolution.conflicts.begin(), resolution.conflicts.end(),
                      [](const PlanConflict& a, const PlanConflict& b) {

@@ -24,7 +24,7 @@ struct AddressToGive {
 };
 
 struct ProbeVerdict {
-    bool stop = false;   // --require-probe and no probe: end with EXIT_USAGE, nothing sent
+    bool stop = false;    // --require-probe and no probe: end with EXIT_USAGE, nothing sent
     bool probed = false;  // the probe ran; otherwise holders are all empty
     // Per address asked for, in order: the hardware address of the first host that answered.
     std::vector<std::optional<MacAddress>> holders;
@@ -49,13 +49,12 @@ std::string HeldText(Ipv4Address address, const MacAddress& holder);
 
 // configure: the address the command would give the board probed, unless the board keeps its
 // own. EXIT_FOUND to go on; otherwise the command ends with the status, nothing sent.
-int ProbeConfigureAddress(CliEnvironment& env, const ProbeOptions& options,
-                          const BoardEntry& board, const ConfigSettings& wanted,
-                          const std::vector<ScanTarget>& targets);
+int ProbeConfigureAddress(CliEnvironment& env, const ProbeOptions& options, const BoardEntry& board,
+                          const ConfigSettings& wanted, const std::vector<ScanTarget>& targets);
 
 // plan: every address the plan would give a board that does not hold it already, probed; one a
 // host answers for becomes a conflict of its row. EXIT_FOUND to go on, EXIT_USAGE to stop.
-int ProbePlanAddresses(CliEnvironment& env, const ProbeOptions& options,
-                       PlanResolution& resolution, const std::vector<ScanTarget>& targets);
+int ProbePlanAddresses(CliEnvironment& env, const ProbeOptions& options, PlanResolution& resolution,
+                       const std::vector<ScanTarget>& targets);
 
 }  // namespace quorvane::cli

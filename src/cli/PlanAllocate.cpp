@@ -116,7 +116,8 @@ std::optional<std::vector<BoardEntry>> BoardsFromScanCsv(
         board.record.dhcp = cell("dhcp") == "true" ? 1 : 0;
         const std::string type = cell("device_type");
         board.record.deviceType =
-            type.empty() ? ENET_DEVICE_TYPE : static_cast<std::uint32_t>(std::strtoul(type.c_str(), nullptr, 10));
+            type.empty() ? ENET_DEVICE_TYPE
+                         : static_cast<std::uint32_t>(std::strtoul(type.c_str(), nullptr, 10));
         SetText(board.record.serialNumber, ENET_SERIAL_LEN, cell("serial_number"));
         SetText(board.record.deviceName, ENET_NAME_LEN, cell("device_name"));
         std::stringstream names(cell("interfaces"));
@@ -138,16 +139,18 @@ PlanAllocate::PlanAllocate(CLI::App& plan)
         ->required()
         ->type_name("FIRST-LAST")
         ->check(RangeValidator());
-    m_command->add_option("--from", m_from,
-                          "Take the boards from the CSV of a scan instead of scanning")
+    m_command
+        ->add_option("--from", m_from, "Take the boards from the CSV of a scan instead of scanning")
         ->type_name("SCAN.csv");
-    m_command->add_option("--only-address", m_onlyAddress,
-                          "Only the boards at this address (a factory default)")
+    m_command
+        ->add_option("--only-address", m_onlyAddress,
+                     "Only the boards at this address (a factory default)")
         ->type_name("ADDR")
         ->check(Ipv4Validator());
-    m_command->add_option("--order", m_order,
-                          "The order the boards get the range's addresses in: mac (default), "
-                          "serial or name")
+    m_command
+        ->add_option("--order", m_order,
+                     "The order the boards get the range's addresses in: mac (default), "
+                     "serial or name")
         ->type_name("mac|serial|name")
         ->check(CLI::IsMember({"mac", "serial", "name"}));
     m_command->add_option("--mask", m_mask, "Give every board this subnet mask (default: kept)")
@@ -162,9 +165,9 @@ PlanAllocate::PlanAllocate(CLI::App& plan)
     m_probe.AddTo(*m_command);
 }
 
-std::optional<std::vector<BoardEntry>> PlanAllocate::Boards(CliEnvironment& env, int& status,
-                                                            std::vector<BoardEntry>& all,
-                                                            std::vector<ScanTarget>& targets) const {
+std::optional<std::vector<BoardEntry>> PlanAllocate::Boards(
+    CliEnvironment& env, int& status, std::vector<BoardEntry>& all,
+    std::vector<ScanTarget>& targets) const {
     std::vector<NetworkInterface> computer;
     if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
     status = EXIT_USAGE;
@@ -305,8 +308,8 @@ int PlanAllocate::Run(CliEnvironment& env) {
     plan += "\r\n";
     for (std::size_t i = 0; i < boards->size(); ++i) {
         const BoardRecord& r = (*boards)[i].record;
-        plan += FormatMac(6, r.mac) + "," + CsvCell(TextOf(r.serialNumber, ENET_SERIAL_LEN)) +
-                "," + AddressToText(allocation.given[i]);
+        plan += FormatMac(6, r.mac) + "," + CsvCell(TextOf(r.serialNumber, ENET_SERIAL_LEN)) + "," +
+                AddressToText(allocation.given[i]);
         if (m_mask) plan += "," + *m_mask;
         if (m_gateway) plan += "," + *m_gateway;
         if (anyDhcp) plan += ",off";

@@ -198,12 +198,14 @@ TEST(PlanProbe, AHeldAddressRefusesThePlanNamingRowAndMacWhileASwapIsFine) {
     const std::string report = dir.Path("report.json");
     EXPECT_EQ(run({"plan", "apply", plan, "--report", report}), 2);
     EXPECT_EQ(run.err.str(),
-              "quorvane-cli: " + plan + ": the plan is refused, nothing was sent:\n"
-              "  line 3: the address 192.168.0.77 is held by a host with MAC 00-1B-1B-10-20-30 "
-              "(it answers ARP for it)\n");
+              "quorvane-cli: " + plan +
+                  ": the plan is refused, nothing was sent:\n"
+                  "  line 3: the address 192.168.0.77 is held by a host with MAC 00-1B-1B-10-20-30 "
+                  "(it answers ARP for it)\n");
     EXPECT_EQ(run.CommandsSent(), 0u);
     ASSERT_EQ(run.prober->calls.size(), 1u);
-    EXPECT_EQ(run.prober->Asked(), (std::vector<Ipv4Address>{Ip("192.168.0.42"), Ip("192.168.0.77")}));
+    EXPECT_EQ(run.prober->Asked(),
+              (std::vector<Ipv4Address>{Ip("192.168.0.42"), Ip("192.168.0.77")}));
     std::ifstream in(report);
     const nlohmann::json written = nlohmann::json::parse(in);
     EXPECT_EQ(written["rows"][1]["outcome"], "refused");
@@ -228,7 +230,8 @@ TEST(PlanProbe, AHeldAddressRefusesThePlanNamingRowAndMacWhileASwapIsFine) {
 
 TEST(PlanProbe, RequireProbeWithoutTheCapabilityStopsThePlanBeforeAnythingIsSent) {
     TempDir dir;
-    const std::string plan = dir.Write("plan.csv", "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.0.50\n");
+    const std::string plan =
+        dir.Write("plan.csv", "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.0.50\n");
     ProbedRun run;
     run.prober->status = ProbeResult::Status::NotPermitted;
     run.prober->error = EPERM;

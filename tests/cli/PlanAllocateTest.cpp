@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // plan allocate on a fake network: the boards found given the free addresses of a range.
-#include "cli/PlanAllocate.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 
 #include "CliOnFakeNetwork.h"
 #include "cli/AddressAllocation.h"
+#include "cli/PlanAllocate.h"
 #include "support/Board.h"
 
 using namespace quorvane;
@@ -111,10 +110,10 @@ TEST(PlanAllocate, GivesTheNextFreeAddressesSkippingBoardsThisComputerAndProbedH
     // The addresses the boards would get, then one more for the held one; each probed once, on
     // the boards' link.
     ASSERT_EQ(run.prober->calls.size(), 2u);
-    EXPECT_EQ(run.prober->Asked(),
-              (std::vector<Ipv4Address>{Ip("192.168.0.100"), Ip("192.168.0.101"),
-                                        Ip("192.168.0.102"), Ip("192.168.0.105"),
-                                        Ip("192.168.0.106"), Ip("192.168.0.107")}));
+    EXPECT_EQ(
+        run.prober->Asked(),
+        (std::vector<Ipv4Address>{Ip("192.168.0.100"), Ip("192.168.0.101"), Ip("192.168.0.102"),
+                                  Ip("192.168.0.105"), Ip("192.168.0.106"), Ip("192.168.0.107")}));
     EXPECT_EQ(run.prober->calls[0][0].interfaceIndex, 2u);
 }
 
@@ -222,8 +221,8 @@ TEST(AddressRange, TwoDottedAddressesTheFirstNotAboveTheLast) {
     EXPECT_EQ(range->first, Ip("10.20.0.100"));
     EXPECT_EQ(range->last, Ip("10.20.1.43"));
     EXPECT_TRUE(ParseAddressRange("10.0.0.1-10.0.0.1"));
-    for (const char* bad : {"10.20.0.100-10.20.0.299", "10.0.0.9-10.0.0.1", "10.0.0.1", "10.0.1-10.0.0.5",
-                            "10.0.0.1-", "-10.0.0.1", "10.0.0.1 - 10.0.0.5"}) {
+    for (const char* bad : {"10.20.0.100-10.20.0.299", "10.0.0.9-10.0.0.1", "10.0.0.1",
+                            "10.0.1-10.0.0.5", "10.0.0.1-", "-10.0.0.1", "10.0.0.1 - 10.0.0.5"}) {
         EXPECT_FALSE(ParseAddressRange(bad)) << bad;
     }
 }

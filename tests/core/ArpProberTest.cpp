@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "core/network/ArpProber.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "core/network/ArpPacket.h"
+#include "core/network/ArpProber.h"
 #include "support/FakeArpLink.h"
 
 namespace quorvane {
@@ -47,10 +46,10 @@ protected:
 TEST(ArpPacket, TheProbeIsAnRfc5227RequestFromNoAddressAndRoundTrips) {
     const auto bytes = EncodeArp(ArpProbe(Ip("10.20.0.7"), OWN_0));
     const std::vector<std::uint8_t> expected = {
-        0x00, 0x01, 0x08, 0x00, 6, 4, 0x00, 0x01,  // Ethernet, IPv4, request
-        0x02, 0x00, 0x00, 0x00, 0x00, 0x01,        // sender: this computer's MAC
-        0,    0,    0,    0,                       // sender address 0.0.0.0
-        0,    0,    0,    0,    0,    0,           // target MAC unknown
+        0x00, 0x01, 0x08, 0x00, 6,    4,    0x00, 0x01,  // Ethernet, IPv4, request
+        0x02, 0x00, 0x00, 0x00, 0x00, 0x01,              // sender: this computer's MAC
+        0,    0,    0,    0,                             // sender address 0.0.0.0
+        0,    0,    0,    0,    0,    0,                 // target MAC unknown
         10,   20,   0,    7};
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
     const auto back = DecodeArp(bytes);
@@ -107,7 +106,7 @@ TEST_F(ArpProberTest, TwoHundredAddressesAreProbedAtOnceInTheTimeOfOne) {
 TEST_F(ArpProberTest, OnlyAPacketFromTheAddressOnItsLinkByAnotherMacIsAnAnswer) {
     const Ipv4Address wanted = Ip("10.20.0.100");
     ArpPacket looped = ArpProbe(wanted, OWN_0);
-    looped.senderAddress = wanted;  // this computer's own MAC
+    looped.senderAddress = wanted;                     // this computer's own MAC
     ArpPacket otherProbe = ArpProbe(wanted, PRINTER);  // a host probing too, from 0.0.0.0
     ArpPacket otherAddress;
     otherAddress.operation = ArpPacket::REPLY;
@@ -125,8 +124,7 @@ TEST_F(ArpProberTest, OnlyAPacketFromTheAddressOnItsLinkByAnotherMacIsAnAnswer) 
     EXPECT_TRUE(prober.Probe({{wanted, 2}}).answers.empty());
 
     link.Deliver(2, Bytes(announcement));
-    EXPECT_EQ(prober.Probe({{wanted, 2}}).answers,
-              (std::vector<ProbeAnswer>{{wanted, 2, PLC}}));
+    EXPECT_EQ(prober.Probe({{wanted, 2}}).answers, (std::vector<ProbeAnswer>{{wanted, 2, PLC}}));
 }
 
 TEST_F(ArpProberTest, ASocketThatCannotOpenOrSendEndsTheProbeWithItsReason) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/network/PosixArpProber.h"
@@ -20,6 +21,13 @@ std::string InNetwork(int n, const std::vector<std::string>& argv) {
     std::string line;
     for (const std::string& word : lab::InBoardNetwork(n, argv)) line += "'" + word + "' ";
     return line;
+}
+
+// The hardware address of a link, from "ip -o link" (sysfs shows the namespace it was mounted in).
+std::optional<MacAddress> LinkMac(const std::string& listing) {
+    const std::size_t at = listing.find("link/ether ");
+    if (at == std::string::npos) return std::nullopt;
+    return ParseMac(listing.substr(at + 11, 17));
 }
 
 std::string Output(const std::string& command) {
@@ -46,9 +54,9 @@ TEST(LabArpProbe, HostsOnTheLinkAreNamedByTheirMacAndAFreeAddressIsFree) {
                               .c_str()),
               0);
     const auto peerMac0 =
-        ParseMac(Output(InNetwork(0, {"cat", "/sys/class/net/" + net0.peer + "/address"})));
+        LinkMac(Output(InNetwork(0, {"ip", "-o", "link", "show", "dev", net0.peer})));
     const auto peerMac1 =
-        ParseMac(Output(InNetwork(1, {"cat", "/sys/class/net/" + net1.peer + "/address"})));
+        LinkMac(Output(InNetwork(1, {"ip", "-o", "link", "show", "dev", net1.peer})));
     ASSERT_TRUE(peerMac0 && peerMac1);
 
     SteadyClock clock;
@@ -61,9 +69,10 @@ TEST(LabArpProbe, HostsOnTheLinkAreNamedByTheirMacAndAFreeAddressIsFree) {
     std::vector<ProbeAnswer> answers = result.answers;
     std::sort(answers.begin(), answers.end(),
               [](const ProbeAnswer& a, const ProbeAnswer& b) { return a.address < b.address; });
-    EXPECT_EQ(answers, (std::vector<ProbeAnswer>{{net0.peerAddress, net0.interfaceIndex, *peerMac0},
-                                                 {held, net0.interfaceIndex, *peerMac0},
-                                                 {net1.peerAddress, net1.interfaceIndex, *peerMac1}}))
+    EXPECT_EQ(answers,
+              (std::vector<ProbeAnswer>{{net0.peerAddress, net0.interfaceIndex, *peerMac0},
+                                        {held, net0.interfaceIndex, *peerMac0},
+                                        {net1.peerAddress, net1.interfaceIndex, *peerMac1}}))
         << "every held address once, the free one not at all";
 
     // The same address probed on the other link: nobody there holds it.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -22,10 +23,13 @@ namespace {
 const char* const FACTORY = "192.0.2.99";
 const char* const HELD = "192.0.2.150";
 const char* const RANGE = "192.0.2.100-192.0.3.60";
+// util-linux, which the lab needs anyway.
+const char* const SETPRIV = "/usr/bin/setpriv";
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -33,6 +37,13 @@ std::string InNetwork(int n, const std::vector<std::string>& argv) {
     std::string line;
     for (const std::string& word : lab::InBoardNetwork(n, argv)) line += "'" + word + "' ";
     return line;
+}
+
+// The hardware address of a link, from "ip -o link" (sysfs shows the namespace it was mounted in).
+std::optional<MacAddress> LinkMac(const std::string& listing) {
+    const std::size_t at = listing.find("link/ether ");
+    if (at == std::string::npos) return std::nullopt;
+    return ParseMac(listing.substr(at + 11, 17));
 }
 
 std::string Output(const std::string& command) {
@@ -55,7 +66,7 @@ std::string ReadFile(const std::string& path) {
 
 // quorvane-cli through lan0 with CAP_NET_RAW dropped, as an unprivileged user runs it.
 ProgramResult RunCliWithoutRawPackets(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"setpriv", "--inh-caps=-net_raw", "--bounding-set=-net_raw",
+    std::vector<std::string> argv = {SETPRIV, "--inh-caps=-net_raw", "--bounding-set=-net_raw",
                                      QUORVANE_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--interface", "lan0"});
@@ -73,10 +84,11 @@ TEST(FreshPlant, TwoHundredBoardsAtOneAddressGetTheRangeButTheHeldAddressInOneVe
     if (!networks) GTEST_SKIP() << "runs in the lab with two networks (lab-run --two-networks)";
     const std::string peer = (*networks)[0].peer;
     // The host that holds an address of the range: board network 0's own end of the link.
-    ASSERT_EQ(std::system(
-                  InNetwork(0, {"ip", "addr", "add", std::string(HELD) + "/24", "dev", peer}).c_str()),
-              0);
-    const auto hostMac = ParseMac(Output(InNetwork(0, {"cat", "/sys/class/net/" + peer + "/address"})));
+    ASSERT_EQ(
+        std::system(
+            InNetwork(0, {"ip", "addr", "add", std::string(HELD) + "/24", "dev", peer}).c_str()),
+        0);
+    const auto hostMac = LinkMac(Output(InNetwork(0, {"ip", "-o", "link", "show", "dev", peer})));
     ASSERT_TRUE(hostMac);
     const std::string hostMacText = FormatMac(6, hostMac->data());
 
@@ -96,8 +108,8 @@ TEST(FreshPlant, TwoHundredBoardsAtOneAddressGetTheRangeButTheHeldAddressInOneVe
         << allocated.err;
     const auto rows = ParseCsv(ReadFile(planFile.Path()));
     ASSERT_EQ(rows.size(), 201u);
-    ASSERT_EQ(rows[0], (std::vector<std::string>{"mac", "serial_number", "ip_address",
-                                                 "subnet_mask"}));
+    ASSERT_EQ(rows[0],
+              (std::vector<std::string>{"mac", "serial_number", "ip_address", "subnet_mask"}));
     std::set<std::string> given;
     for (std::size_t r = 1; r < rows.size(); ++r) given.insert(rows[r][2]);
     EXPECT_EQ(given.size(), 200u) << "an address of its own for each board";
@@ -105,8 +117,8 @@ TEST(FreshPlant, TwoHundredBoardsAtOneAddressGetTheRangeButTheHeldAddressInOneVe
     EXPECT_EQ(rows[1][2], "192.0.2.100");
     EXPECT_EQ(rows[200][2], "192.0.3.45") << "154 of 192.0.2.x, then 192.0.3.0-45";
 
-    const ProgramResult applied = RunCli({"plan", "apply", planFile.Path(), "--timeout", "1",
-                                          "--wait", "0.5", "--require-probe"});
+    const ProgramResult applied = RunCli(
+        {"plan", "apply", planFile.Path(), "--timeout", "1", "--wait", "0.5", "--require-probe"});
     ASSERT_EQ(applied.exitCode, 0) << applied.err << applied.out;
     EXPECT_NE(applied.out.find("200 rows: 200 configured, 0 unchanged, 0 unconfirmed, 0 not "
                                "found; 200 commands sent"),
@@ -145,9 +157,9 @@ TEST(FreshPlant, TwoHundredBoardsAtOneAddressGetTheRangeButTheHeldAddressInOneVe
     EXPECT_EQ(Count(sim.Log(), "configuration command from"), 200u) << "nothing sent";
 
     // Without CAP_NET_RAW the probe is one line, or with --require-probe an error.
-    const ProgramResult required = RunCliWithoutRawPackets(
-        {"configure", rows[3][0], "--ip", "192.0.3.200", "--timeout", "1", "--expect", "1",
-         "--require-probe"});
+    const ProgramResult required =
+        RunCliWithoutRawPackets({"configure", rows[3][0], "--ip", "192.0.3.200", "--timeout", "1",
+                                 "--expect", "1", "--require-probe"});
     EXPECT_EQ(required.exitCode, 2) << required.err;
     EXPECT_NE(required.err.find("the address probe cannot run: raw packets need CAP_NET_RAW"),
               std::string::npos)

@@ -79,7 +79,8 @@ public:
             return result;
         }
         if (m_queue.front().due > m_clock.Now()) {
-            m_clock.Advance(std::chrono::duration_cast<Duration>(m_queue.front().due - m_clock.Now()));
+            m_clock.Advance(
+                std::chrono::duration_cast<Duration>(m_queue.front().due - m_clock.Now()));
         }
         while (!m_queue.empty() && m_queue.front().due <= m_clock.Now() &&
                result.count < out.size()) {

@@ -12,7 +12,8 @@ std::optional<MacAddress> HolderOfNewAddress(AddressProber& prober, const BoardR
     std::vector<ProbeRequest> requests;
     for (const ScanTarget& t : targets) {
         const ProbeRequest r{wanted.ipAddress, t.interfaceIndex};
-        if (t.interfaceIndex != 0 && std::find(requests.begin(), requests.end(), r) == requests.end()) {
+        if (t.interfaceIndex != 0 &&
+            std::find(requests.begin(), requests.end(), r) == requests.end()) {
             requests.push_back(r);
         }
     }

@@ -31,8 +31,8 @@ struct ProbeResult {
         Failed,        // the probe could not be made; why is in failure
     };
     Status status = Status::Done;
-    int error = 0;        // the errno behind NotPermitted or Failed
-    std::string failure;  // Failed: the call that failed, with its error's text
+    int error = 0;                     // the errno behind NotPermitted or Failed
+    std::string failure;               // Failed: the call that failed, with its error's text
     std::vector<ProbeAnswer> answers;  // one per address, interface and answering MAC
 };
 

@@ -44,19 +44,18 @@ ProbeResult ArpProber::Probe(const std::vector<ProbeRequest>& requests) {
         const std::optional<MacAddress> mac = m_link.HardwareAddress(r.interfaceIndex);
         if (!mac) {
             m_link.Close();
-            return FailedWith("the hardware address of interface " +
-                                  std::to_string(r.interfaceIndex),
-                              ENODEV);
+            return FailedWith(
+                "the hardware address of interface " + std::to_string(r.interfaceIndex), ENODEV);
         }
         own[r.interfaceIndex] = *mac;
     }
 
     ProbeResult result;
     const auto answered = [&result](const ProbeRequest& r) {
-        return std::any_of(result.answers.begin(), result.answers.end(),
-                           [&r](const ProbeAnswer& a) {
-                               return a.address == r.address && a.interfaceIndex == r.interfaceIndex;
-                           });
+        return std::any_of(
+            result.answers.begin(), result.answers.end(), [&r](const ProbeAnswer& a) {
+                return a.address == r.address && a.interfaceIndex == r.interfaceIndex;
+            });
     };
     std::array<ArpFrame, 64> frames{};
     const TimePoint start = m_clock.Now();
@@ -73,9 +72,8 @@ ProbeResult ArpProber::Probe(const std::vector<ProbeRequest>& requests) {
             anySent = true;
         }
         if (!anySent) break;
-        const TimePoint until =
-            start + m_timing.interval * round +
-            (round + 1 < tries ? m_timing.interval : m_timing.lastWait);
+        const TimePoint until = start + m_timing.interval * round +
+                                (round + 1 < tries ? m_timing.interval : m_timing.lastWait);
         for (TimePoint now = m_clock.Now(); now < until; now = m_clock.Now()) {
             const ArpReceive got =
                 m_link.Receive(frames, std::chrono::duration_cast<Duration>(until - now));
@@ -88,7 +86,8 @@ ProbeResult ArpProber::Probe(const std::vector<ProbeRequest>& requests) {
                 const auto packet = DecodeArp(std::span(f.bytes.data(), f.length));
                 if (!packet || packet->senderAddress == 0) continue;
                 for (const ProbeRequest& r : pending) {
-                    if (r.address != packet->senderAddress || r.interfaceIndex != f.interfaceIndex ||
+                    if (r.address != packet->senderAddress ||
+                        r.interfaceIndex != f.interfaceIndex ||
                         packet->senderMac == own[r.interfaceIndex]) {
                         continue;
                     }

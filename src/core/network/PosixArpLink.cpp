@@ -52,7 +52,8 @@ int PosixArpLink::Send(unsigned interfaceIndex, std::span<const std::uint8_t> pa
 ArpReceive PosixArpLink::Receive(std::span<ArpFrame> out, Duration maxWait) {
     ArpReceive result;
     pollfd waiting{m_fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<long long>(0, maxWait.count())));
+    const int ready =
+        ::poll(&waiting, 1, static_cast<int>(std::max<long long>(0, maxWait.count())));
     if (ready < 0) {
         if (errno == EINTR) return result;
         result.kind = ArpReceive::Kind::Failed;
@@ -64,9 +65,9 @@ ArpReceive PosixArpLink::Receive(std::span<ArpFrame> out, Duration maxWait) {
         ArpFrame& frame = out[result.count];
         sockaddr_ll from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t length = ::recvfrom(m_fd, frame.bytes.data(), frame.bytes.size(),
-                                          MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                          &fromLength);
+        const ssize_t length =
+            ::recvfrom(m_fd, frame.bytes.data(), frame.bytes.size(), MSG_DONTWAIT,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (length < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
             result.kind = ArpReceive::Kind::Failed;
