@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/BoardActions.h"
 
+#include <QGuiApplication>
+
 #include "core/discovery/AddressHolder.h"
 #include "core/discovery/SendConfiguration.h"
 #include "core/wire/ConfigurationCommand.h"
@@ -72,8 +74,11 @@ ConfigureOutcome BoardActions::Configure(const BoardRecord& record,
 bool BoardActions::RefuseHeldAddress(const BoardRecord& record, const ConfigSettings& wanted,
                                      const std::vector<ScanTarget>& targets) {
     if (!m_services.makeProber) return false;
+    // The probe takes under a second, on this thread: the cursor says the window is busy.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const std::optional<MacAddress> holder =
         HolderOfNewAddress(*m_services.makeProber(), record, wanted, targets);
+    QGuiApplication::restoreOverrideCursor();
     if (!holder) return false;
     const std::string text = "The address " + AddressToText(wanted.ipAddress) +
                              " is already in use: the device with MAC address " +

@@ -222,6 +222,16 @@ TEST(PlanProbe, AHeldAddressRefusesThePlanNamingRowAndMacWhileASwapIsFine) {
     EXPECT_EQ(offline({"plan", "check", plan, "--offline"}), 0);
     EXPECT_TRUE(offline.prober->calls.empty());
 
+    // A row that keeps its board's address probes nothing: the board answers for it itself.
+    const std::string keeps = dir.Write("keeps.csv",
+                                        "mac,ip_address\n"
+                                        "00-0A-1B-2C-3D-41,192.168.0.41\n"
+                                        "00-0A-1B-2C-3D-42,192.168.0.77\n");
+    ProbedRun kept;
+    kept.prober->held[Ip("192.168.0.41")] = MacEndingIn(0x41);
+    EXPECT_EQ(kept({"plan", "apply", keeps}), 0) << kept.err.str();
+    EXPECT_EQ(kept.prober->Asked(), (std::vector<Ipv4Address>{Ip("192.168.0.77")}));
+
     ProbedRun swap;
     swap.prober->held[Ip("192.168.0.42")] = MacEndingIn(0x42);
     EXPECT_EQ(swap({"plan", "apply", plan}), 0) << swap.err.str();
