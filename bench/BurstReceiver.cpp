@@ -63,6 +63,8 @@ struct Figures {
     WallClock::time_point result{};
     int receiveBuffer = 0;
     long droppedBySocket = -1;  // the scan's own count, where the receiver has one
+    long droppedByRing = -1;    // ours: replies read but dropped, its receive ring full
+    long ringPeak = -1;         // ours: the most replies its ring held at once
 };
 
 class Collector final : public ScanEvents {
@@ -91,6 +93,8 @@ Figures Ours(Ipv4Address target, Duration window, std::size_t expected, Tally& t
     const ScanResult result = scan.RunDiscovery();
     f.result = WallClock::now();
     f.droppedBySocket = result.droppedBySystem;
+    f.droppedByRing = static_cast<long>(result.droppedByScan);
+    f.ringPeak = static_cast<long>(result.ringPeak);
     // The scan closes its socket; a second transport shows what the kernel grants the same ask.
     PosixUdpTransport probe;
     if (!probe.Open()) f.receiveBuffer = probe.GrantedReceiveBuffer();
@@ -240,8 +244,12 @@ int main(int argc, char** argv) {
     const double lastToResult = listed ? Milliseconds(f.result - tally.lastNewBoard) : -1.0;
     const double cpuPerReply = tally.replies ? cpu * 1e6 / double(tally.replies) : -1.0;
     if (markdown) {
-        std::printf("| %zu | %d | %s | %zu | %zu | %ld | %.2f | %ld | %.1f | %.1f |\n", expected,
-                    simulators, receiver.c_str(), listed, lost, dropped, cpuPerReply,
+        const auto ours = [](long figure) {
+            return figure < 0 ? std::string("") : std::to_string(figure);
+        };
+        std::printf("| %zu | %d | %s | %zu | %zu | %ld | %s | %s | %.2f | %ld | %.1f | %.1f |\n",
+                    expected, simulators, receiver.c_str(), listed, lost, dropped,
+                    ours(f.droppedByRing).c_str(), ours(f.ringPeak).c_str(), cpuPerReply,
                     ProcessUsage::PeakKiB() / 1024,
                     listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0, lastToResult);
         return 0;
@@ -255,6 +263,8 @@ int main(int argc, char** argv) {
     j["boards_lost"] = lost;
     j["dropped_buffer_full"] = dropped;
     j["dropped_by_socket"] = f.droppedBySocket;
+    j["dropped_ring_full"] = f.droppedByRing;
+    j["ring_peak"] = f.ringPeak;
     j["arrived_after_close"] = closed;
     j["cpu_us_per_reply"] = cpuPerReply;
     j["peak_rss_kib"] = ProcessUsage::PeakKiB();

@@ -314,6 +314,8 @@ void DiscoveryScan::Finish(ScanResult& result) {
 ScanResult DiscoveryScan::RunDiscovery() {
     ScanResult result;
     m_macs.clear();
+    // With a count to expect, the set of boards heard never grows by rehashing in a burst.
+    m_macs.reserve(std::min(m_options.expect, m_options.maxBoards));
     m_counted = 0;
     m_lastNewBoard.reset();
     m_reply = {};
