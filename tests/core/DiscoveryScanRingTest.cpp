@@ -39,9 +39,8 @@ public:
     // Waits until everything queued was read and the reader waits again: all it read is pushed.
     bool WaitUntilDrained(std::chrono::milliseconds timeout) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [this] {
-            return m_queue.empty() && m_errors.empty() && m_waiting;
-        });
+        return m_changed.wait_for(
+            lock, timeout, [this] { return m_queue.empty() && m_errors.empty() && m_waiting; });
     }
 
     std::optional<SetupFailure> Open() override { return std::nullopt; }
@@ -124,7 +123,11 @@ std::vector<ReceivedDatagram> Replies(int first, int count) {
     std::vector<ReceivedDatagram> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         testing::Board board;
-        board.mac = {0x02, 0, 0, 0, static_cast<std::uint8_t>((first + i) >> 8),
+        board.mac = {0x02,
+                     0,
+                     0,
+                     0,
+                     static_cast<std::uint8_t>((first + i) >> 8),
                      static_cast<std::uint8_t>(first + i)};
         out[static_cast<std::size_t>(i)].bytes = ToBytes(board.Wire());
         out[static_cast<std::size_t>(i)].length = static_cast<long>(ENET_PACKET_SIZE);
@@ -218,11 +221,10 @@ TEST_P(DiscoveryScanRing, ReadsOnWhileTheScanFallsBehind) {
     EXPECT_FALSE(transport.closedWhileReading);  // the receiving thread ended first
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, DiscoveryScanRing,
-    ::testing::Values(RingCase{"AllFit", 4096, 3000, 3000, 0},
-                      RingCase{"RingFull", 200, 3000, 200, 2800}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, DiscoveryScanRing,
+                         ::testing::Values(RingCase{"AllFit", 4096, 3000, 3000, 0},
+                                           RingCase{"RingFull", 200, 3000, 200, 2800}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A failed read is logged in its turn, before the replies read after it.
 TEST(DiscoveryScanRingThread, FailureIsLoggedInItsTurn) {

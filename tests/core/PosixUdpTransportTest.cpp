@@ -75,7 +75,7 @@ TEST_F(PosixUdpTransportTest, EveryReadGivesEachDatagramItsOwnSenderAndInterface
         bool otherBuffer;
     };
     const std::vector<Round> rounds = {
-        {3, 117, false, false}, {2, 60, true, false}, {4, 117, false, false},
+        {3, 117, false, false}, {2, 60, true, false},  {4, 117, false, false},
         {1, 118, true, true},   {3, 117, true, false}, {1, 117, false, false},
     };
     std::vector<ReceivedDatagram> buffer(6);
@@ -114,7 +114,9 @@ TEST_F(PosixUdpTransportTest, ABatchStopsAtItsSizeAndTheRestWaits) {
     EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut);
 }
 
-TEST_F(PosixUdpTransportTest, QuietSocketTimesOut) { EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut); }
+TEST_F(PosixUdpTransportTest, QuietSocketTimesOut) {
+    EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut);
+}
 
 TEST_F(PosixUdpTransportTest, SendsTheWholeDatagramRoutedOrThroughAnInterface) {
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());

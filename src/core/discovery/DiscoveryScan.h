@@ -162,8 +162,8 @@ private:
     // on its own thread.
     const std::unique_ptr<ReceiveRing> m_ring;
     std::unique_ptr<ReceiveThread> m_receiver;  // while the scan listens through the ring
-    std::unordered_set<std::uint64_t> m_macs;  // every distinct board heard
-    std::size_t m_counted = 0;                 // of those, the ones the stop rules count
+    std::unordered_set<std::uint64_t> m_macs;   // every distinct board heard
+    std::size_t m_counted = 0;                  // of those, the ones the stop rules count
     std::optional<TimePoint> m_lastNewBoard;
     ScanReply m_reply;  // the reply being reported, its interface name kept from the last
 };

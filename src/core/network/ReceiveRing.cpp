@@ -75,7 +75,8 @@ bool ReceiveRing::Ready() const {
 
 ReceiveRing::Taken ReceiveRing::Take(std::size_t most, Duration maxWait) {
     std::unique_lock lock(m_mutex);
-    if (!Ready()) m_ready.wait_for(lock, std::max(maxWait, Duration{0}), [this] { return Ready(); });
+    if (!Ready())
+        m_ready.wait_for(lock, std::max(maxWait, Duration{0}), [this] { return Ready(); });
     Taken taken;
     // Records up to the next failure, then the failure.
     std::size_t ready = m_held - m_taken;

@@ -15,9 +15,7 @@ ReceiveThread::ReceiveThread(UdpTransport& transport, Clock& clock, ReceiveRing&
 
 ReceiveThread::~ReceiveThread() { Stop(); }
 
-void ReceiveThread::Start() {
-    m_thread = std::thread(&ReceiveThread::Run, this);
-}
+void ReceiveThread::Start() { m_thread = std::thread(&ReceiveThread::Run, this); }
 
 void ReceiveThread::Stop() {
     if (!m_thread.joinable()) return;

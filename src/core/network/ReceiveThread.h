@@ -19,8 +19,8 @@ namespace quorvane {
 class ReceiveThread {
 public:
     struct Options {
-        std::size_t batch = 512;  // datagrams read per wake
-        Duration maxWait{1000};   // the longest single wait, a bound on a Wake that went astray
+        std::size_t batch = 512;    // datagrams read per wake
+        Duration maxWait{1000};     // the longest single wait, a bound on a Wake that went astray
         Duration errorPause{1000};  // after a failed read, so that a broken socket does not spin
     };
 

@@ -42,7 +42,7 @@ struct ReceivedDatagram {
     long length = 0;  // the datagram's real length, even where it exceeded the buffer
     Ipv4Endpoint sender{};
     unsigned interfaceIndex = 0;  // the interface it came in on, 0 when unknown
-    TimePoint arrived{};  // when a receiving thread read it, by the scan's clock
+    TimePoint arrived{};          // when a receiving thread read it, by the scan's clock
 };
 
 struct ReceiveBatch {
