@@ -2,11 +2,13 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/MessageBoxNotice.h"
 #include "core/Version.h"
+#include "core/network/PosixArpProber.h"
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 #include "dialogs/TextAccessible.h"
@@ -43,10 +45,10 @@ QString MissingDisplay(const QStringList& arguments) {
     const QString platform = PlatformName(arguments).section(u':', 0, 0);
     const bool x11 = qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const bool missing = platform.isEmpty() ? x11 && wayland
-                         : platform == u"xcb" ? x11
+    const bool missing = platform.isEmpty()                ? x11 && wayland
+                         : platform == u"xcb"              ? x11
                          : platform.startsWith(u"wayland") ? wayland
-                                                            : false;
+                                                           : false;
     if (!missing) return {};
     return QStringLiteral(
         "no display to open the window on (DISPLAY is not set); run it in a desktop session, "
@@ -86,6 +88,9 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
     services.notice = &notice;
     services.dialogNotice = &dialogNotice;
     services.configTransport = [] { return std::make_unique<PosixUdpTransport>(); };
+    services.makeProber = [clock = std::make_shared<SteadyClock>()] {
+        return std::make_shared<PosixArpProber>(*clock);
+    };
     services.endProgram = [](int exitCode) { std::exit(exitCode); };
     return services;
 }
@@ -119,7 +124,13 @@ int Application::Run(int argc, char** argv) {
     MessageBoxNotice notice;
     DialogMessageBox dialogNotice;
     MainWindow window(RealServices(*options, notice, dialogNotice));
-    if (!window.InitDialog()) return 1;
+    if (!window.InitDialog()) {
+        // The user has been told; the window closes through the Exit path, pause included.
+        QEventLoop closing;
+        QObject::connect(&window, &QDialog::finished, &closing, &QEventLoop::quit);
+        if (!window.IsClosed()) closing.exec();
+        return 1;
+    }
     window.exec();
     return 0;
 }

@@ -9,8 +9,10 @@
 #include "core/discovery/BoardTable.h"
 #include "core/discovery/ScanTarget.h"
 #include "core/log/LogLevel.h"
+#include "core/network/AddressProber.h"
 #include "core/network/UdpTransport.h"
 #include "core/wire/BoardRecord.h"
+#include "core/wire/ConfigurationCommand.h"
 #include "core/wire/Ipv4.h"
 
 class QDialog;
@@ -31,12 +33,15 @@ struct BoardActionServices {
     DialogNotice* notice = nullptr;  // outlives the actions
     // Runs a dialog modally and gives its result; QDialog::exec when not set.
     std::function<int(QDialog&)> runModal;
+    // The address probe of a new static address before it is sent; unset: no probe.
+    std::function<std::shared_ptr<AddressProber>()> makeProber;
 };
 
 // How a Configure click ended, and so what the main window does next.
 enum class ConfigureOutcome {
     WrongType,    // refused with the "Unknown Device" box; nothing else happens
     Cancelled,    // nothing sent; the buttons stay as they were
+    AddressHeld,  // a host answers for the address typed: refused with a box naming its MAC
     SetupFailed,  // the socket could not be set up (logged): no rescan, only Exit is left
     SendFailed,   // the send failed (logged): rescan after the pause all the same
     Sent,         // rescan after the pause
@@ -52,11 +57,12 @@ public:
 
     BoardActions(BoardActionServices services, QWidget* owner);
 
-    // Shows every setting of the board read-only, with the interfaces it was heard on and its
-    // warnings. Any board can be shown.
+    // Shows every setting the board reported, read-only. Any board can be shown.
     void ShowInformation(const BoardEntry& board);
-    // The same for a record without a scan's entry: no interfaces, no warnings.
     void ShowInformation(const BoardRecord& record);
+    // Every setting of the board, the address it answered from, the interfaces it was heard on
+    // and its warnings, in a read-only box, as the command line's info prints them.
+    void ShowDetails(const BoardEntry& board);
 
     // Refuses a device whose type is not 201; otherwise runs the Configure dialog prefilled from
     // the record and, on OK, broadcasts the command naming the board's MAC address through each
@@ -70,9 +76,13 @@ public:
     static bool RescanFollows(ConfigureOutcome outcome);
 
     static constexpr const char* UNKNOWN_DEVICE_CAPTION = "Unknown Device";
+    static constexpr const char* ADDRESS_HELD_CAPTION = "Address in Use";
 
 private:
     int RunModal(QDialog& dialog);
+    // Whether a host already answers for the address wanted gives the board; if so, says so.
+    bool RefuseHeldAddress(const BoardRecord& record, const ConfigSettings& wanted,
+                           const std::vector<ScanTarget>& targets);
 
     BoardActionServices m_services;
     QWidget* m_owner;
