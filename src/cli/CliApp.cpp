@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "cli/ConfigureCommand.h"
+#include "cli/ConnectCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlanCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/TtyCommand.h"
 #include "cli/WatchCommand.h"
 #include "cmdline/CommandLine.h"
 #include "core/network/ErrorText.h"
@@ -27,6 +29,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<ConfigureCommand>(app));
     commands.push_back(std::make_unique<PlanCommand>(app));
     commands.push_back(std::make_unique<WatchCommand>(app));
+    commands.push_back(std::make_unique<TtyCommand>(app));
+    commands.push_back(std::make_unique<ConnectCommand>(app));
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {

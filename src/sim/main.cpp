@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
 // quorvane-sim: emulated boards for demos, tests and scripts.
+#include <sys/epoll.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
 #include "lab/LabCheck.h"
+#include "sim/BoardMove.h"
 #include "sim/BoardSet.h"
 #include "sim/BoardSource.h"
 #include "sim/Responder.h"
+#include "sim/SerialServer.h"
 #include "sim/SimArguments.h"
 #include "sim/SimServer.h"
 
@@ -49,6 +55,31 @@ void Reload(const SimConfig& config, Responder& responder) {
     }
 }
 
+// The boards whose serial line may be served here: outside a private network only those on a
+// loopback address, as for the discovery socket.
+std::vector<SerialBoard> ServedBoards(const BoardSet& boards, bool anyAddress) {
+    std::vector<SerialBoard> served;
+    for (const SerialBoard& board : SerialBoardsOf(boards)) {
+        if (anyAddress || IsLoopback(board.endpoint.address)) served.push_back(board);
+    }
+    return served;
+}
+
+// One descriptor for the event loop to wait on: the signals and, with a serial side, a timer
+// that brings the boards' addresses (changed by configuration commands) to the serial server.
+int WaitDescriptor(int signals, int timer) {
+    const int waiter = epoll_create1(EPOLL_CLOEXEC);
+    if (waiter < 0) return -1;
+    for (const int fd : {signals, timer}) {
+        if (fd < 0) continue;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        epoll_ctl(waiter, EPOLL_CTL_ADD, fd, &event);
+    }
+    return waiter;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +110,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    if (config.serial.mode != SerialMode::Off) {
+        sigaddset(&stopSignals, SIGUSR1);
+        sigaddset(&stopSignals, SIGUSR2);
+    }
     if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return Fail(1, "sigprocmask failed");
     const int stopFd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (stopFd < 0) return Fail(1, "signalfd failed");
@@ -100,12 +135,46 @@ int main(int argc, char** argv) {
         (config.replyMode == ReplyMode::Broadcast ? "broadcast" : "unicast") + ", seed " +
         std::to_string(config.seed));
 
+    const bool anyAddress = lab::InsidePrivateLab() || !IsLoopback(config.bindAddress);
+    std::optional<SerialServer> serial;
+    int timer = -1;
+    if (config.serial.mode != SerialMode::Off) {
+        serial.emplace(config.serial, Log);
+        if (!serial->Start()) return Fail(1, "the serial side cannot start");
+        serial->SetBoards(ServedBoards(responder.Boards(), anyAddress));
+        timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        const itimerspec every{{0, 250'000'000}, {0, 250'000'000}};
+        if (timer < 0 || timerfd_settime(timer, 0, &every, nullptr) != 0) {
+            return Fail(1, "timerfd failed");
+        }
+    }
+    const int waitFd = WaitDescriptor(stopFd, timer);
+    if (waitFd < 0) return Fail(1, "epoll failed");
+
     for (;;) {
-        server.Run(stopFd);
+        server.Run(waitFd);
+        if (serial) {
+            std::uint64_t ticks = 0;
+            if (::read(timer, &ticks, sizeof ticks) == static_cast<ssize_t>(sizeof ticks)) {
+                serial->SetBoards(ServedBoards(responder.Boards(), anyAddress));
+            }
+        }
         signalfd_siginfo info{};
-        if (::read(stopFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) break;
+        const ssize_t got = ::read(stopFd, &info, sizeof info);
+        if (got < 0 && errno == EAGAIN) continue;
+        if (got != static_cast<ssize_t>(sizeof info)) break;
         if (info.ssi_signo == SIGHUP) {
             Reload(config, responder);
+            continue;
+        }
+        if (info.ssi_signo == SIGUSR1) {
+            serial->CutAll();
+            continue;
+        }
+        if (info.ssi_signo == SIGUSR2) {
+            responder.ReplaceBoards(BoardSet(MovedBoards(responder.Boards())));
+            serial->SetBoards(ServedBoards(responder.Boards(), anyAddress));
+            Log("every board moved to a new address");
             continue;
         }
         if (server.Waiting() > 0) Log(std::to_string(server.Waiting()) + " datagrams not sent");
@@ -113,6 +182,8 @@ int main(int argc, char** argv) {
             " after " + std::to_string(server.DatagramsSent()) + " datagrams sent");
         break;
     }
+    ::close(waitFd);
+    if (timer >= 0) ::close(timer);
     ::close(stopFd);
     return 0;
 }

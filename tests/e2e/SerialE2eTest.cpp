@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: MIT
+// The serial bridge with clients nobody here wrote: a libmodbus RTU master on the bridged tty, a
+// libmodbus RTU slave on the simulated board's pty, picocom, and a megabyte of random bytes,
+// through quorvane-cli tty and quorvane-sim's serial side, across cuts and a move.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "E2eSupport.h"
+
+namespace quorvane::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* MAC = "02-5E-00-00-00-01";
+constexpr const char* ECHO_MAC = "02-5E-00-00-00-02";
+
+std::string BoardsFile(const char* mac, const char* ip, int baudCode) {
+    const nlohmann::json board = {{"mac", mac},
+                                  {"device_type", 201},
+                                  {"serial_number", "QV-SERIAL"},
+                                  {"device_name", "PLC"},
+                                  {"ip_address", ip},
+                                  {"subnet_mask", "255.255.255.0"},
+                                  {"gateway", "0.0.0.0"},
+                                  {"dhcp", false},
+                                  {"firmware_version", "1.00"},
+                                  {"firmware_date", "2024-01-01"},
+                                  {"dsw", {false, false, false, false}},
+                                  {"tcp_port", 4001},
+                                  {"baud_code", baudCode}};
+    return nlohmann::json{{"devices", {board}}}.dump();
+}
+
+// A folder of the test's own, for the links.
+struct TempFolder {
+    TempFolder() {
+        char name[] = "/tmp/quorvane-serial-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+class SerialE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Boards take addresses of their own: the upper half of the lab's network is local to
+        // this namespace, so that a simulated board can listen on any address in it.
+        ASSERT_EQ(std::system("ip route add local 192.0.2.128/25 dev lo"), 0);
+    }
+
+    // The board's pty path, from the simulator's log line.
+    static std::string PtyOf(Simulator& sim, const char* mac) {
+        const std::string line = std::string("board ") + mac + " serves its serial line on ";
+        EXPECT_TRUE(sim.Process().WaitForStderr(line, START_LIMIT)) << sim.Log();
+        const std::regex pty(line + "[0-9.:]+, pty (/dev/pts/[0-9]+)");
+        std::smatch found;
+        const std::string log = sim.Log();
+        return std::regex_search(log, found, pty) ? found[1].str() : std::string();
+    }
+
+    std::unique_ptr<ChildProcess> StartTty(const char* mac, const std::string& link,
+                                           std::vector<std::string> extra = {}) {
+        // The lab's computer has both ends of its link: the scan goes out through one.
+        std::vector<std::string> argv = {QUORVANE_CLI_PATH, "tty", mac,           "--link", link,
+                                         "--timeout",       "1",   "--interface", "lan0"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto tty = std::make_unique<ChildProcess>(argv, ChildProcess::Options{});
+        EXPECT_TRUE(tty->WaitForStderr("connected to", START_LIMIT)) << tty->Stderr();
+        return tty;
+    }
+
+    TempFolder folder;
+};
+
+// A libmodbus RTU slave on a pty, serving holding registers until stopped.
+class ModbusSlave {
+public:
+    explicit ModbusSlave(const std::string& path) {
+        m_context = modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1);
+        m_mapping = modbus_mapping_new(0, 0, 16, 0);
+        modbus_set_slave(m_context, 1);
+        m_ok = m_context && m_mapping && modbus_connect(m_context) == 0;
+        if (!m_ok) return;
+        modbus_set_indication_timeout(m_context, 0, 200000);
+        m_thread = std::thread([this] {
+            std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+            while (!m_stop) {
+                const int length = modbus_receive(m_context, query);
+                if (length > 0) modbus_reply(m_context, query, length, m_mapping);
+            }
+        });
+    }
+    ~ModbusSlave() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_context) {
+            modbus_close(m_context);
+            modbus_free(m_context);
+        }
+        if (m_mapping) modbus_mapping_free(m_mapping);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    modbus_t* m_context = nullptr;
+    modbus_mapping_t* m_mapping = nullptr;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A libmodbus RTU master on the bridged tty, its descriptor open for the whole test.
+class ModbusMaster {
+public:
+    explicit ModbusMaster(const std::string& path) {
+        m_context = modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1);
+        modbus_set_slave(m_context, 1);
+        m_ok = m_context && modbus_connect(m_context) == 0;
+        if (m_ok) modbus_set_response_timeout(m_context, 0, 500000);
+    }
+    ~ModbusMaster() {
+        if (m_context) {
+            modbus_close(m_context);
+            modbus_free(m_context);
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+    // Writes value to register 3 and reads registers 0-7 back, trying again (a bounded number
+    // of times) while the bridge reconnects; true when the read showed the value written.
+    bool WriteAndReadBack(std::uint16_t value, int attempts) {
+        for (int i = 0; i < attempts; ++i) {
+            std::uint16_t registers[8] = {};
+            if (modbus_write_register(m_context, 3, value) == 1 &&
+                modbus_read_registers(m_context, 0, 8, registers) == 8) {
+                return registers[3] == value && registers[2] == 0;
+            }
+            modbus_flush(m_context);
+        }
+        return false;
+    }
+
+private:
+    modbus_t* m_context = nullptr;
+    bool m_ok = false;
+};
+
+TEST_F(SerialE2e, ModbusThroughTheBridgeSurvivesACutAndAMoveWithTheMastersTtyKeptOpen) {
+    const TempFile boards(BoardsFile(MAC, "192.0.2.130", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "pty"});
+    const std::string pty = PtyOf(sim, MAC);
+    ASSERT_FALSE(pty.empty()) << sim.Log();
+    ModbusSlave slave(pty);
+    ASSERT_TRUE(slave.Ok());
+    const std::string link = folder.path + "/plc";
+    auto tty = StartTty(MAC, link);
+
+    ModbusMaster master(link);
+    ASSERT_TRUE(master.Ok());
+    EXPECT_TRUE(master.WriteAndReadBack(1234, 3)) << tty->Stderr();
+
+    // A cut: the bridge reconnects, the master's requests meanwhile are held and go after.
+    sim.Process().Signal(SIGUSR1);
+    ASSERT_TRUE(sim.Process().WaitForStderr("connection cut on request", START_LIMIT));
+    EXPECT_TRUE(master.WriteAndReadBack(2345, 20)) << tty->Stderr();
+    EXPECT_TRUE(tty->WaitForStderr("reconnected to 192.0.2.130:4001", START_LIMIT))
+        << tty->Stderr();
+
+    // A move: the old address refuses, the bridge scans for the MAC and follows the board.
+    sim.Process().Signal(SIGUSR2);
+    ASSERT_TRUE(
+        sim.Process().WaitForStderr("moved its serial line to 192.0.2.131:4001", START_LIMIT));
+    EXPECT_TRUE(master.WriteAndReadBack(3456, 60)) << tty->Stderr();
+    EXPECT_TRUE(
+        tty->WaitForStderr("board moved from 192.0.2.130:4001 to 192.0.2.131:4001", START_LIMIT))
+        << tty->Stderr();
+
+    tty->Signal(SIGTERM);
+    EXPECT_EQ(tty->Wait(START_LIMIT), 0);
+    struct stat info {};
+    EXPECT_NE(::lstat(link.c_str(), &info), 0) << "the link is removed on SIGTERM";
+}
+
+// Opens a tty raw, as a serial program does.
+int OpenRaw(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fd;
+    termios settings{};
+    ::tcgetattr(fd, &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(fd, TCSANOW, &settings);
+    return fd;
+}
+
+// Writes out to one descriptor and reads as many bytes from the other, both at once, until both
+// are done; what was read, or less when the limit passed.
+std::vector<std::uint8_t> Exchange(int writeFd, const std::vector<std::uint8_t>& out, int readFd,
+                                   std::chrono::milliseconds limit) {
+    std::vector<std::uint8_t> in;
+    std::size_t written = 0;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while ((in.size() < out.size() || written < out.size()) &&
+           std::chrono::steady_clock::now() < end) {
+        pollfd fds[2] = {{readFd, POLLIN, 0},
+                         {writeFd, static_cast<short>(written < out.size() ? POLLOUT : 0), 0}};
+        if (::poll(fds, 2, 100) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            std::uint8_t buffer[65536];
+            const ssize_t got = ::read(readFd, buffer, sizeof buffer);
+            if (got > 0) in.insert(in.end(), buffer, buffer + got);
+        }
+        if (fds[1].revents & POLLOUT) {
+            const ssize_t put = ::write(writeFd, out.data() + written,
+                                        std::min<std::size_t>(out.size() - written, 4096));
+            if (put > 0) written += static_cast<std::size_t>(put);
+        }
+    }
+    return in;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+TEST_F(SerialE2e, AMebibyteOfRandomBytesArrivesIntactBothWays) {
+    const TempFile boards(BoardsFile(MAC, "192.0.2.130", 7));
+    Simulator sim({"--boards", boards.Path(), "--serial", "pty"});
+    const std::string pty = PtyOf(sim, MAC);
+    ASSERT_FALSE(pty.empty()) << sim.Log();
+    const std::string link = folder.path + "/plc";
+    auto tty = StartTty(MAC, link);
+    const int application = OpenRaw(link);
+    const int device = OpenRaw(pty);
+    ASSERT_GE(application, 0);
+    ASSERT_GE(device, 0);
+
+    const auto toBoard = RandomBytes(1 << 20, 1);
+    const auto fromBoard = RandomBytes(1 << 20, 2);
+    std::vector<std::uint8_t> atBoard;
+    std::thread board([&] { atBoard = Exchange(device, fromBoard, device, 60s); });
+    // The application's side: write toBoard, read fromBoard, at the same time.
+    const auto atApplication = Exchange(application, toBoard, application, 60s);
+    board.join();
+    EXPECT_TRUE(atBoard == toBoard) << atBoard.size() << " bytes reached the board";
+    EXPECT_TRUE(atApplication == fromBoard) << atApplication.size() << " bytes came back";
+    ::close(application);
+    ::close(device);
+}
+
+TEST_F(SerialE2e, PicocomThroughTheTtyGetsTheEchoBack) {
+    const TempFile boards(BoardsFile(ECHO_MAC, "192.0.2.140", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "echo"});
+    const std::string link = folder.path + "/echo";
+    auto tty = StartTty(ECHO_MAC, link);
+    const std::string command = "printf 'hello board' | picocom -q -b 9600 --exit-after 1500 " +
+                                link + " > " + folder.path + "/picocom.out 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream output(folder.path + "/picocom.out");
+    const std::string seen((std::istreambuf_iterator<char>(output)), {});
+    EXPECT_NE(seen.find("hello board"), std::string::npos) << seen;
+}
+
+TEST_F(SerialE2e, BadInputIsRefusedBeforeAnythingIsSent) {
+    const TempFile boards(BoardsFile(MAC, "192.0.2.130", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "echo"});
+    ASSERT_TRUE(sim.Process().WaitForStderr("serves its serial line", START_LIMIT));
+    const std::string link = folder.path + "/plc";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"bad MAC", {"tty", "02-5E-00-00-00", "--link", link}, "is not a MAC address"},
+        {"folder missing", {"tty", MAC, "--link", folder.path + "/none/plc"}, "does not exist"},
+        {"mode not octal", {"tty", MAC, "--link", link, "--mode", "0689"}, "not a mode"},
+        {"mode too wide", {"tty", MAC, "--link", link, "--mode", "4755"}, "not a mode"},
+        {"no such group",
+         {"tty", MAC, "--link", link, "--group", "no-such-group-here"},
+         "no such group"},
+        {"no link", {"tty", MAC}, "--link"},
+        {"bad policy", {"tty", MAC, "--link", link, "--while-down", "keep"}, "--while-down"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+    }
+    struct stat info {};
+    EXPECT_NE(::lstat(link.c_str(), &info), 0);
+    EXPECT_EQ(sim.Log().find("discovery request"), std::string::npos) << sim.Log();
+
+    // A board that does not answer: exit status 1, and no link left behind.
+    const ProgramResult missing = RunCli(
+        {"tty", "02-5E-00-00-00-09", "--link", link, "--timeout", "0.5", "--interface", "lan0"});
+    EXPECT_EQ(missing.exitCode, 1) << missing.err;
+    EXPECT_NE(::lstat(link.c_str(), &info), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::e2e
