@@ -315,5 +315,85 @@ TEST_F(SerialE2e, BadInputIsRefusedBeforeAnythingIsSent) {
     EXPECT_NE(::lstat(link.c_str(), &info), 0);
 }
 
+// Reads from a non-blocking descriptor until count bytes came or the limit passed.
+std::string ReadSome(int fd, std::size_t count, std::chrono::milliseconds limit) {
+    std::string in;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (in.size() < count && std::chrono::steady_clock::now() < end) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 100) != 1) continue;
+        char buffer[256];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) in.append(buffer, static_cast<std::size_t>(got));
+    }
+    return in;
+}
+
+// Bytes written while the board refuses connections: held and sent on reconnect, or dropped and
+// counted; either way the application's tty stays open and works after.
+TEST_F(SerialE2e, WritesWhileTheBoardIsAwayAreHeldOrDroppedAsAsked) {
+    const TempFile boards(BoardsFile(ECHO_MAC, "192.0.2.140", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "echo", "--refuse-ms", "1500"});
+    for (const std::string policy : {"hold", "drop"}) {
+        const std::string link = folder.path + "/" + policy;
+        auto tty = StartTty(ECHO_MAC, link, {"--while-down", policy});
+        const int application = OpenRaw(link);
+        ASSERT_GE(application, 0);
+        sim.Process().Signal(SIGUSR1);
+        ASSERT_TRUE(tty->WaitForStderr("lost (", START_LIMIT)) << tty->Stderr();
+        ASSERT_EQ(::write(application, "while away;", 11), 11);
+        ASSERT_TRUE(tty->WaitForStderr("reconnected to", START_LIMIT)) << tty->Stderr();
+        ASSERT_EQ(::write(application, "after", 5), 5);
+        const std::string expected = policy == "hold" ? "while away;after" : "after";
+        EXPECT_EQ(ReadSome(application, expected.size(), 5s), expected) << policy;
+        if (policy == "drop") {
+            EXPECT_NE(tty->Stderr().find("11 bytes written while the board was away were dropped"),
+                      std::string::npos)
+                << tty->Stderr();
+        }
+        tty->Signal(SIGTERM);
+        EXPECT_EQ(tty->Wait(START_LIMIT), 0) << tty->Stderr();
+        EXPECT_NE(tty->Stderr().find(policy == "hold" ? "0 dropped" : "11 dropped"),
+                  std::string::npos)
+            << tty->Stderr();
+        ::close(application);
+    }
+}
+
+// quorvane-cli connect in a pipe: stdin to the board, the board to stdout, binary-safe.
+TEST_F(SerialE2e, ConnectInAPipeCarriesEveryByteAndSaysWhyItCannot) {
+    const TempFile boards(BoardsFile(ECHO_MAC, "192.0.2.140", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "echo"});
+    ASSERT_TRUE(sim.Process().WaitForStderr("serves its serial line", START_LIMIT));
+    std::string every;
+    for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
+    every += every;
+    const std::string input = folder.path + "/in";
+    std::ofstream(input, std::ios::binary) << every;
+    const struct {
+        const char* name;
+        std::string target;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"by address", "192.0.2.140:4001", 0, every},
+        {"by MAC", std::string(ECHO_MAC) + " --interface lan0 --timeout 1", 0, every},
+        {"refused", "192.0.2.150:4001", 3, ""},
+        {"not found", "02-5E-00-00-00-09 --interface lan0 --timeout 0.5", 1, ""},
+        {"bad board", "192.0.2.140", 2, ""},
+        {"port zero", "192.0.2.140:0", 2, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string output = folder.path + "/out";
+        const std::string command = std::string(QUORVANE_CLI_PATH) + " connect " + c.target +
+                                    " --idle 0.5 < " + input + " > " + output + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.name;
+        std::ifstream read(output, std::ios::binary);
+        const std::string seen((std::istreambuf_iterator<char>(read)), {});
+        EXPECT_TRUE(seen == c.out) << c.name << ": " << seen.size() << " bytes";
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::e2e
