@@ -27,15 +27,17 @@ std::string InterfaceList(const BoardEntry& board) {
     return list;
 }
 
-std::string FormatTable(const std::vector<BoardEntry>& boards) {
+std::string FormatTable(const std::vector<BoardEntry>& boards, const std::vector<std::string>* tcp) {
     const bool marked = std::any_of(boards.begin(), boards.end(),
                                     [](const BoardEntry& b) { return !b.warnings.empty(); });
     using Row = std::vector<std::string>;
     std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
                               "DHCP", "Firmware", "TCP Port", "Baud", "Interface"}};
+    if (tcp) rows.front().push_back("TCP");
     if (marked) rows.front().insert(rows.front().begin(), "");
     std::string footnotes;
-    for (const auto& board : boards) {
+    for (std::size_t b = 0; b < boards.size(); ++b) {
+        const BoardEntry& board = boards[b];
         const BoardRecord& r = board.record;
         Row row = {DeviceTypeName(r.deviceType),
                    ShownField(r.serialNumber, ENET_SERIAL_LEN),
@@ -47,6 +49,7 @@ std::string FormatTable(const std::vector<BoardEntry>& boards) {
                    std::to_string(r.tcpPort),
                    DecodeBaud(r.baudCode),
                    InterfaceList(board)};
+        if (tcp) row.push_back((*tcp)[b]);
         if (marked) row.insert(row.begin(), board.warnings.empty() ? "" : WARNING_MARKER);
         rows.push_back(std::move(row));
         for (const auto& warning : board.warnings) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <thread>
@@ -393,6 +394,59 @@ TEST_F(SerialE2e, ConnectInAPipeCarriesEveryByteAndSaysWhyItCannot) {
         const std::string seen((std::istreambuf_iterator<char>(read)), {});
         EXPECT_TRUE(seen == c.out) << c.name << ": " << seen.size() << " bytes";
     }
+}
+
+// --probe-tcp: open (a board serving its port), refused (an address that is there, a port that
+// is not), no answer (an address nobody holds) in each form; without it, not a byte changes.
+TEST_F(SerialE2e, PortCheckReportsOpenRefusedAndNoAnswerOnlyWhenAsked) {
+    auto boards = nlohmann::json::parse(BoardsFile(MAC, "192.0.2.130", 3));
+    auto refused = boards["devices"][0];
+    refused["mac"] = ECHO_MAC;
+    refused["ip_address"] = "192.0.2.131";
+    auto silent = refused;
+    silent["mac"] = "02-5E-00-00-00-03";
+    silent["ip_address"] = "192.0.2.99";
+    const TempFile serving(boards.dump());
+    const TempFile others(nlohmann::json{{"devices", {refused, silent}}}.dump());
+    Simulator withSerial({"--boards", serving.Path(), "--serial", "echo"});
+    Simulator without({"--boards", others.Path()});
+    ASSERT_TRUE(withSerial.Process().WaitForStderr("serves its serial line", START_LIMIT));
+    const std::vector<std::string> scan = {"scan", "--interface", "lan0", "--expect", "3"};
+    auto with = [&scan](std::vector<std::string> more) {
+        std::vector<std::string> args = scan;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCli(args);
+    };
+
+    const ProgramResult json = with({"--format", "json", "--probe-tcp"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    std::map<std::string, nlohmann::json> tcp;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    for (const auto& device : document.at("devices")) tcp[device.at("mac")] = device.at("tcp");
+    ASSERT_EQ(tcp.size(), 3u) << json.out;
+    EXPECT_EQ(tcp[MAC].at("state"), "open");
+    EXPECT_GE(tcp[MAC].at("connect_ms").get<double>(), 0.0);
+    EXPECT_EQ(tcp[ECHO_MAC], (nlohmann::json{{"state", "refused"}, {"connect_ms", nullptr}}));
+    EXPECT_EQ(tcp["02-5E-00-00-00-03"].at("state"), "no answer");
+
+    const ProgramResult table = with({"--probe-tcp"});
+    EXPECT_NE(table.out.find("  TCP\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("  refused\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("  no answer\n"), std::string::npos) << table.out;
+    const auto csv = ParseCsv(with({"--format", "csv", "--probe-tcp"}).out);
+    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(csv[0].back(), "tcp_connect_ms");
+    EXPECT_EQ(csv[0][csv[0].size() - 2], "tcp_state");
+
+    for (const std::string format : {"table", "json", "csv"}) {
+        const ProgramResult plain = with({"--format", format});
+        for (const char* added : {"\"tcp\"", "tcp_state", "TCP\n", "refused", "no answer"}) {
+            EXPECT_EQ(plain.out.find(added), std::string::npos) << format << ": " << added;
+        }
+    }
+    const ProgramResult info = RunCli(
+        {"info", MAC, "--interface", "lan0", "--expect", "1", "--probe-tcp", "--format", "json"});
+    EXPECT_EQ(nlohmann::json::parse(info.out).at("tcp").at("state"), "open") << info.err;
 }
 
 }  // namespace
