@@ -149,6 +149,12 @@ std::optional<Ipv4Endpoint> ConnectCommand::FindBoard(CliEnvironment& env, int& 
         return std::nullopt;
     }
     const BoardRecord& record = variants.front()->record;
+    if (record.ipAddress == 0 || record.tcpPort == 0) {
+        env.err << "The board with MAC " << FormatMac(6, mac.data())
+                << " reports no address and port to connect to" << std::endl;
+        status = EXIT_NOT_FOUND;
+        return std::nullopt;
+    }
     return Ipv4Endpoint{record.ipAddress, record.tcpPort};
 }
 

@@ -38,6 +38,9 @@ std::optional<Ipv4Endpoint> Rediscover(CliEnvironment& env, ScanOptions options,
     const auto variants = outcome.table.Find(mac);
     if (variants.size() != 1) return std::nullopt;
     const BoardRecord& record = variants.front()->record;
+    // A board still waiting for a DHCP lease reports 0.0.0.0: a connect there would reach this
+    // computer, not the board.
+    if (record.ipAddress == 0 || record.tcpPort == 0) return std::nullopt;
     return Ipv4Endpoint{record.ipAddress, record.tcpPort};
 }
 
@@ -81,6 +84,9 @@ TtyCommand::TtyCommand(CLI::App& app)
                      "64 KiB and send them on reconnect; default) or drop")
         ->type_name("POLICY")
         ->check(CLI::IsMember({"hold", "drop"}));
+    m_command->add_flag("--on-open", m_onOpen,
+                        "Connect only while an application holds the tty open, for boards that "
+                        "take one client at a time");
     m_target.AddTo(*m_command, TargetOptions::Boards::One);
 }
 
@@ -127,10 +133,16 @@ int TtyCommand::Run(CliEnvironment& env) {
     }
     const BoardRecord& record = variants.front()->record;
     const Ipv4Endpoint board{record.ipAddress, record.tcpPort};
+    if (board.address == 0 || board.port == 0) {
+        env.err << "The board with MAC " << macText
+                << " reports no address and port to connect to (" << EndpointText(board) << ")"
+                << std::endl;
+        return EXIT_NOT_FOUND;
+    }
     const std::uint32_t baud = BaudRate(record.baudCode).value_or(115200);
 
     std::string error;
-    std::optional<PosixPty> pty = PosixPty::Open(baud, error);
+    std::optional<PosixPty> pty = PosixPty::Open(baud, error, !m_onOpen);
     if (!pty) {
         env.err << "quorvane-cli: cannot make a pty: " << error << std::endl;
         return EXIT_USAGE;
@@ -160,6 +172,7 @@ int TtyCommand::Run(CliEnvironment& env) {
     settings.board = board;
     settings.whileDown = m_whileDown == "drop" ? WhileDown::Drop : WhileDown::Hold;
     settings.boardBaud = baud;
+    settings.onOpen = m_onOpen;
     BridgeCounters counters;
     ScanStopper stopper;
     BridgeHooks hooks;

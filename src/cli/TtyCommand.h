@@ -24,6 +24,7 @@ private:
     std::string m_mode = "0660";
     std::optional<std::string> m_group;
     std::string m_whileDown = "hold";
+    bool m_onOpen = false;
 };
 
 }  // namespace quorvane::cli

@@ -139,5 +139,26 @@ TEST_F(ConnectionMachineTest, MoveFoundDuringAConnectThatSucceedsIsForgotten) {
     EXPECT_EQ(machine.Endpoint(), BOARD);
 }
 
+TEST_F(ConnectionMachineTest, PausedItNeitherConnectsNorScansAndResumesAtOnce) {
+    TimePoint now = start;
+    FailConnects(5, now);
+    machine.Pause();
+    EXPECT_EQ(machine.CurrentState(), State::Idle);
+    EXPECT_FALSE(machine.Due());
+    EXPECT_EQ(machine.Next(now + milliseconds(60000)), Action::None);
+    // A late answer of a connect or a scan started before the pause changes nothing but where
+    // the board is.
+    machine.OnConnectFailed(now);
+    machine.OnLost(now);
+    EXPECT_EQ(machine.CurrentState(), State::Idle);
+    EXPECT_TRUE(machine.OnRediscovered(MOVED, now));
+    now += milliseconds(60000);
+    machine.Resume(now);
+    EXPECT_EQ(machine.Next(now), Action::Connect);
+    EXPECT_EQ(machine.Endpoint(), MOVED);
+    machine.OnConnectFailed(now);
+    EXPECT_EQ(machine.Due().value(), now + milliseconds(100));
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -361,6 +361,33 @@ TEST_F(SerialE2e, WritesWhileTheBoardIsAwayAreHeldOrDroppedAsAsked) {
     }
 }
 
+// --on-open: connected only while an application holds the tty, so that a board taking one
+// client at a time is free the rest of the time.
+TEST_F(SerialE2e, OnOpenConnectsOnlyWhileTheTtyIsOpen) {
+    const TempFile boards(BoardsFile(ECHO_MAC, "192.0.2.140", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "echo"});
+    ASSERT_TRUE(sim.Process().WaitForStderr("serves its serial line", START_LIMIT));
+    const std::string link = folder.path + "/on-open";
+    ChildProcess tty({QUORVANE_CLI_PATH, "tty", ECHO_MAC, "--link", link, "--on-open",
+                      "--interface", "lan0", "--timeout", "1"},
+                     {});
+    ASSERT_TRUE(tty.WaitForStderr(" -> /dev/pts/", START_LIMIT)) << tty.Stderr();
+    EXPECT_FALSE(tty.WaitForStderr("connected to", 500ms)) << tty.Stderr();
+    for (int open = 0; open < 2; ++open) {
+        const int application = OpenRaw(link);
+        ASSERT_GE(application, 0);
+        ASSERT_EQ(::write(application, "ping", 4), 4);
+        EXPECT_EQ(ReadSome(application, 4, 5s), "ping") << tty.Stderr();
+        ::close(application);
+        ASSERT_TRUE(tty.WaitForStderr(
+            open == 0 ? "the tty was closed; disconnected" : "reconnected to 192.0.2.140:4001",
+            START_LIMIT))
+            << tty.Stderr();
+    }
+    tty.Signal(SIGTERM);
+    EXPECT_EQ(tty.Wait(START_LIMIT), 0) << tty.Stderr();
+}
+
 // quorvane-cli connect in a pipe: stdin to the board, the board to stdout, binary-safe.
 TEST_F(SerialE2e, ConnectInAPipeCarriesEveryByteAndSaysWhyItCannot) {
     const TempFile boards(BoardsFile(ECHO_MAC, "192.0.2.140", 3));

@@ -26,6 +26,20 @@ std::optional<TimePoint> ConnectionMachine::Due() const {
     return m_retryAt;
 }
 
+void ConnectionMachine::Pause() {
+    m_state = State::Idle;
+    m_moveTo.reset();
+}
+
+void ConnectionMachine::Resume(TimePoint now) {
+    if (m_state != State::Idle) return;
+    m_state = State::Away;
+    m_retryAt = now;
+    m_backoff = m_policy.firstBackoff;
+    m_failures = 0;
+    m_failuresAtLastScan = 0;
+}
+
 void ConnectionMachine::OnConnected() {
     m_state = State::Up;
     m_moveTo.reset();
@@ -36,6 +50,7 @@ void ConnectionMachine::OnConnected() {
 }
 
 void ConnectionMachine::OnConnectFailed(TimePoint now) {
+    if (m_state == State::Idle) return;
     ++m_failures;
     ScheduleRetry(now);
     if (m_moveTo) {
@@ -46,6 +61,7 @@ void ConnectionMachine::OnConnectFailed(TimePoint now) {
 }
 
 void ConnectionMachine::OnLost(TimePoint now) {
+    if (m_state == State::Idle) return;
     // A connection that was up is tried again after the shortest pause: the board is most
     // likely still there (a cut, a restart of its server).
     m_backoff = m_policy.firstBackoff;
@@ -58,6 +74,10 @@ bool ConnectionMachine::OnRediscovered(std::optional<Ipv4Endpoint> found, TimePo
     m_failuresAtLastScan = m_failures;
     // A connection made meanwhile is the truth about where the board is.
     if (!found || *found == m_endpoint || m_state == State::Up) return false;
+    if (m_state == State::Idle) {
+        m_endpoint = *found;
+        return true;
+    }
     if (m_state == State::Connecting) {
         // The connect to the old address finishes first; a failure then moves on.
         m_moveTo = found;

@@ -19,12 +19,13 @@ struct ConnectionPolicy {
 // what to do next out. The bridge's loop asks Due() when to act and Next() what to do.
 //   Connecting  a connect to Endpoint() is under way
 //   Up          connected
-//   Away        not connected; the next connect is due at RetryAt()
+//   Away        not connected; the next connect is due at Due()
+//   Idle        not connected and not trying: nobody needs the connection (Pause, Resume)
 // A rediscovery (a scan for the MAC) runs beside the connects, so that a board coming back at
 // its old address is reached without waiting for the scan to end.
 class ConnectionMachine {
 public:
-    enum class State { Connecting, Up, Away };
+    enum class State { Connecting, Up, Away, Idle };
     enum class Action { None, Connect, Rediscover };
 
     ConnectionMachine(Ipv4Endpoint board, ConnectionPolicy policy, TimePoint now);
@@ -35,6 +36,12 @@ public:
     // When Next may next return an action; nothing while connecting, up, or scanning with no
     // connect due.
     std::optional<TimePoint> Due() const;
+
+    // No connection is wanted until Resume (the application closed its tty); the owner closes
+    // a connection that is up or under way.
+    void Pause();
+    // Connect again at once, with the shortest backoff.
+    void Resume(TimePoint now);
 
     void OnConnected();
     void OnConnectFailed(TimePoint now);

@@ -2,6 +2,7 @@
 #include "core/serial/PosixPty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,7 +21,7 @@ std::string Failure(const char* what) { return std::string(what) + ": " + GetErr
 
 }  // namespace
 
-std::optional<PosixPty> PosixPty::Open(std::uint32_t baud, std::string& error) {
+std::optional<PosixPty> PosixPty::Open(std::uint32_t baud, std::string& error, bool holdSlave) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (master < 0) {
         error = Failure("posix_openpt");
@@ -53,6 +54,10 @@ std::optional<PosixPty> PosixPty::Open(std::uint32_t baud, std::string& error) {
         error = Failure("tcsetattr");
         return std::nullopt;
     }
+    if (!holdSlave) {
+        ::close(pty.m_slave);
+        pty.m_slave = -1;
+    }
     return pty;
 }
 
@@ -80,11 +85,18 @@ PosixPty::~PosixPty() {
 }
 
 std::optional<std::string> PosixPty::SetPermissions(mode_t mode, gid_t group) const {
-    if (group != static_cast<gid_t>(-1) && ::fchown(m_slave, static_cast<uid_t>(-1), group) != 0) {
+    if (group != static_cast<gid_t>(-1) &&
+        ::chown(m_slavePath.c_str(), static_cast<uid_t>(-1), group) != 0) {
         return Failure("chown");
     }
-    if (::fchmod(m_slave, mode) != 0) return Failure("chmod");
+    if (::chmod(m_slavePath.c_str(), mode) != 0) return Failure("chmod");
     return std::nullopt;
+}
+
+bool PosixPty::ApplicationPresent() const {
+    if (m_slave >= 0) return true;
+    pollfd fd{m_master, 0, 0};
+    return ::poll(&fd, 1, 0) == 0 || (fd.revents & POLLHUP) == 0;
 }
 
 std::optional<TtySettings> PosixPty::Settings() const {

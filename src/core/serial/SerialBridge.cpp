@@ -39,6 +39,10 @@ SerialBridge::SerialBridge(PosixPty& pty, Clock& clock, BridgeSettings settings,
       m_toBoard(settings.whileDown, settings.holdLimit),
       m_baud(pty.Settings().value_or(TtySettings{})) {
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_settings.onOpen) {
+        m_applicationAway = true;
+        m_machine.Pause();
+    }
 }
 
 SerialBridge::~SerialBridge() {
@@ -69,6 +73,7 @@ bool SerialBridge::Run() {
     while (!m_stop) {
         TimePoint now = m_clock.Now();
         if (m_hooks.alive) m_hooks.alive();
+        if (m_settings.onOpen) CheckApplication(now);
         StartActions(now);
 
         const bool up = m_machine.CurrentState() == ConnectionMachine::State::Up;
@@ -80,7 +85,8 @@ bool SerialBridge::Run() {
         // blocks on a write; the hold buffer decides what is kept.
         if (!up || m_toBoard.Room() > 0) tty |= POLLIN;
         if (m_toTtyStart < m_toTty.size()) tty |= POLLOUT;
-        fds[1] = {m_pty.MasterFd(), tty, 0};
+        // A master without an application polls POLLHUP at once: CheckApplication looks again.
+        fds[1] = {m_applicationAway ? -1 : m_pty.MasterFd(), tty, 0};
         short board = 0;
         if (connecting) board = POLLOUT;
         if (up) {
@@ -119,6 +125,10 @@ bool SerialBridge::Run() {
 int SerialBridge::PollTimeout(TimePoint now) const {
     std::optional<TimePoint> due = m_machine.Due();
     if (m_machine.CurrentState() == ConnectionMachine::State::Connecting) due = m_connectDeadline;
+    if (m_applicationAway) {
+        const TimePoint look = now + std::chrono::milliseconds(200);
+        due = due ? std::min(*due, look) : look;
+    }
     if (m_hooks.aliveEvery.count() > 0) {
         const TimePoint beat = now + m_hooks.aliveEvery;
         due = due ? std::min(*due, beat) : beat;
@@ -303,6 +313,28 @@ void SerialBridge::WriteTty() {
         m_toTty.erase(m_toTty.begin(), m_toTty.begin() + static_cast<std::ptrdiff_t>(m_toTtyStart));
         m_toTtyStart = 0;
     }
+}
+
+void SerialBridge::CheckApplication(TimePoint now) {
+    const bool present = m_pty.ApplicationPresent();
+    if (present == !m_applicationAway) return;
+    m_applicationAway = !present;
+    if (present) {
+        Log("the tty was opened; connecting");
+        m_machine.Resume(now);
+        return;
+    }
+    if (m_connection) {
+        m_connection.reset();
+        m_counters.connected = false;
+        Log("the tty was closed; disconnected from " + EndpointText(m_machine.Endpoint()));
+    }
+    m_machine.Pause();
+    m_toTty.clear();
+    m_toTtyStart = 0;
+    m_toBoard.Consume(m_toBoard.Size());
+    m_awayReported = false;
+    Status("waiting for an application to open the tty");
 }
 
 void SerialBridge::OnSettingsNotice() {

@@ -30,6 +30,9 @@ struct BridgeSettings {
     std::chrono::milliseconds connectTimeout{2000};
     PosixTcpConnection::Options tcp;
     std::uint32_t boardBaud = 0;  // 0: not known, no warning about the application's rate
+    // Connect only while an application holds the tty open (the pty's slave is not held then),
+    // for boards that take one client at a time.
+    bool onOpen = false;
 };
 
 // What the bridge tells and asks of its owner. log and status are called on the bridge's
@@ -77,6 +80,8 @@ private:
     void ReadTty();
     void WriteTty();
     void OnSettingsNotice();
+    // With onOpen: disconnects when the application closed the tty, connects when one opened it.
+    void CheckApplication(TimePoint now);
     void Log(const std::string& line) const;
     void Status(const std::string& line) const;
     int PollTimeout(TimePoint now) const;
@@ -95,6 +100,7 @@ private:
     TimePoint m_connectDeadline;
     std::uint64_t m_droppedWhileAway = 0;
     bool m_awayReported = false;
+    bool m_applicationAway = false;  // onOpen: no application holds the tty
 
     int m_wake = -1;
     std::atomic<bool> m_stop{false};
