@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/BaudFollower.h"
 #include "cli/ScanRunner.h"
 #include "cli/ServiceNotifier.h"
 #include "cli/TtyLink.h"
@@ -87,6 +88,10 @@ TtyCommand::TtyCommand(CLI::App& app)
     m_command->add_flag("--on-open", m_onOpen,
                         "Connect only while an application holds the tty open, for boards that "
                         "take one client at a time");
+    m_command->add_flag("--follow-baud", m_followBaud,
+                        "When the application sets a baud rate other than the board's, send the "
+                        "board one configuration command with it (every other setting kept, "
+                        "verified) and reconnect");
     m_target.AddTo(*m_command, TargetOptions::Boards::One);
 }
 
@@ -182,7 +187,17 @@ int TtyCommand::Run(CliEnvironment& env) {
     hooks.rediscover = [&env, &options, &mac, &stopper] {
         return Rediscover(env, *options, mac, stopper);
     };
-    hooks.cancelRediscovery = [&stopper] { stopper.Stop(); };
+    // The follower scans on the bridge's thread while a rediscovery may scan on its own: each
+    // has its stopper, since a stopper ends one scan at a time.
+    ScanStopper followStopper;
+    hooks.cancelRediscovery = [&stopper, &followStopper] {
+        stopper.Stop();
+        followStopper.Stop();
+    };
+    BaudFollower follower(env, *options, mac, followStopper, hooks.log);
+    if (m_followBaud) {
+        hooks.baudChanged = [&follower](std::uint32_t rate) { return follower.Follow(rate); };
+    }
     ServiceNotifier service;
     hooks.status = [&service](const std::string& status) { service.Status(status); };
     hooks.alive = [&service] { service.Alive(); };

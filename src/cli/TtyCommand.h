@@ -25,6 +25,7 @@ private:
     std::optional<std::string> m_group;
     std::string m_whileDown = "hold";
     bool m_onOpen = false;
+    bool m_followBaud = false;
 };
 
 }  // namespace quorvane::cli

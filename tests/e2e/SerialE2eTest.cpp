@@ -129,8 +129,8 @@ private:
 // A libmodbus RTU master on the bridged tty, its descriptor open for the whole test.
 class ModbusMaster {
 public:
-    explicit ModbusMaster(const std::string& path) {
-        m_context = modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1);
+    explicit ModbusMaster(const std::string& path, int baud = 9600) {
+        m_context = modbus_new_rtu(path.c_str(), baud, 'N', 8, 1);
         modbus_set_slave(m_context, 1);
         m_ok = m_context && modbus_connect(m_context) == 0;
         if (m_ok) modbus_set_response_timeout(m_context, 0, 500000);
@@ -386,6 +386,39 @@ TEST_F(SerialE2e, OnOpenConnectsOnlyWhileTheTtyIsOpen) {
     }
     tty.Signal(SIGTERM);
     EXPECT_EQ(tty.Wait(START_LIMIT), 0) << tty.Stderr();
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// --follow-baud: a master opening the tty at another rate than the board's makes the bridge send
+// one configuration command with it; the board takes it, the Modbus exchange goes on, and the
+// same rate set again sends nothing more.
+TEST_F(SerialE2e, FollowBaudSendsOneConfigurationCommandAndTheExchangeGoesOn) {
+    const TempFile boards(BoardsFile(MAC, "192.0.2.130", 3));  // 9600
+    Simulator sim({"--boards", boards.Path(), "--serial", "pty", "--apply-delay-ms", "300"});
+    const std::string pty = PtyOf(sim, MAC);
+    ASSERT_FALSE(pty.empty()) << sim.Log();
+    ModbusSlave slave(pty);
+    ASSERT_TRUE(slave.Ok());
+    const std::string link = folder.path + "/plc";
+    auto tty = StartTty(MAC, link, {"--follow-baud"});
+    for (int open = 0; open < 2; ++open) {
+        ModbusMaster master(link, 19200);
+        ASSERT_TRUE(master.Ok());
+        EXPECT_TRUE(master.WriteAndReadBack(static_cast<std::uint16_t>(100 + open), 40))
+            << tty->Stderr();
+    }
+    EXPECT_TRUE(tty->WaitForStderr("the board runs at 19200 baud now", START_LIMIT))
+        << tty->Stderr();
+    EXPECT_EQ(Count(sim.Log(), "configuration command from"), 1u) << sim.Log();
+    EXPECT_EQ(Count(tty->Stderr(), "the application set 19200 baud"), 1u) << tty->Stderr();
+    const ProgramResult info =
+        RunCli({"info", MAC, "--interface", "lan0", "--expect", "1", "--format", "json"});
+    EXPECT_EQ(nlohmann::json::parse(info.out).at("baud"), 19200) << info.err;
 }
 
 // quorvane-cli connect in a pipe: stdin to the board, the board to stdout, binary-safe.

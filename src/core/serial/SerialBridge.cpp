@@ -347,7 +347,13 @@ void SerialBridge::OnSettingsNotice() {
         Log("the application set " + std::to_string(*verdict.baud) + " baud; the board runs at " +
             std::to_string(m_settings.boardBaud) + " (the rate cannot travel over the connection)");
     }
-    if (m_hooks.baudChanged) m_hooks.baudChanged(*verdict.baud);
+    if (!m_hooks.baudChanged || *verdict.baud == m_settings.boardBaud) return;
+    const std::optional<std::uint32_t> now = m_hooks.baudChanged(*verdict.baud);
+    if (!now || *now == m_settings.boardBaud) return;
+    m_settings.boardBaud = *now;
+    if (m_machine.CurrentState() == ConnectionMachine::State::Up) {
+        Lose(m_clock.Now(), "the board's baud rate changed to " + std::to_string(*now));
+    }
 }
 
 }  // namespace quorvane

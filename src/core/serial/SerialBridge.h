@@ -45,8 +45,11 @@ struct BridgeHooks {
     // when cancelRediscovery is called (from Stop).
     std::function<std::optional<Ipv4Endpoint>()> rediscover;
     std::function<void()> cancelRediscovery;
-    // The application set a rate other than the board's.
-    std::function<void(std::uint32_t baud)> baudChanged;
+    // The application set a rate other than the board's: the board's rate after the owner's
+    // answer to it (a configuration command), or nothing when it stays. Runs on the bridge's
+    // thread, which waits for it (the pty keeps what the application writes meanwhile). A
+    // changed rate makes the bridge reconnect.
+    std::function<std::optional<std::uint32_t>(std::uint32_t baud)> baudChanged;
     // Called on every turn of the loop, and at least every aliveEvery (a service watchdog).
     std::function<void()> alive;
     std::chrono::milliseconds aliveEvery{0};
