@@ -31,7 +31,7 @@ int InfoCommand::Run(CliEnvironment& env) {
         return EXIT_NOT_FOUND;
     }
     std::vector<TcpProbeResult> probes;
-    if (m_probeTcp) probes = TcpCheck::Probe(variants);
+    if (m_probeTcp) probes = TcpCheck::Probe(env, variants);
     if (m_format == OutputFormat::Json) {
         if (variants.size() == 1) {
             nlohmann::ordered_json device = BoardToJson(*variants.front());

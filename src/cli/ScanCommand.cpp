@@ -27,7 +27,7 @@ int ScanCommand::Run(CliEnvironment& env) {
         if (m_probeTcp) {
             std::vector<const BoardEntry*> probed;
             for (const BoardEntry& board : boards) probed.push_back(&board);
-            TcpCheck::Write(env.out, m_format, boards, TcpCheck::Probe(probed));
+            TcpCheck::Write(env.out, m_format, boards, TcpCheck::Probe(env, probed));
         } else {
             WriteBoards(env.out, m_format, boards);
         }

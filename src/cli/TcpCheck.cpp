@@ -53,12 +53,14 @@ std::string AddCsvColumns(const std::string& csv, const std::vector<std::string>
 
 }  // namespace
 
-std::vector<TcpProbeResult> TcpCheck::Probe(const std::vector<const BoardEntry*>& boards) {
+std::vector<TcpProbeResult> TcpCheck::Probe(CliEnvironment& env,
+                                            const std::vector<const BoardEntry*>& boards) {
     std::vector<Ipv4Endpoint> endpoints;
     for (const BoardEntry* board : boards) {
         endpoints.push_back({board->record.ipAddress, board->record.tcpPort});
     }
-    return ProbeTcp(endpoints, TIMEOUT);
+    if (!env.probeTcp) return std::vector<TcpProbeResult>(endpoints.size());
+    return env.probeTcp(endpoints, TIMEOUT);
 }
 
 std::string TcpCheck::Text(const TcpProbeResult& result) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/BoardFormat.h"
+#include "cli/CliEnvironment.h"
 #include "core/discovery/BoardTable.h"
 #include "core/serial/TcpProbe.h"
 
@@ -16,8 +17,9 @@ namespace quorvane::cli {
 struct TcpCheck {
     static constexpr Duration TIMEOUT{2000};
 
-    // Tries every board's port at once, each for at most TIMEOUT.
-    static std::vector<TcpProbeResult> Probe(const std::vector<const BoardEntry*>& boards);
+    // Tries every board's port at once, each for at most TIMEOUT, through env.probeTcp.
+    static std::vector<TcpProbeResult> Probe(CliEnvironment& env,
+                                             const std::vector<const BoardEntry*>& boards);
 
     // "open 1.2 ms", "refused", "no answer": the table's TCP column.
     static std::string Text(const TcpProbeResult& result);
