@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "core/network/ErrorText.h"
 
@@ -275,7 +276,7 @@ void SerialBridge::WriteBoard(TimePoint now) {
 
 void SerialBridge::ReadTty() {
     std::array<std::uint8_t, READ_SIZE + 1> buffer;
-    const bool up = m_machine.CurrentState() == ConnectionMachine::State::Up;
+    bool up = m_machine.CurrentState() == ConnectionMachine::State::Up;
     // Up, the read takes no more than fits, so that nothing is dropped while connected.
     const std::size_t room = up ? std::min(m_toBoard.Room(), READ_SIZE) : READ_SIZE;
     const ssize_t got = ::read(m_pty.MasterFd(), buffer.data(), room + 1);
@@ -286,6 +287,10 @@ void SerialBridge::ReadTty() {
         return;
     }
     const std::span<const std::uint8_t> data(buffer.data() + 1, static_cast<std::size_t>(got - 1));
+    if (m_pendingBaud != 0) {
+        TakePendingBaud();
+        up = m_machine.CurrentState() == ConnectionMachine::State::Up;
+    }
     const std::size_t dropped = m_toBoard.Offer(data, up);
     if (dropped > 0) {
         if (m_droppedWhileAway == 0) {
@@ -342,13 +347,18 @@ void SerialBridge::OnSettingsNotice() {
     if (!settings) return;
     const BaudWatcher::Verdict verdict = m_baud.OnNotice(*settings);
     if (verdict.rearm) m_pty.Rearm();
-    if (!verdict.baud) return;
-    if (m_settings.boardBaud != 0 && *verdict.baud != m_settings.boardBaud) {
-        Log("the application set " + std::to_string(*verdict.baud) + " baud; the board runs at " +
-            std::to_string(m_settings.boardBaud) + " (the rate cannot travel over the connection)");
-    }
-    if (!m_hooks.baudChanged || *verdict.baud == m_settings.boardBaud) return;
-    const std::optional<std::uint32_t> now = m_hooks.baudChanged(*verdict.baud);
+    // A rate counts once the application writes with it: a program closing the tty sets its
+    // old settings back (libmodbus does), and following that would flip the board each time.
+    if (verdict.baud) m_pendingBaud = *verdict.baud;
+}
+
+void SerialBridge::TakePendingBaud() {
+    const std::uint32_t baud = std::exchange(m_pendingBaud, 0);
+    if (baud == 0 || m_settings.boardBaud == 0 || baud == m_settings.boardBaud) return;
+    Log("the application set " + std::to_string(baud) + " baud; the board runs at " +
+        std::to_string(m_settings.boardBaud) + " (the rate cannot travel over the connection)");
+    if (!m_hooks.baudChanged) return;
+    const std::optional<std::uint32_t> now = m_hooks.baudChanged(baud);
     if (!now || *now == m_settings.boardBaud) return;
     m_settings.boardBaud = *now;
     if (m_machine.CurrentState() == ConnectionMachine::State::Up) {

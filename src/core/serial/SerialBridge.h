@@ -83,6 +83,8 @@ private:
     void ReadTty();
     void WriteTty();
     void OnSettingsNotice();
+    // The rate the application set, once it writes: the warning, and the owner's answer.
+    void TakePendingBaud();
     // With onOpen: disconnects when the application closed the tty, connects when one opened it.
     void CheckApplication(TimePoint now);
     void Log(const std::string& line) const;
@@ -103,7 +105,8 @@ private:
     TimePoint m_connectDeadline;
     std::uint64_t m_droppedWhileAway = 0;
     bool m_awayReported = false;
-    bool m_applicationAway = false;  // onOpen: no application holds the tty
+    bool m_applicationAway = false;   // onOpen: no application holds the tty
+    std::uint32_t m_pendingBaud = 0;  // set by the application, not yet written with
 
     int m_wake = -1;
     std::atomic<bool> m_stop{false};
