@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         // Boards take addresses of their own: the upper half of the lab's network is local to
         // this namespace, so that a simulated board can listen on any address in it.
-        ASSERT_EQ(std::system("ip route add local 192.0.2.128/25 dev lo"), 0);
+        ASSERT_EQ(std::system("ip route replace local 192.0.2.128/25 dev lo"), 0);
     }
 
     // The board's pty path, from the simulator's log line.
