@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/discovery/BoardTable.h"
+#include "core/discovery/CommandRoute.h"
 #include "core/discovery/SendConfiguration.h"
 #include "core/wire/ConfigurationCommand.h"
 
@@ -58,7 +59,7 @@ std::optional<std::uint32_t> BaudFollower::Follow(std::uint32_t baud) {
     ConfigSettings wanted = SettingsOf(board->record);
     wanted.baud = text;
     ScanOptions boardScan = m_options;
-    boardScan.targets = TargetsOfBoard(*board, m_options.targets);
+    boardScan.targets = RouteCommand(*board, m_options.targets);
     const std::shared_ptr<UdpTransport> transport = m_env.makeTransport();
     const SendStatus sent = SendConfiguration(*transport, boardScan.targets,
                                               BuildConfigurationCommand(board->record.mac, wanted),

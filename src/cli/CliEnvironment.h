@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/network/AddressProber.h"
 #include "core/network/Clock.h"
 #include "core/network/NetworkInterface.h"
 #include "core/network/UdpTransport.h"
@@ -42,6 +43,8 @@ struct CliEnvironment {
     // every port reads as no answer, so that a test or fuzz target never connects anywhere.
     std::function<std::vector<TcpProbeResult>(const std::vector<Ipv4Endpoint>&, Duration)>
         probeTcp = {};
+    // The ARP probe of the addresses a command would give; unset: no probe (as --no-probe).
+    std::function<std::shared_ptr<AddressProber>()> makeProber = {};
 };
 
 // Exit statuses shared by the commands.

@@ -7,10 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/AddressProbe.h"
 #include "cli/CommandLog.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanRunner.h"
+#include "core/discovery/CommandRoute.h"
 #include "core/discovery/SendConfiguration.h"
+#include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
 #include "core/network/ErrorText.h"
 #include "core/wire/TextField.h"
@@ -74,7 +77,7 @@ nlohmann::ordered_json SettingJson(const SettingField& field, const ConfigSettin
     const std::uint8_t noMac[6] = {};
     BoardRecord record = BuildConfigurationCommand(noMac, settings);
     ToReceivedForm(record);
-    return RecordToJson(record)[field.key];
+    return BoardFieldByKey(field.key)->json(record);
 }
 
 nlohmann::ordered_json BoardJson(const BoardEntry* board) {
@@ -108,6 +111,7 @@ PlanCommand::PlanCommand(CLI::App& app)
             ->required()
             ->type_name("FILE");
         m_target.AddTo(*sub);
+        m_probe.AddTo(*sub);
     }
     m_check->add_flag("--offline", m_offline, "Check the file alone, without scanning");
     m_apply->add_flag("--dry-run", m_dryRun, "Show what each board would get; send nothing");
@@ -159,7 +163,11 @@ int PlanCommand::Run(CliEnvironment& env) {
     const BoardTable& table = scanned.table;
     std::vector<NetworkInterface> computer;
     if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
-    const PlanResolution resolution = ResolvePlan(plan, table, computer);
+    PlanResolution resolution = ResolvePlan(plan, table, computer);
+    // Probe the addresses to be given: one a host answers for is a conflict of its row.
+    if (ProbePlanAddresses(env, m_probe, resolution, options.targets) != EXIT_FOUND) {
+        return EXIT_USAGE;
+    }
     if (!resolution.conflicts.empty()) return Refuse(env, plan, resolution);
     if (m_check->parsed()) return Check(env, plan, resolution);
     if (m_dryRun) return DryRun(env, plan, resolution);
@@ -224,7 +232,8 @@ int PlanCommand::Apply(CliEnvironment& env, const Plan& plan, const PlanResoluti
         if (sent.commands > 0 && m_paceMs > 0) env.clock.Sleep(Duration{m_paceMs}, never);
         const std::shared_ptr<UdpTransport> transport = env.makeTransport();
         const SendStatus status = SendConfiguration(
-            *transport, options.targets, BuildConfigurationCommand(r.board->record.mac, r.wanted),
+            *transport, RouteCommand(*r.board, options.targets),
+            BuildConfigurationCommand(r.board->record.mac, r.wanted),
             [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
         if (status == SendStatus::SetupFailed) return EXIT_USAGE;
         ++sent.commands;

@@ -8,6 +8,7 @@
 #include "cli/FirewallHint.h"
 #include "cli/StandardDescriptors.h"
 #include "cli/StopSignals.h"
+#include "core/network/PosixArpProber.h"
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
     env.probeTcp = [](const std::vector<quorvane::Ipv4Endpoint>& endpoints,
                       quorvane::Duration timeout) { return quorvane::ProbeTcp(endpoints, timeout); };
+    env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
     return quorvane::cli::RunCli(argc, argv, env);
 }

@@ -38,6 +38,9 @@ struct SerialFaults {
 struct SerialSettings {
     SerialMode mode = SerialMode::Off;
     bool pace = false;  // bytes per second = baud / 10, as a serial line carries them
+    // Whether boards on other than loopback addresses are served: in the lab, or when the
+    // discovery socket itself may answer beyond loopback.
+    bool anyAddress = false;
     SerialFaults faults;
 };
 
@@ -48,6 +51,8 @@ struct SimConfig {
     std::size_t count = 1;
     std::optional<std::string> boardsFile;
     std::size_t unknownEvery = 0;  // 0: every generated board is of type 201
+    // Every board starts at this address with DHCP off, as boards fresh from the factory do.
+    std::optional<Ipv4Address> sharedAddress;
     ReplyMode replyMode = ReplyMode::Unicast;
     Duration applyDelay{1000};
     Misbehaviour misbehaviour;
