@@ -104,10 +104,11 @@ int Throughput(const char* link, const char* device, int pid, std::size_t mib) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSecondsOf(pid) - cpuBefore;
     const bool intact = appOk && boardOk && atBoard == up && atApp == down;
-    std::printf("{\"mib_each_way\": %zu, \"seconds\": %.4f, \"mib_per_s_each_way\": %.2f, "
-                "\"cpu_ms_per_mib\": %.3f, \"intact\": %s}\n",
-                mib, seconds, static_cast<double>(mib) / seconds,
-                cpu * 1000.0 / static_cast<double>(2 * mib), intact ? "true" : "false");
+    std::printf(
+        "{\"mib_each_way\": %zu, \"seconds\": %.4f, \"mib_per_s_each_way\": %.2f, "
+        "\"cpu_ms_per_mib\": %.3f, \"intact\": %s}\n",
+        mib, seconds, static_cast<double>(mib) / seconds,
+        cpu * 1000.0 / static_cast<double>(2 * mib), intact ? "true" : "false");
     return intact ? 0 : 1;
 }
 
@@ -199,8 +200,9 @@ int main(int argc, char** argv) {
     if (mode == "rtt" && argc == 4) return RoundTrip(argv[2], std::atoi(argv[3]));
     if (mode == "back" && argc == 5) return Back(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "check" && argc > 2) return Check(argc - 2, argv + 2);
-    std::fputs("usage: quorvane-serial-bench throughput LINK DEVICE PID MIB | rtt LINK COUNT | back "
-               "LINK SIM_PID REFUSE_MS | check LINK...\n",
-               stderr);
+    std::fputs(
+        "usage: quorvane-serial-bench throughput LINK DEVICE PID MIB | rtt LINK COUNT | back "
+        "LINK SIM_PID REFUSE_MS | check LINK...\n",
+        stderr);
     return 2;
 }
