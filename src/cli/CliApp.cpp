@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "cli/ConfigureCommand.h"
+#include "cli/ConnectCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlanAllocate.h"
 #include "cli/PlanCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/TtyCommand.h"
 #include "cli/WatchCommand.h"
 #include "cmdline/CommandLine.h"
 #include "core/network/ErrorText.h"
@@ -31,6 +33,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<PlanAllocate>(*app.get_subcommand("plan")));
     commands.push_back(std::move(plan));
     commands.push_back(std::make_unique<WatchCommand>(app));
+    commands.push_back(std::make_unique<TtyCommand>(app));
+    commands.push_back(std::make_unique<ConnectCommand>(app));
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
