@@ -38,8 +38,8 @@ if(QUORVANE_TEST_PCH AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
   add_executable(quorvane_gtest_pch ${CMAKE_CURRENT_LIST_DIR}/PchDonor.cpp)
   target_compile_options(quorvane_gtest_pch PRIVATE ${QUORVANE_TEST_FLAGS})
   target_link_libraries(quorvane_gtest_pch PRIVATE GTest::gtest GTest::gmock)
-  # Not CLI11 nor the JSON library: CLI11's global validators, built in every file that includes
-  # them, double the time of the files that do not need them.
+  # Not CLI11 nor the JSON library: with them in it, a test file that uses neither compiles in
+  # twice the time it takes without a precompiled header.
   target_precompile_headers(quorvane_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <array> <chrono> <cstdint> <cstring> <functional> <map> <memory> <optional>
     <sstream> <string> <string_view> <thread> <vector>)
