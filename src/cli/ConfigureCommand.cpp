@@ -120,44 +120,37 @@ SendStatus ConfigureCommand::Send(CliEnvironment& env, const std::vector<ScanTar
         [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
 }
 
-int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
-                             const MacAddress& mac, const ConfigSettings& wanted) const {
-    // Short scans until the board shows what was sent, for as long as the board is given to
-    // apply it and one whole scan after that.
+ConfigureCommand::Polled ConfigureCommand::Poll(CliEnvironment& env, const ScanOptions& options,
+                                                const MacAddress& mac,
+                                                const ConfigSettings& wanted,
+                                                ScanStopper& stopper) const {
+    // Rescans until the board shows what was sent, for as long as the board is given to apply
+    // it and one whole scan after that. Each listens up to the time-out and ends once the board
+    // has answered, so that a board slow to answer is heard; they start POLL_INTERVAL apart.
     ScanOptions poll = options;
-    poll.window = POLL_INTERVAL;
     poll.retries = 0;
-    poll.expect = 0;
+    poll.expect = 1;
     poll.quiet.reset();
     const TimePoint deadline = env.clock.Now() + APPLY_WAIT + options.window;
     const auto checked = CheckedFields(m_given, wanted.dhcp);
-    std::optional<BoardRecord> seen;
-    std::vector<Difference> missing;
-    // Ctrl-C here must not read as if nothing happened: the board may already have taken it.
-    ScanStopper stopper;
-    std::shared_ptr<void> signals;
-    if (env.catchStopSignals) signals = env.catchStopSignals([&stopper] { stopper.Stop(); });
-    const auto interrupted = [&env, &mac] {
-        env.err << "Interrupted: the configuration command was already sent to "
-                << FormatMac(6, mac.data()) << "; the board may have taken it" << std::endl;
-        return EXIT_INTERRUPTED;
-    };
+    Polled polled;
     for (;;) {
         const TimePoint started = env.clock.Now();
+        poll.window = std::clamp(std::chrono::duration_cast<Duration>(deadline - started),
+                                 POLL_INTERVAL, std::max(options.window, POLL_INTERVAL));
         const ScanOutcome after = RunScan(env, poll, m_target.verbose, &stopper, mac);
-        if (stopper.Stopped()) return interrupted();
-        if (after.result.status != 0) return EXIT_USAGE;
+        if (stopper.Stopped()) return Polled::Just(Polled::Kind::Interrupted);
+        if (after.result.status != 0) return Polled::Just(Polled::Kind::ScanFailed);
         const auto variants = after.table.Find(mac);
         if (variants.size() > 1) {
-            env.out << FormatSideBySide(variants) << std::flush;
-            env.err << AmbiguousMacText(variants.size(), mac)
-                    << " in the rescan; the command was sent once" << std::endl;
-            return EXIT_AMBIGUOUS;
+            polled.kind = Polled::Kind::Ambiguous;
+            for (const BoardEntry* v : variants) polled.variants.push_back(*v);
+            return polled;
         }
         if (variants.size() == 1) {
-            seen = variants.front()->record;
-            missing = CompareSettings(wanted, SettingsOf(*seen), checked);
-            if (missing.empty()) return EXIT_FOUND;
+            polled.seen = variants.front()->record;
+            polled.missing = CompareSettings(wanted, SettingsOf(*polled.seen), checked);
+            if (polled.missing.empty()) return Polled::Just(Polled::Kind::Confirmed);
         }
         const TimePoint now = env.clock.Now();
         if (now >= deadline) break;
@@ -165,21 +158,50 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
         if (rest > Duration{0})
             stopper.Sleep(env.clock,
                           std::min(rest, std::chrono::duration_cast<Duration>(deadline - now)));
-        if (stopper.Stopped()) return interrupted();
+        if (stopper.Stopped()) return Polled::Just(Polled::Kind::Interrupted);
         if (env.clock.Now() >= deadline) break;
     }
+    polled.kind = polled.seen ? Polled::Kind::Differs : Polled::Kind::Silent;
+    return polled;
+}
+
+int ConfigureCommand::ReportPoll(CliEnvironment& env, const MacAddress& mac,
+                                 const ConfigSettings& wanted, const Polled& polled) const {
     const std::string macText = FormatMac(6, mac.data());
-    if (!seen) {
-        const bool moved = AnyGiven(m_given, [](const SettingField& f) { return f.movesBoard; });
-        env.err << "Not confirmed: the board " << macText << " did not answer the rescan"
-                << (moved ? " (a board with a new address may sit outside the broadcast's reach)"
-                          : "")
-                << std::endl;
-        return EXIT_NOT_CONFIRMED;
+    switch (polled.kind) {
+        case Polled::Kind::Confirmed:
+            return EXIT_FOUND;
+        case Polled::Kind::Interrupted:
+            env.err << "Interrupted: " << AlreadySentText(mac) << std::endl;
+            return EXIT_SENT_UNFINISHED;
+        case Polled::Kind::ScanFailed:
+            ProgramError(env) << "configure: the rescan failed; " << AlreadySentText(mac)
+                              << std::endl;
+            return EXIT_SENT_UNFINISHED;
+        case Polled::Kind::Ambiguous: {
+            std::vector<const BoardEntry*> variants;
+            for (const BoardEntry& v : polled.variants) variants.push_back(&v);
+            env.out << FormatSideBySide(variants) << std::flush;
+            env.err << AmbiguousMacText(variants.size(), mac)
+                    << " in the rescan; the command was sent once" << std::endl;
+            return EXIT_AMBIGUOUS;
+        }
+        case Polled::Kind::Silent: {
+            const bool moved =
+                AnyGiven(m_given, [](const SettingField& f) { return f.movesBoard; });
+            env.err << "Not confirmed: the board " << macText << " did not answer the rescan"
+                    << (moved ? " (a board with a new address may sit outside the broadcast's "
+                                "reach)"
+                              : "")
+                    << std::endl;
+            return EXIT_NOT_CONFIRMED;
+        }
+        case Polled::Kind::Differs:
+            break;
     }
     env.err << "Not confirmed: the board " << macText
             << " reports other settings than were sent:\n";
-    for (const auto& d : missing) {
+    for (const auto& d : polled.missing) {
         env.err << "  " << d.field->label << ": sent " << d.before << ", board reports " << d.after
                 << '\n';
     }
@@ -191,10 +213,16 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
     return EXIT_NOT_CONFIRMED;
 }
 
+std::string ConfigureCommand::AlreadySentText(const MacAddress& mac) {
+    return "the configuration command was already sent to " + FormatMac(6, mac.data()) +
+           "; the board may have taken it";
+}
+
 int ConfigureCommand::Run(CliEnvironment& env) {
+    m_sentAnything = false;
     if (!AnySettingGiven()) {
-        env.err << "quorvane-cli: configure: give at least one setting to change ("
-                << OptionList() << ")" << std::endl;
+        ProgramError(env) << "configure: give at least one setting to change (" << OptionList()
+                          << ")" << std::endl;
         return EXIT_USAGE;
     }
     const MacAddress mac = *ParseMac(m_mac);
@@ -208,8 +236,21 @@ int ConfigureCommand::Run(CliEnvironment& env) {
     boardScan.targets = BoardTargets(options->targets, *found.board);
     const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
+    // SIGINT and SIGTERM are taken before the command leaves: from then on an ending says so.
+    ScanStopper stopper;
+    std::shared_ptr<void> signals;
+    if (env.catchStopSignals) {
+        signals = env.catchStopSignals([&stopper] { stopper.Stop(); });
+        if (!signals) {
+            ProgramError(env) << "configure: SIGINT and SIGTERM cannot be taken (no thread can "
+                                 "be started); nothing sent"
+                              << std::endl;
+            return EXIT_USAGE;
+        }
+    }
     const SendStatus sent = Send(env, boardScan.targets, found.board->record, wanted);
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
+    m_sentAnything = sent == SendStatus::Sent;
 
     const std::string macText = FormatMac(6, mac.data());
     const auto changes = CompareSettings(current, wanted, AllSettingFields());
@@ -218,7 +259,16 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         PrintChanges(env.out, "Sent to " + macText + " (not verified):\n", changes, false);
         return EXIT_FOUND;
     }
-    if (const int status = Verify(env, boardScan, mac, wanted); status != EXIT_FOUND) return status;
+    int status = EXIT_SENT_UNFINISHED;
+    try {
+        status = ReportPoll(env, mac, wanted, Poll(env, boardScan, mac, wanted, stopper));
+    } catch (const std::bad_alloc&) {
+        ProgramError(env) << "configure: out of memory; " << AlreadySentText(mac) << std::endl;
+    } catch (const std::exception& e) {
+        ProgramError(env) << "configure: internal failure: " << e.what() << "; "
+                          << AlreadySentText(mac) << std::endl;
+    }
+    if (status != EXIT_FOUND) return status;
     PrintChanges(env.out, "Configured " + macText + ":\n", changes, true);
     return EXIT_FOUND;
 }

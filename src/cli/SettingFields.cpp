@@ -3,26 +3,13 @@
 
 #include <iterator>
 
-#include "cli/TargetOptions.h"
+#include "cli/OptionValidators.h"
 #include "core/wire/DecimalNumber.h"
 #include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 
 namespace {
-
-CLI::Validator NameValidator() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            std::string latin1;
-            if (!Utf8ToLatin1(value, latin1)) {
-                return "the device name holds a character outside ISO-8859-1";
-            }
-            if (const auto why = CheckDeviceName(latin1)) return *why;
-            return {};
-        },
-        "TEXT");
-}
 
 const SettingField kFields[] = {
     {.option = "--ip",

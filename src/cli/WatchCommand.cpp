@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/BoardFormat.h"
+#include "cli/OptionValidators.h"
 #include "cli/ScanRunner.h"
 #include "core/discovery/BoardWatch.h"
 #include "core/formats/BoardJson.h"
+#include "core/wire/DecimalNumber.h"
 #include "core/wire/TextField.h"
 
 namespace quorvane::cli {
@@ -72,17 +74,17 @@ WatchCommand::WatchCommand(CLI::App& app)
     m_target.AddTo(*m_command);
     // Each scan listens for the interval: a time-out of its own would only contradict it.
     m_command->remove_option(m_command->get_option("--timeout"));
-    m_command->add_option("--interval", m_intervalSeconds,
+    m_command->add_option("--interval", m_interval,
                           "Seconds each scan listens before the next request (default 5)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.1, 3600.0));
+        ->check(SecondsValidator(0.1, 3600));
     m_command->add_option("--gone-after", m_goneAfter,
                           "Scans without a reply after which a board is gone (default 3)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1000));
+        ->check(DecimalValidator(1, 1000));
     m_command->add_option("--scans", m_scans, "Stop after N scans (default: until stopped)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1000000));
+        ->check(DecimalValidator(1, 1'000'000));
     m_command
         ->add_option_function<std::string>(
             "--format",
@@ -107,16 +109,17 @@ int WatchCommand::Run(CliEnvironment& env) {
     const auto chosen = m_target.ToScanOptions(env);
     if (!chosen) return EXIT_USAGE;
     ScanOptions options = *chosen;
-    options.window = Duration{static_cast<long long>(std::llround(m_intervalSeconds * 1000.0))};
+    options.window = SecondsOf(m_interval);
+    const std::size_t scans = m_scans.empty() ? 0 : *ParseDecimal(m_scans, 1'000'000);
     const auto now = [&env] {
         return env.wallClock ? env.wallClock() : std::chrono::system_clock::now();
     };
 
-    BoardWatch watch(m_goneAfter);
+    BoardWatch watch(*ParseDecimal(m_goneAfter, 1000));
     Counts counts;
     std::deque<std::string> recent;  // the live table's last events
     int status = EXIT_FOUND;
-    while (!stopper.Stopped() && (m_scans == 0 || counts.scans < m_scans)) {
+    while (!stopper.Stopped() && (scans == 0 || counts.scans < scans)) {
         const ScanOutcome scanned = RunScan(env, options, m_target.verbose, &stopper);
         if (scanned.result.status != 0) {
             status = EXIT_USAGE;

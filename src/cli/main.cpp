@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <iostream>
 
 #include "cli/CliApp.h"
@@ -11,7 +14,9 @@
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCliProgram(int argc, char** argv) {
     quorvane::cli::HoldClosedStandardDescriptors();
     quorvane::SteadyClock clock;
     quorvane::cli::CliEnvironment env{
@@ -25,4 +30,18 @@ int main(int argc, char** argv) {
     env.wallClock = [] { return std::chrono::system_clock::now(); };
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
     return quorvane::cli::RunCli(argc, argv, env);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // RunCli names what fails inside a command; this, what fails around it.
+    try {
+        return RunCliProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("quorvane-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvane-cli: internal failure: %s\n", e.what());
+    }
+    return quorvane::cli::EXIT_USAGE;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -49,9 +50,7 @@ void Reload(const SimConfig& config, Responder& responder) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunSimulator(int argc, char** argv) {
     const SimEnvironment environment{lab::InsidePrivateLab(), std::random_device{}()};
     const SimArgumentsResult parsed =
         ParseSimArguments(std::vector<std::string>(argv + 1, argv + argc), environment);
@@ -115,4 +114,17 @@ int main(int argc, char** argv) {
     }
     ::close(stopFd);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No limit of memory or threads ends the simulator without a line saying why.
+    try {
+        return RunSimulator(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail(1, "out of memory");
+    } catch (const std::exception& e) {
+        return Fail(1, std::string("internal failure: ") + e.what());
+    }
 }

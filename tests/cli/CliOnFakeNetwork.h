@@ -46,6 +46,7 @@ struct CliOnFakeNetwork {
     bool connectionTracking = false;
     // What SIGINT or SIGTERM would call, once a command has asked for it.
     std::function<void()> stopSignal;
+    bool signalsTakable = true;  // false: as when no thread can be started for them
     std::ostringstream out, err;
     std::shared_ptr<FakeTransport> transport;          // the last one made
     std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
@@ -86,7 +87,8 @@ struct CliOnFakeNetwork {
             return std::chrono::system_clock::time_point{} + std::chrono::seconds(1800000000) +
                    clock.Elapsed();
         };
-        env.catchStopSignals = [this](std::function<void()> stop) {
+        env.catchStopSignals = [this](std::function<void()> stop) -> std::shared_ptr<void> {
+            if (!signalsTakable) return nullptr;
             stopSignal = std::move(stop);
             return std::make_shared<int>(0);
         };
