@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PlanCommand.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/CommandLog.h"
 #include "cli/OptionValidators.h"
@@ -129,15 +131,19 @@ bool ShowsChanges(RowOutcome kind) {
            kind != RowOutcome::Refused;
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path + ": " + GetErrorText(errno);
-        return std::nullopt;
+// The plan's file, open for reading; nothing, with the reason, when it cannot be read.
+std::unique_ptr<std::ifstream> OpenPlan(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "cannot read " + path + ": " + GetErrorText(EISDIR);
+        return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*in) {
+        error = "cannot read " + path + ": " + GetErrorText(errno);
+        return nullptr;
+    }
+    return in;
 }
 
 std::string BoardText(const BoardEntry& board) {
@@ -204,12 +210,17 @@ PlanCommand::PlanCommand(CLI::App& app)
 int PlanCommand::Run(CliEnvironment& env) {
     m_sentAnything = false;
     std::string error;
-    const std::optional<std::string> text = ReadFile(m_file, error);
-    if (!text) {
+    const std::unique_ptr<std::ifstream> file = OpenPlan(m_file, error);
+    if (!file) {
         ProgramError(env) << "plan: " << error << std::endl;
         return EXIT_USAGE;
     }
-    const PlanReadResult read = ReadPlan(*text);
+    const PlanReadResult read = ReadPlan(*file);
+    if (file->bad()) {
+        ProgramError(env) << "plan: cannot read " << m_file << ": " << GetErrorText(errno)
+                          << std::endl;
+        return EXIT_USAGE;
+    }
     if (!read.plan.ignoredColumns.empty()) {
         ProgramError(env) << m_file << ": ignored, no setting:";
         for (const std::string& c : read.plan.ignoredColumns) {

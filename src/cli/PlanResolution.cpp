@@ -87,6 +87,10 @@ void CheckAddresses(PlanResolution& result, const BoardTable& scan,
     for (const ResolvedRow& r : result.rows) {
         if (r.Found()) planned.insert(MacKey(r.board->record.mac));
     }
+    // The scan's boards by address, in scan order: one look-up per planned address, not a pass
+    // over every board.
+    std::multimap<Ipv4Address, const BoardEntry*> byAddress;
+    for (const BoardEntry& e : scan.Entries()) byAddress.emplace(e.record.ipAddress, &e);
     std::map<Ipv4Address, std::vector<const ResolvedRow*>> holders;
     for (const ResolvedRow& r : result.rows) {
         if (!r.Found()) continue;
@@ -112,8 +116,10 @@ void CheckAddresses(PlanResolution& result, const BoardTable& scan,
         for (const ResolvedRow* r : rows) {
             if (moves(r)) movers.push_back(r->row->line);
         }
-        for (const BoardEntry& other : scan.Entries()) {
-            if (other.record.ipAddress != address || planned.count(MacKey(other.record.mac))) continue;
+        const auto [from, to] = byAddress.equal_range(address);
+        for (auto it = from; it != to; ++it) {
+            const BoardEntry& other = *it->second;
+            if (planned.count(MacKey(other.record.mac))) continue;
             result.conflicts.push_back({movers, LineList(movers) + ": the address " + text +
                                                     " is held by the board " +
                                                     FormatMac(6, other.record.mac) +
@@ -152,6 +158,14 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
             resolved.current = SettingsOf(match.board->record);
             resolved.wanted = ApplyGiven(row.given, resolved.current);
             resolved.changes = CompareSettings(resolved.current, resolved.wanted, AllSettingFields());
+            for (const auto& [field, problem] : row.unsendable) {
+                const auto changes = [f = field](const SettingDifference& d) { return d.field == f; };
+                if (std::none_of(resolved.changes.begin(), resolved.changes.end(), changes)) continue;
+                result.conflicts.push_back(
+                    {{row.line}, "line " + std::to_string(row.line) + ": column " +
+                                     std::to_string(problem.column) + " (" + problem.columnName +
+                                     "): " + problem.text + " It cannot be sent."});
+            }
             linesOfBoard[MacKey(match.board->record.mac)].push_back(row.line);
         } else {
             ++result.notFound;
@@ -160,15 +174,10 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
     }
     for (const auto& [key, lines] : linesOfBoard) {
         if (lines.size() < 2) continue;
-        const ResolvedRow* first = nullptr;
-        for (const ResolvedRow& r : result.rows) {
-            if (r.Found() && MacKey(r.board->record.mac) == key) {
-                first = &r;
-                break;
-            }
-        }
-        result.conflicts.push_back({lines, LineList(lines) + " name the same board, " +
-                                               FormatMac(6, first->board->record.mac)});
+        std::uint8_t mac[6];
+        for (int i = 0; i < 6; ++i) mac[i] = static_cast<std::uint8_t>(key >> (8 * (5 - i)));
+        result.conflicts.push_back(
+            {lines, LineList(lines) + " name the same board, " + FormatMac(6, mac)});
     }
     CheckAddresses(result, scan, computer);
     std::stable_sort(result.conflicts.begin(), result.conflicts.end(),

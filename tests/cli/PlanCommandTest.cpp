@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -418,6 +419,23 @@ TEST(CliPlanApply, ABoardHeardFromTwoSendersIsAmbiguousAndRefused) {
               std::string::npos)
         << run.err.str();
     EXPECT_EQ(run.CommandsSent(), 0u);
+}
+
+// Regression: the plan reader took the CSV's escapes literally, so an unchanged scan's CSV
+// applied "configured" every board with a backslash, doubling it each round.
+TEST(CliPlanApply, AnUnchangedScanCsvAppliedBackSendsNothing) {
+    PlanRun scan;
+    std::memcpy(scan.replies[0].deviceName, "C:\\dir", 7);
+    std::memcpy(scan.replies[1].deviceName, "tab\there\0", 10);
+    std::memcpy(scan.replies[2].serialNumber, "S\\N,\"3\"", 8);
+    ASSERT_EQ(scan({"scan", "--format", "csv"}), 0) << scan.err.str();
+    PlanFile plan(scan.out.str());
+    PlanRun run;
+    run.replies = scan.replies;
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 0) << run.err.str();
+    EXPECT_EQ(run.CommandsSent(), 0u);
+    EXPECT_NE(run.out.str().find("4 rows: 0 configured, 4 unchanged"), std::string::npos)
+        << run.out.str();
 }
 
 TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {
