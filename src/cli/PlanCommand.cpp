@@ -193,6 +193,10 @@ PlanCommand::PlanCommand(CLI::App& app)
             ->required()
             ->type_name("FILE");
         m_target.AddTo(*sub);
+        // The scan that finds a plan's boards listens the whole time-out: a board that
+        // answers late must still count in the conflict check, so no rule may end it early.
+        sub->remove_option(sub->get_option("--expect"));
+        sub->remove_option(sub->get_option("--quiet"));
     }
     m_check->add_flag("--offline", m_offline, "Check the file alone, without scanning");
     m_apply->add_flag("--dry-run", m_dryRun, "Show what each board would get; send nothing");

@@ -438,6 +438,37 @@ TEST(CliPlanApply, AnUnchangedScanCsvAppliedBackSendsNothing) {
         << run.out.str();
 }
 
+// Regression: --expect 1 or --quiet ended the scan before a late board answered, and the plan
+// gave its address to another board.
+TEST(CliPlanApply, ABoardAnsweringLateStillCountsInTheConflictCheck) {
+    PlanFile plan("mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.99\n");
+    const auto lateBoard = [](PlanRun& run) {
+        run.afterMake = [](std::size_t n, FakeTransport& t) {
+            if (n != 0) return;
+            t.AddReply(Duration{4000},
+                       Board{.mac = MacEndingIn(0x50), .ipAddress = 0xC0A80163u}.Wire(),
+                       {0xC0A80163u, ENET_UDP_PORT}, 2);
+        };
+    };
+    PlanRun run;
+    lateBoard(run);
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    EXPECT_NE(run.err.str().find("the address 192.168.1.99 is held by the board "
+                                 "00-0A-1B-2C-3D-50, which is not in the plan"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_EQ(run.CommandsSent(), 0u);
+    for (const std::vector<std::string>& rule :
+         {std::vector<std::string>{"--expect", "1"}, {"--quiet", "0.5"}}) {
+        PlanRun early;
+        lateBoard(early);
+        std::vector<std::string> args = {"plan", "apply", plan.Path()};
+        args.insert(args.end(), rule.begin(), rule.end());
+        EXPECT_EQ(early(args), 2) << rule[0];
+        EXPECT_TRUE(early.made.empty()) << rule[0] << " is refused before the scan";
+    }
+}
+
 TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {
     PlanFile plan(std::string(kPlan) + "00-0A-1B-2C-3D-99,,,,1,\n");
     PlanRun run;
