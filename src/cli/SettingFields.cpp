@@ -76,9 +76,18 @@ const SettingField kFields[] = {
              return CLI::Validator(CLI::IsMember(
                  std::vector<std::string>(ENET_BAUD_TEXTS.begin(), ENET_BAUD_TEXTS.end())));
          },
-     .apply = [](const std::string& v, ConfigSettings& s) { s.baud = v; },
+     .apply =
+         [](const std::string& v, ConfigSettings& s) {
+             s.baud = v;
+             s.keptBaudCode.reset();
+         },
      .label = "Baud rate",
-     .shown = [](const ConfigSettings& s) { return s.baud; }},
+     // A code outside the table is no rate: shown as what it is, so choosing 115200 for it is
+     // a change.
+     .shown =
+         [](const ConfigSettings& s) {
+             return s.keptBaudCode ? "code " + std::to_string(*s.keptBaudCode) : s.baud;
+         }},
 };
 constexpr std::size_t kFieldCount = std::size(kFields);
 

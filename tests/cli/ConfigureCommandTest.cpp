@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <tuple>
 
 #include "CliOnFakeNetwork.h"
 #include "core/wire/ConfigurationCommand.h"
@@ -305,6 +306,31 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  Duration{1000 + 11}}),
     [](const auto& info) { return info.param.name; });
+
+// Regression: a board reporting baud code 12 (outside the table) got code 7 when only its name
+// changed, and the output named only the name.
+TEST(CliConfigure, ABaudCodeOutsideTheTableIsKeptUnlessARateIsChosen) {
+    for (const auto& [option, code, listed] :
+         std::vector<std::tuple<std::vector<std::string>, std::uint16_t, const char*>>{
+             {{"--name", "Renamed"}, 12, nullptr},
+             {{"--baud", "115200"}, 7, "Baud rate: code 12 -> 115200"}}) {
+        ConfigureRun run;
+        run.replies[1] = Board{.serialNumber = "SN1", .deviceName = "Line 1", .baudCode = 12}.Wire();
+        run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+            if (n == 2) Obey(r.made[1]->sent.at(0), r.replies[1]);
+        };
+        std::vector<std::string> args = {"configure", kMac};
+        args.insert(args.end(), option.begin(), option.end());
+        ASSERT_EQ(run(args), 0) << run.err.str();
+        const std::vector<std::uint8_t>& command = run.made[1]->sent.at(0);
+        EXPECT_EQ(command[85] << 8 | command[86], code) << option[0];
+        EXPECT_EQ(run.out.str().find("Baud rate") != std::string::npos, listed != nullptr)
+            << run.out.str();
+        if (listed) {
+            EXPECT_NE(run.out.str().find(listed), std::string::npos) << run.out.str();
+        }
+    }
+}
 
 // Regression: each rescan listened 250 ms whatever the time-out, so a board that answers in
 // 400 ms was "did not answer the rescan" (status 4) though it had taken the command.
