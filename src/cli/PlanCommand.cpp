@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "cli/CommandLog.h"
@@ -17,6 +20,7 @@
 #include "core/formats/BoardJson.h"
 #include "core/network/ErrorText.h"
 #include "core/wire/DecimalNumber.h"
+#include "core/wire/Ipv4.h"
 #include "core/wire/TextField.h"
 
 namespace quorvane::cli {
@@ -49,6 +53,8 @@ struct PlanCommand::ApplyRun {
     std::vector<Outcome> outcomes;
     std::size_t commandsSent = 0;  // commands that left through at least one target
     bool ambiguous = false;        // a board's MAC answered twice in the verifying scan
+    // Addresses that a board of the plan shares with another in the verifying scan, as text.
+    std::vector<std::string> sharedAddresses;
     Ending ending = Ending::Completed;
     std::string failure;  // Failed: what failed
 
@@ -357,9 +363,8 @@ void PlanCommand::Send(CliEnvironment& env, const PlanResolution& resolution,
     ProgressLine progress(env.err, env.clock, env.errIsTerminal);
     CommandLog log(env, m_target.verbose, [&progress] { progress.Clear(); });
     std::size_t tried = 0;
-    for (std::size_t i = 0; i < resolution.rows.size(); ++i) {
+    for (const std::size_t i : SendOrder(resolution)) {
         const ResolvedRow& r = resolution.rows[i];
-        if (!r.NeedsCommand()) continue;
         if (tried > 0 && pace > Duration{0}) stopper.Sleep(env.clock, pace);
         if (stopper.Stopped()) {
             run.ending = ApplyRun::Ending::Interrupted;
@@ -426,6 +431,27 @@ void PlanCommand::Verify(CliEnvironment& env, const PlanResolution& resolution,
             CompareSettings(r.wanted, *o.reported, CheckedFields(r.row->given, r.wanted.dhcp));
         if (o.differences.empty()) o.kind = RowOutcome::Configured;
     }
+    // A board that ignored its command can keep the address another board of the plan took.
+    std::set<std::string> planned;
+    for (std::size_t i = 0; i < resolution.rows.size(); ++i) {
+        const Outcome& o = run.outcomes[i];
+        if (o.kind == RowOutcome::Configured || o.kind == RowOutcome::Unconfirmed) {
+            planned.insert(FormatMac(6, resolution.rows[i].board->record.mac));
+        }
+    }
+    std::map<Ipv4Address, std::set<std::string>> holders;
+    for (const BoardEntry& e : verified.Entries()) {
+        if (e.record.ipAddress != 0) holders[e.record.ipAddress].insert(FormatMac(6, e.record.mac));
+    }
+    for (const auto& [address, macs] : holders) {
+        if (macs.size() < 2) continue;
+        const auto inPlan = [&planned](const std::string& mac) { return planned.count(mac) > 0; };
+        if (std::none_of(macs.begin(), macs.end(), inPlan)) continue;
+        std::string text = "the address " + AddressToText(address) + " is held by " +
+                           std::to_string(macs.size()) + " boards:";
+        for (const std::string& mac : macs) text += (mac == *macs.begin() ? " " : ", ") + mac;
+        run.sharedAddresses.push_back(std::move(text));
+    }
 }
 
 int PlanCommand::Report(CliEnvironment& env, const Plan& plan, const PlanResolution& resolution,
@@ -463,6 +489,9 @@ int PlanCommand::Report(CliEnvironment& env, const Plan& plan, const PlanResolut
             : std::to_string(run.commandsSent) +
                   (run.commandsSent == 1 ? " configuration command was" : " configuration commands were") +
                   " already sent (the rows marked sent); those boards may have taken them";
+    for (const std::string& shared : run.sharedAddresses) {
+        ProgramError(env) << "plan: after the commands, " << shared << std::endl;
+    }
     if (run.ending == ApplyRun::Ending::Interrupted) {
         env.err << "Interrupted: " << already << std::endl;
     } else if (run.ending == ApplyRun::Ending::Failed) {
@@ -475,7 +504,9 @@ int PlanCommand::Report(CliEnvironment& env, const Plan& plan, const PlanResolut
     if (!run.GoesOn() || !reported) return EXIT_USAGE;
     if (run.commandsSent == 0 && counts.sendFailed > 0) return EXIT_USAGE;
     if (run.ambiguous) return EXIT_AMBIGUOUS;
-    if (counts.unconfirmed > 0 || counts.sendFailed > 0) return EXIT_NOT_CONFIRMED;
+    if (counts.unconfirmed > 0 || counts.sendFailed > 0 || !run.sharedAddresses.empty()) {
+        return EXIT_NOT_CONFIRMED;
+    }
     if (counts.notFound > 0) return EXIT_NOT_FOUND;
     return EXIT_FOUND;
 }
@@ -530,6 +561,7 @@ bool PlanCommand::WriteReport(CliEnvironment& env, const Plan& plan,
     report["rows"] = std::move(rows);
     report["summary"] = std::move(summary);
     report["commands_sent"] = run.commandsSent;
+    report["address_conflicts"] = run.sharedAddresses;
     report["ending"] = run.ending == ApplyRun::Ending::Completed     ? "completed"
                        : run.ending == ApplyRun::Ending::Interrupted ? "interrupted"
                        : run.ending == ApplyRun::Ending::Refused     ? "refused"

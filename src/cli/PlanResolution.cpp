@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/wire/ConfigurationCommand.h"
@@ -185,6 +186,59 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
                          return a.lines.front() < b.lines.front();
                      });
     return result;
+}
+
+std::vector<std::size_t> SendOrder(const PlanResolution& resolution) {
+    const auto& rows = resolution.rows;
+    // Which row's board holds each address now and leaves it.
+    std::map<Ipv4Address, std::size_t> leaving;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].NeedsCommand()) continue;
+        const Ipv4Address now = rows[i].board->record.ipAddress;
+        if (HeldAfter(rows[i]) != now) leaving.emplace(now, i);
+    }
+    // Row i waits for the row whose board leaves the address i takes.
+    std::vector<std::optional<std::size_t>> waitsFor(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].NeedsCommand()) continue;
+        const Ipv4Address held = HeldAfter(rows[i]);
+        if (held == 0 || held == rows[i].board->record.ipAddress) continue;
+        if (const auto it = leaving.find(held); it != leaving.end() && it->second != i) {
+            waitsFor[i] = it->second;
+        }
+    }
+    // Each row goes once the chain it waits on is out; a chain that comes back to itself is a
+    // cycle, sent in plan order.
+    std::vector<std::size_t> order;
+    std::vector<char> placed(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].NeedsCommand() || placed[i]) continue;
+        std::vector<std::size_t> chain = {i};
+        std::vector<char> onChain(rows.size(), 0);
+        onChain[i] = 1;
+        while (const auto next = waitsFor[chain.back()]) {
+            if (placed[*next] || onChain[*next]) break;
+            onChain[*next] = 1;
+            chain.push_back(*next);
+        }
+        // The chain's end first: the cycle it ends in, if any, in plan order, then back along
+        // the chain to row i.
+        auto cycleStart = chain.end();
+        if (const auto last = waitsFor[chain.back()]; last && onChain[*last]) {
+            cycleStart = std::find(chain.begin(), chain.end(), *last);
+        }
+        std::vector<std::size_t> cycle(cycleStart, chain.end());
+        std::sort(cycle.begin(), cycle.end());
+        chain.erase(cycleStart, chain.end());
+        std::reverse(chain.begin(), chain.end());
+        for (const auto& part : {cycle, chain}) {
+            for (const std::size_t r : part) {
+                placed[r] = 1;
+                order.push_back(r);
+            }
+        }
+    }
+    return order;
 }
 
 std::string ChangeText(const SettingDifference& change) {

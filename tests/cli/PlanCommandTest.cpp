@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -467,6 +468,29 @@ TEST(CliPlanApply, ABoardAnsweringLateStillCountsInTheConflictCheck) {
         EXPECT_EQ(early(args), 2) << rule[0];
         EXPECT_TRUE(early.made.empty()) << rule[0] << " is refused before the scan";
     }
+}
+
+// Regression: commands went in row order, and a board that ignored its command kept the address
+// another board of the plan then took, unmentioned.
+TEST(CliPlanApply, ABoardLeavesAnAddressBeforeAnotherTakesItAndASharedOneIsNamed) {
+    PlanFile chain("mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.50\n");
+    PlanRun run;
+    ASSERT_EQ(run({"plan", "apply", chain.Path()}), 0) << run.err.str();
+    ASSERT_EQ(run.made.size(), 4u);
+    EXPECT_EQ(run.made[1]->sent.at(0).at(offsetof(BoardRecord, mac) + 5), 0x42)
+        << "the board leaving 192.168.1.42 first";
+
+    PlanFile swap("mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.41\n");
+    PlanRun ignored;
+    ignored.ignoring = {0x42};
+    EXPECT_EQ(ignored({"plan", "apply", swap.Path(), "--report", swap.Report()}), 4);
+    const std::string shared =
+        "the address 192.168.1.42 is held by 2 boards: 00-0A-1B-2C-3D-41, 00-0A-1B-2C-3D-42";
+    EXPECT_NE(ignored.err.str().find("quorvane-cli: plan: after the commands, " + shared),
+              std::string::npos)
+        << ignored.err.str();
+    std::ifstream in(swap.Report());
+    EXPECT_EQ(nlohmann::json::parse(in).at("address_conflicts"), nlohmann::json::array({shared}));
 }
 
 TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {

@@ -275,6 +275,29 @@ TEST(PlanResolution, AnUnsendableNameIsAConflictOnlyWhenItWouldBeSent) {
               "printable ISO-8859-1 text (position 2). It cannot be sent.");
 }
 
+// Which rows go first: a board moving onto an address another planned board leaves waits for it.
+TEST(PlanResolution, SendOrderLetsABoardLeaveAnAddressBeforeAnotherTakesIt) {
+    const BoardTable scan = Scan(Plant());
+    const auto order = [&scan](const std::string& rows) {
+        const PlanReadResult read = ReadPlan("mac,ip_address,tcp_port\n" + rows);
+        EXPECT_TRUE(read.problems.empty());
+        return SendOrder(ResolvePlan(read.plan, scan, {}));
+    };
+    using Order = std::vector<std::size_t>;
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.70,\n00-0A-1B-2C-3D-02,10.0.0.71,\n"), (Order{0, 1}))
+        << "independent rows in plan order";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.2,\n00-0A-1B-2C-3D-02,10.0.0.60,\n"), (Order{1, 0}))
+        << "the board leaving .2 goes first";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.2,\n00-0A-1B-2C-3D-02,10.0.0.3,\n"
+                    "00-0A-1B-2C-3D-03,10.0.0.61,\n"),
+              (Order{2, 1, 0}))
+        << "a chain from its end";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.2,\n00-0A-1B-2C-3D-02,10.0.0.1,\n"), (Order{0, 1}))
+        << "a swap has no order that helps: plan order";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.1,1\n00-0A-1B-2C-3D-02,10.0.0.2,\n"), (Order{0}))
+        << "only rows that need a command";
+}
+
 TEST(PlanResolution, EachRowGetsItsBoardAndTheChangesInKeyTerms) {
     const PlanReadResult read = ReadPlan(
         "mac,ip_address,dhcp,device_name,baud\n"
