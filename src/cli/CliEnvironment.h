@@ -37,6 +37,8 @@ struct CliEnvironment {
     // Calls stop, from another thread, when SIGINT or SIGTERM arrives while the returned guard
     // lives; main installs it, a test may call stop itself.
     std::function<std::shared_ptr<void>(std::function<void()> stop)> catchStopSignals = {};
+    // Whether the reader of out has gone (the other end of a pipe closed); unset: never.
+    std::function<bool()> outputGone = {};
 };
 
 // Exit statuses shared by the commands.

@@ -40,6 +40,11 @@ nlohmann::ordered_json EventJson(const WatchEvent& e, const std::string& time) {
     nlohmann::ordered_json changes = nlohmann::ordered_json::object();
     for (const FieldChange& c : e.changes) changes[c.key] = {{"from", c.from}, {"to", c.to}};
     j["changes"] = std::move(changes);
+    if (e.kind == WatchEvent::Kind::Conflict) {
+        nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+        for (const BoardRecord& v : e.variants) devices.push_back(RecordToJson(v));
+        j["devices"] = std::move(devices);
+    }
     return j;
 }
 
@@ -56,6 +61,12 @@ std::string EventLine(const WatchEvent& e, const std::string& time) {
         };
         line += "  " + c.key + " " + shown(c.from) + " -> " + shown(c.to);
     }
+    if (e.kind == WatchEvent::Kind::Conflict) {
+        line += "  " + std::to_string(e.variants.size()) + " boards answer with this MAC:";
+        for (std::size_t i = 0; i < e.variants.size(); ++i) {
+            line += (i ? ", " : " ") + AddressToText(e.variants[i].ipAddress);
+        }
+    }
     return line;
 }
 
@@ -64,6 +75,25 @@ struct Counts {
     std::size_t appeared = 0;
     std::size_t changed = 0;
     std::size_t gone = 0;
+    std::size_t conflicts = 0;
+    std::size_t failed = 0;  // scans whose request could not leave
+
+    void Add(WatchEvent::Kind kind) {
+        switch (kind) {
+            case WatchEvent::Kind::Appeared:
+                ++appeared;
+                break;
+            case WatchEvent::Kind::Changed:
+                ++changed;
+                break;
+            case WatchEvent::Kind::Gone:
+                ++gone;
+                break;
+            case WatchEvent::Kind::Conflict:
+                ++conflicts;
+                break;
+        }
+    }
 };
 
 }  // namespace
@@ -72,8 +102,11 @@ WatchCommand::WatchCommand(CLI::App& app)
     : CliCommand(app.add_subcommand(
           "watch", "Scan again and again and report boards as they appear, change and go")) {
     m_target.AddTo(*m_command);
-    // Each scan listens for the interval: a time-out of its own would only contradict it.
-    m_command->remove_option(m_command->get_option("--timeout"));
+    // Each scan listens for the interval: a time-out of its own, or a rule that ends it
+    // early, would only contradict it.
+    for (const char* option : {"--timeout", "--expect", "--quiet"}) {
+        m_command->remove_option(m_command->get_option(option));
+    }
     m_command->add_option("--interval", m_interval,
                           "Seconds each scan listens before the next request (default 5)")
         ->type_name("SECONDS")
@@ -120,27 +153,33 @@ int WatchCommand::Run(CliEnvironment& env) {
     std::deque<std::string> recent;  // the live table's last events
     int status = EXIT_FOUND;
     while (!stopper.Stopped() && (scans == 0 || counts.scans < scans)) {
-        const ScanOutcome scanned = RunScan(env, options, m_target.verbose, &stopper);
-        if (scanned.result.status != 0) {
-            status = EXIT_USAGE;
-            break;
-        }
+        // Once its reader has gone (watch | head -1) nobody reads what follows: stop scanning.
+        if (env.outputGone && env.outputGone()) break;
+        const TimePoint started = env.clock.Now();
+        ScanOutcome scanned = RunScan(env, options, m_target.verbose, &stopper);
         // A scan cut short by a stop saw only part of the boards: no event comes of it.
         if (scanned.result.cancelled) break;
+        if (scanned.result.status != 0) {
+            // Nothing ever worked: a set-up that cannot be, named by the scan's line.
+            if (counts.scans == 0) {
+                status = EXIT_USAGE;
+                break;
+            }
+            // A link that drops: a scan that heard nothing, so boards go as they would; the
+            // next scan comes after the interval, as it would have.
+            ++counts.failed;
+            env.err << "watch: scan " << counts.scans + 1
+                    << " could not be sent; the boards count as silent, watching goes on"
+                    << std::endl;
+            scanned.table = BoardTable(options.maxBoards);
+            const Duration spent = std::chrono::duration_cast<Duration>(env.clock.Now() - started);
+            if (spent < options.window) stopper.Sleep(env.clock, options.window - spent);
+            if (stopper.Stopped()) break;
+        }
         ++counts.scans;
         const std::string time = TimeText(now());
         for (const WatchEvent& e : watch.Update(scanned.table)) {
-            switch (e.kind) {
-                case WatchEvent::Kind::Appeared:
-                    ++counts.appeared;
-                    break;
-                case WatchEvent::Kind::Changed:
-                    ++counts.changed;
-                    break;
-                case WatchEvent::Kind::Gone:
-                    ++counts.gone;
-                    break;
-            }
+            counts.Add(e.kind);
             if (format == Format::Jsonl) {
                 env.out << EventJson(e, time).dump() << '\n' << std::flush;
             } else if (live) {
@@ -163,7 +202,10 @@ int WatchCommand::Run(CliEnvironment& env) {
     }
     env.err << "watch: " << counts.scans << (counts.scans == 1 ? " scan, " : " scans, ")
             << watch.Present() << " boards present; " << counts.appeared << " appeared, "
-            << counts.changed << " changed, " << counts.gone << " gone" << std::endl;
+            << counts.changed << " changed, " << counts.gone << " gone";
+    if (counts.conflicts > 0) env.err << ", " << counts.conflicts << " conflicts";
+    if (counts.failed > 0) env.err << "; " << counts.failed << " scans could not be sent";
+    env.err << std::endl;
     return status;
 }
 

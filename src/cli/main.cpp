@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,11 @@ int RunCliProgram(int argc, char** argv) {
     env.listInterfaces = [] { return quorvane::PosixInterfaceSource().List(); };
     env.wallClock = [] { return std::chrono::system_clock::now(); };
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
+    env.outputGone = [] {
+        // A pipe whose reader closed reports an error without anything being written.
+        pollfd out{STDOUT_FILENO, 0, 0};
+        return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+    };
     return quorvane::cli::RunCli(argc, argv, env);
 }
 

@@ -47,6 +47,8 @@ struct CliOnFakeNetwork {
     // What SIGINT or SIGTERM would call, once a command has asked for it.
     std::function<void()> stopSignal;
     bool signalsTakable = true;  // false: as when no thread can be started for them
+    // Whether stdout's reader has gone, asked before each of watch's scans; unset: never.
+    std::function<bool()> outputGone;
     std::ostringstream out, err;
     std::shared_ptr<FakeTransport> transport;          // the last one made
     std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
@@ -87,6 +89,7 @@ struct CliOnFakeNetwork {
             return std::chrono::system_clock::time_point{} + std::chrono::seconds(1800000000) +
                    clock.Elapsed();
         };
+        env.outputGone = outputGone;
         env.catchStopSignals = [this](std::function<void()> stop) -> std::shared_ptr<void> {
             if (!signalsTakable) return nullptr;
             stopSignal = std::move(stop);
