@@ -232,15 +232,16 @@ int PlanCommand::Run(CliEnvironment& env) {
         return EXIT_USAGE;
     }
     if (!read.plan.ignoredColumns.empty()) {
-        ProgramError(env) << m_file << ": ignored, no setting:";
+        ProgramError(env) << EscapeUtf8ForDisplay(m_file) << ": ignored, no setting:";
         for (const std::string& c : read.plan.ignoredColumns) {
-            env.err << (c == read.plan.ignoredColumns.front() ? " " : ", ") << c;
+            env.err << (c == read.plan.ignoredColumns.front() ? " " : ", ")
+                    << EscapeUtf8ForDisplay(c);
         }
         env.err << std::endl;
     }
     if (!read.problems.empty()) {
         for (const PlanProblem& p : read.problems) env.err << ProblemText(m_file, p) << '\n';
-        ProgramError(env) << m_file << ": " << read.problems.size()
+        ProgramError(env) << EscapeUtf8ForDisplay(m_file) << ": " << read.problems.size()
                           << (read.problems.size() == 1 ? " problem" : " problems")
                           << ", nothing sent" << std::endl;
         return EXIT_USAGE;
@@ -275,8 +276,12 @@ int PlanCommand::Run(CliEnvironment& env) {
 }
 
 int PlanCommand::Refuse(CliEnvironment& env, const Plan& plan, const PlanResolution& resolution) {
-    ProgramError(env) << m_file << ": the plan is refused, nothing was sent:\n";
-    for (const PlanConflict& c : resolution.conflicts) env.err << "  " << c.text << '\n';
+    ProgramError(env) << EscapeUtf8ForDisplay(m_file)
+                      << ": the plan is refused, nothing was sent:\n";
+    // A conflict names board texts and cells: shown as the table shows a board's text.
+    for (const PlanConflict& c : resolution.conflicts) {
+        env.err << "  " << EscapeUtf8ForDisplay(c.text) << '\n';
+    }
     env.err << std::flush;
     if (m_reportFile.Prepared()) {
         ApplyRun run;

@@ -202,18 +202,19 @@ PlanReadResult ReadPlan(std::string_view csv) {
 }
 
 std::string ProblemText(const std::string& file, const PlanProblem& p) {
-    std::string text = file + ":" + std::to_string(p.line) + ": ";
+    std::string text = EscapeUtf8ForDisplay(file) + ":" + std::to_string(p.line) + ": ";
     if (p.column > 0) {
         text += "column " + std::to_string(p.column);
-        if (!p.columnName.empty()) text += " (" + p.columnName + ")";
+        if (!p.columnName.empty()) text += " (" + EscapeUtf8ForDisplay(p.columnName) + ")";
         text += ": ";
     }
-    return text + p.text;
+    // A cell echoed in the reason may hold anything: no byte of it may act on a terminal.
+    return text + EscapeUtf8ForDisplay(p.text);
 }
 
 std::string RowIdentity(const Plan& plan, const PlanRow& row) {
     if (plan.key == PlanKey::Mac && row.mac) return "MAC " + FormatMac(6, row.mac->data());
-    return "serial number " + row.serialNumber;
+    return "serial number " + EscapeUtf8ForDisplay(row.serialNumber);
 }
 
 }  // namespace quorvane::cli

@@ -493,6 +493,35 @@ TEST(CliPlanApply, ABoardLeavesAnAddressBeforeAnotherTakesItAndASharedOneIsNamed
     EXPECT_EQ(nlohmann::json::parse(in).at("address_conflicts"), nlohmann::json::array({shared}));
 }
 
+// Regression: a serial number holding ESC [2J cleared the terminal in a refusal, and cells and
+// headers were echoed raw in errors.
+TEST(CliPlanApply, BoardTextsAndCellsInMessagesCannotActOnTheTerminal) {
+    PlanRun run;
+    std::memcpy(run.replies[0].serialNumber, "\x1B[2J", 4);
+    PlanFile plan("mac,serial_number,tcp_port\n00-0A-1B-2C-3D-41,SN\x1B]0;x\x07,1\n");
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    PlanFile cells("mac,\x1B[31mred,tcp_port\n\x1B[2J,,1\n");
+    PlanRun bad;
+    EXPECT_EQ(bad({"plan", "check", cells.Path()}), 2);
+    PlanFile bySerial("serial_number,tcp_port\n\x1B[2J,1\n");
+    PlanRun missing;
+    EXPECT_EQ(missing({"plan", "check", bySerial.Path()}), 1);
+    for (const std::string& err : {run.err.str(), bad.err.str(), missing.err.str()}) {
+        EXPECT_EQ(err.find('\x1B'), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x07'), std::string::npos) << err;
+    }
+    EXPECT_NE(run.err.str().find("has serial number \\x1B[2J, the plan says SN\\x1B]0;x\\x07"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_NE(bad.err.str().find("ignored, no setting: \\x1B[31mred"), std::string::npos)
+        << bad.err.str();
+    EXPECT_NE(bad.err.str().find("'\\x1B[2J' is not a MAC address"), std::string::npos)
+        << bad.err.str();
+    EXPECT_NE(missing.err.str().find("no board with serial number \\x1B[2J answered"),
+              std::string::npos)
+        << missing.err.str();
+}
+
 TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {
     PlanFile plan(std::string(kPlan) + "00-0A-1B-2C-3D-99,,,,1,\n");
     PlanRun run;
