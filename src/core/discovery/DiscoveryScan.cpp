@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/network/ErrorText.h"
@@ -14,6 +16,12 @@
 namespace quorvane {
 
 namespace {
+
+// What tells one reply from another in the list: its sender and bytes.
+std::size_t ReplyKey(const PacketBytes& bytes, Ipv4Address sender) {
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return std::hash<std::string_view>{}(view) ^ (std::size_t{sender} * 0x9E3779B97F4A7C15ull);
+}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -156,7 +164,11 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
         reply.source.interfaceIndex = datagram.interfaceIndex;
         reply.source.interfaceName = InterfaceName(datagram.interfaceIndex);
     }
-    reply.kept = result.devicesKept < m_options.maxBoards;
+    // The list holds boards, not replies: a reply already kept (one host repeating itself) is
+    // kept again without taking a place, so repeats never crowd out the boards that follow.
+    const std::size_t same = ReplyKey(datagram.bytes, datagram.sender.address);
+    reply.kept = m_keptReplies.count(same) != 0 ||
+                 (m_keptReplies.size() < m_options.maxBoards && m_keptReplies.insert(same).second);
     ++(reply.kept ? result.devicesKept : result.devicesNotKept);
     const bool counted = !m_options.lookingFor ||
                          std::memcmp(m_options.lookingFor->data(), reply.record.mac, 6) == 0;
@@ -253,6 +265,7 @@ void DiscoveryScan::Finish(ScanResult& result) {
 ScanResult DiscoveryScan::RunDiscovery() {
     ScanResult result;
     m_macs.clear();
+    m_keptReplies.clear();
     m_counted = 0;
     m_lastNewBoard.reset();
     m_reply = {};
