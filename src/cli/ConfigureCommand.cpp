@@ -236,6 +236,10 @@ int ConfigureCommand::Run(CliEnvironment& env) {
     boardScan.targets = BoardTargets(options->targets, *found.board);
     const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
+    if (const auto why = UnsendableAddress(current, wanted)) {
+        ProgramError(env) << "configure: " << *why << "; nothing sent" << std::endl;
+        return EXIT_USAGE;
+    }
     // SIGINT and SIGTERM are taken before the command leaves: from then on an ending says so.
     ScanStopper stopper;
     std::shared_ptr<void> signals;

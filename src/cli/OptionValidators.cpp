@@ -89,6 +89,11 @@ CLI::Validator NameValidator() {
         [](std::string& value) -> std::string {
             std::string latin1;
             if (!Utf8ToLatin1(value, latin1)) {
+                // Bytes of another encoding are not characters outside ISO-8859-1.
+                std::string ignored;
+                if (ReadDisplayed(value, ignored) == DisplayedText::NotUtf8) {
+                    return "the device name is not UTF-8 text";
+                }
                 return "the device name holds a character outside ISO-8859-1";
             }
             if (const auto why = CheckDeviceName(latin1)) return *why;

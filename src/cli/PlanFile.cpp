@@ -51,7 +51,11 @@ Columns ReadHeader(const CsvRecord& header, Plan& plan, std::vector<PlanProblem>
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         columns.fieldOf.push_back(nullptr);
-        if (name.empty()) continue;
+        if (name.empty()) {
+            // A column without a name holds nothing the plan reads: said, not dropped unseen.
+            plan.ignoredColumns.push_back("column " + std::to_string(c + 1) + " (no name)");
+            continue;
+        }
         if (const auto [at, fresh] = seen.emplace(name, c + 1); !fresh) {
             problems.push_back({header.line, c + 1, name,
                                 "the column appears twice (also column " +

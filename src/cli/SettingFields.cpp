@@ -159,4 +159,18 @@ bool AnyMovingGiven(const GivenValues& given) {
     return false;
 }
 
+std::optional<std::string> UnsendableAddress(const ConfigSettings& current,
+                                             const ConfigSettings& wanted) {
+    if (wanted.dhcp || (!current.dhcp && wanted.ipAddress == current.ipAddress)) {
+        return std::nullopt;
+    }
+    if (wanted.ipAddress == 0) {
+        return "with DHCP off the board needs an address: 0.0.0.0 is none";
+    }
+    if (wanted.ipAddress == IPV4_LIMITED_BROADCAST) {
+        return "255.255.255.255 is the limited broadcast, no board's address";
+    }
+    return std::nullopt;
+}
+
 }  // namespace quorvane::cli

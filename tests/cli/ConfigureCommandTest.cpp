@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"BadMask", {kMac, "--mask", "255.255.255.256"}, "--mask"},
         BadValue{"DhcpYes", {kMac, "--dhcp", "yes"}, "--dhcp"},
         BadValue{"UnknownBaud", {kMac, "--baud", "9601"}, "--baud"},
+        BadValue{"NameNotUtf8", {kMac, "--name", "Caf\xE9"}, "is not UTF-8 text"},
         BadValue{"BadMac", {"00-0A-1B-2C-3D", "--port", "1"}, "MAC"},
         BadValue{"NothingToChange", {kMac}, "at least one setting"}),
     [](const auto& info) { return info.param.name; });
@@ -306,6 +307,23 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  Duration{1000 + 11}}),
     [](const auto& info) { return info.param.name; });
+
+// Regression: 0.0.0.0 and 255.255.255.255 were sent as a board's static address.
+TEST(CliConfigure, NoAddressOrTheBroadcastAsAStaticAddressIsRefusedBeforeSending) {
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{"--ip", "0.0.0.0"}, {"--ip", "255.255.255.255"},
+          {"--ip", "0.0.0.0", "--dhcp", "off"}}) {
+        ConfigureRun run;
+        std::vector<std::string> args = {"configure", kMac};
+        args.insert(args.end(), settings.begin(), settings.end());
+        EXPECT_EQ(run(args), 2) << settings[1];
+        EXPECT_EQ(run.made.size(), 1u) << "the search only";
+        EXPECT_NE(run.err.str().find("nothing sent"), std::string::npos) << run.err.str();
+    }
+    ConfigureRun dhcp;
+    EXPECT_EQ(dhcp({"configure", kMac, "--ip", "0.0.0.0", "--dhcp", "on", "--no-verify"}), 0)
+        << "with DHCP on the static address is not the board's: " << dhcp.err.str();
+}
 
 // Regression: a board reporting baud code 12 (outside the table) got code 7 when only its name
 // changed, and the output named only the name.

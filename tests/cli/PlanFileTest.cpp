@@ -25,6 +25,9 @@ TEST(PlanFile, AScanCsvEditedIsAPlanThatKeepsWhatIsEmptyAndNamesWhatItIgnores) {
     ASSERT_TRUE(read.problems.empty()) << read.problems.front().text;
     EXPECT_EQ(read.plan.key, PlanKey::Mac) << "mac identifies when both columns are there";
     EXPECT_EQ(read.plan.ignoredColumns, (std::vector<std::string>{"device_type", "label", "baud_code"}));
+    EXPECT_EQ(ReadPlan("mac,,tcp_port,\n00-0A-1B-2C-3D-01,x,1,\n").plan.ignoredColumns,
+              (std::vector<std::string>{"column 2 (no name)", "column 4 (no name)"}))
+        << "columns without a name are said, not dropped unseen";
     ASSERT_EQ(read.plan.rows.size(), 3u);
     const PlanRow& first = read.plan.rows[0];
     EXPECT_EQ(first.line, 2u);
@@ -197,6 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "may be configured"}},
         Conflicting{"SerialNotTheBoards", "mac,serial_number,tcp_port\n00-0A-1B-2C-3D-01,S2,1\n",
                     {"line 2: the board 00-0A-1B-2C-3D-01 has serial number S1, the plan says S2"}},
+        Conflicting{"NoAddressWithDhcpOff", "mac,ip_address\n00-0A-1B-2C-3D-01,0.0.0.0\n",
+                    {"line 2: with DHCP off the board needs an address: 0.0.0.0 is none"}},
+        Conflicting{"TheBroadcastAsAnAddress",
+                    "mac,ip_address\n00-0A-1B-2C-3D-01,255.255.255.255\n",
+                    {"line 2: 255.255.255.255 is the limited broadcast, no board's address"}},
+        Conflicting{"NoAddressWithDhcpOnStands",
+                    "mac,ip_address,dhcp\n00-0A-1B-2C-3D-01,0.0.0.0,on\n", {}},
         // DHCP on: the static address is not what the board answers on, so no one holds it.
         Conflicting{"AStaticAddressUnderDhcpHoldsNothing",
                     "mac,ip_address,dhcp\n00-0A-1B-2C-3D-01,10.0.0.3,on\n", {}}),
