@@ -80,6 +80,7 @@ struct RawArguments {
     bool ignoreConfig = false;
     bool anyAddressOk = false;
     bool verbose = false;
+    bool sharePort = false;
 };
 
 void Describe(CLI::App& app, RawArguments& raw) {
@@ -126,6 +127,9 @@ void Describe(CLI::App& app, RawArguments& raw) {
     app.add_flag("--any-address-ok", raw.anyAddressOk,
                  "Allow --bind to a non-loopback address: the simulator then answers real "
                  "scans on that network");
+    app.add_flag("--share-port", raw.sharePort,
+                 "Listen on a port another simulator already has, so that both answer one "
+                 "broadcast; without it a port in use is refused");
     app.add_flag("-v,--verbose", raw.verbose, "Log every datagram sent");
 }
 
@@ -176,6 +180,7 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
     config.misbehaviour.malformed = raw.malformed;
     config.seed = raw.seed ? Unsigned("--seed", *raw.seed, 0, UINT64_MAX) : env.defaultSeed;
     config.verbose = raw.verbose;
+    config.sharePort = raw.sharePort;
     return config;
 }
 

@@ -37,6 +37,8 @@ struct SimConfig {
     std::vector<MacAddress> ignoreConfigFor;
     std::uint64_t seed = 0;
     bool verbose = false;
+    // Listen on a port another simulator already has, to answer one broadcast together.
+    bool sharePort = false;
 };
 
 }  // namespace quorvane::sim

@@ -91,7 +91,7 @@ int RunSimulator(int argc, char** argv) {
     Responder responder(BoardSet(std::move(boards)), settings);
     SteadyClock clock;
     SimServer server(responder, clock, Log, config.verbose);
-    if (const auto failure = server.Open({config.bindAddress, config.port})) {
+    if (const auto failure = server.Open({config.bindAddress, config.port}, config.sharePort)) {
         return Fail(1, *failure);
     }
     Log("listening on " + EndpointText(server.LocalEndpoint()) + " with " +

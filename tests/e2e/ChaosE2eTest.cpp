@@ -269,7 +269,7 @@ TEST(Chaos, AmbiguousMacListsEveryVariant) {
         std::vector<std::unique_ptr<Simulator>> sims;
         for (const TempFile* file : c.simulators) {
             sims.push_back(std::make_unique<Simulator>(std::vector<std::string>{
-                "--boards", file->Path()}));
+                "--boards", file->Path(), "--share-port"}));
         }
         const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
                                                PROGRAM_LIMIT);
@@ -312,7 +312,7 @@ TEST(Chaos, AmbiguousMacIsNeitherShownAsOneNorConfigured) {
             std::vector<std::unique_ptr<Simulator>> sims;
             for (const TempFile* file : b.simulators) {
                 sims.push_back(std::make_unique<Simulator>(
-                    std::vector<std::string>{"--boards", file->Path()}));
+                    std::vector<std::string>{"--boards", file->Path(), "--share-port"}));
             }
             const ProgramResult run = RunCliWithin(command, PROGRAM_LIMIT);
             sims.clear();
