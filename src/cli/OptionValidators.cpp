@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/OptionValidators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/wire/ConfigurationCommand.h"
@@ -82,6 +83,25 @@ CLI::Validator SecondsValidator(double least, double most) {
             return {};
         },
         "SECONDS");
+}
+
+CLI::Validator ExpectOneValidator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const auto number = ParseDecimal(value, 1);
+            if (number && *number == 1) return {};
+            return "'" + value + "': a command about one board can only expect 1";
+        },
+        "1");
+}
+
+CLI::Validator OneOfValidator(std::vector<std::string> choices, std::string list) {
+    return CLI::Validator(
+        [choices = std::move(choices), list = std::move(list)](std::string& value) -> std::string {
+            if (std::find(choices.begin(), choices.end(), value) != choices.end()) return {};
+            return "'" + value + "' is not one of " + list;
+        },
+        "");
 }
 
 CLI::Validator NameValidator() {

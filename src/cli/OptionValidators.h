@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "core/network/Clock.h"
 
@@ -24,6 +25,10 @@ CLI::Validator DecimalValidator(unsigned long long least, unsigned long long mos
 CLI::Validator SecondsValidator();
 // Decimal seconds from least to most, both allowed.
 CLI::Validator SecondsValidator(double least, double most);
+// --expect of a command about one board: 1, the only count it can meet.
+CLI::Validator ExpectOneValidator();
+// One of choices, named together as list ("table, json or csv") when refused.
+CLI::Validator OneOfValidator(std::vector<std::string> choices, std::string list);
 // A device name: at most 26 printable ISO-8859-1 characters, given in UTF-8.
 CLI::Validator NameValidator();
 

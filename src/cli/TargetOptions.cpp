@@ -46,13 +46,7 @@ void TargetOptions::AddTo(CLI::App& command, Boards boards) {
                         "With 1: stop as soon as the board has answered, without listening "
                         "for a second board with its MAC")
             ->type_name("N")
-            ->check(CLI::Validator(
-                [](std::string& value) -> std::string {
-                    const auto number = ParseDecimal(value, 1);
-                    if (number && *number == 1) return {};
-                    return "'" + value + "': a command about one board can only expect 1";
-                },
-                "1"));
+            ->check(ExpectOneValidator());
         command
             .add_option("--quiet", quiet,
                         "Stop once this many seconds pass after the board answered")
