@@ -2,6 +2,7 @@
 #include "cli/ConfigureCommand.h"
 
 #include <algorithm>
+#include <new>
 
 #include "cli/BoardLookup.h"
 #include "cli/CommandLog.h"
@@ -121,8 +122,7 @@ SendStatus ConfigureCommand::Send(CliEnvironment& env, const std::vector<ScanTar
 }
 
 ConfigureCommand::Polled ConfigureCommand::Poll(CliEnvironment& env, const ScanOptions& options,
-                                                const MacAddress& mac,
-                                                const ConfigSettings& wanted,
+                                                const MacAddress& mac, const ConfigSettings& wanted,
                                                 ScanStopper& stopper) const {
     // Rescans until the board shows what was sent, for as long as the board is given to apply
     // it and one whole scan after that. Each listens up to the time-out and ends once the board
@@ -263,14 +263,28 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         PrintChanges(env.out, "Sent to " + macText + " (not verified):\n", changes, false);
         return EXIT_FOUND;
     }
-    int status = EXIT_SENT_UNFINISHED;
+    int status = EXIT_FOUND;
     try {
-        status = ReportPoll(env, mac, wanted, Poll(env, boardScan, mac, wanted, stopper));
-    } catch (const std::bad_alloc&) {
-        ProgramError(env) << "configure: out of memory; " << AlreadySentText(mac) << std::endl;
+        const Polled polled = Poll(env, boardScan, mac, wanted, stopper);
+        const bool cutShort =
+            polled.kind == Polled::Kind::Interrupted || polled.kind == Polled::Kind::ScanFailed;
+        if (cutShort && !m_sentAnything) {
+            // The command never left: the ending is one of nothing sent.
+            const bool interrupted = polled.kind == Polled::Kind::Interrupted;
+            (interrupted ? env.err << "Interrupted: " : ProgramError(env) << "configure: ")
+                << "the configuration command could not leave for " << macText
+                << "; nothing was sent" << std::endl;
+            return interrupted ? EXIT_INTERRUPTED : EXIT_USAGE;
+        }
+        status = ReportPoll(env, mac, wanted, polled);
     } catch (const std::exception& e) {
-        ProgramError(env) << "configure: internal failure: " << e.what() << "; "
-                          << AlreadySentText(mac) << std::endl;
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        ProgramError(env) << "configure: "
+                          << (memory ? std::string("out of memory")
+                                     : std::string("internal failure: ") + e.what())
+                          << "; " << (m_sentAnything ? AlreadySentText(mac) : "nothing was sent")
+                          << std::endl;
+        status = m_sentAnything ? EXIT_SENT_UNFINISHED : EXIT_USAGE;
     }
     if (status != EXIT_FOUND) return status;
     PrintChanges(env.out, "Configured " + macText + ":\n", changes, true);

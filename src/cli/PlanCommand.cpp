@@ -3,14 +3,14 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "cli/CommandLog.h"
 #include "cli/OptionValidators.h"
@@ -104,9 +104,8 @@ struct OutcomeCounts {
 };
 
 constexpr RowOutcome ALL_OUTCOMES[] = {
-    RowOutcome::Configured, RowOutcome::Unchanged, RowOutcome::Unconfirmed,
-    RowOutcome::NotFound,   RowOutcome::Refused,   RowOutcome::Sent,
-    RowOutcome::SendFailed, RowOutcome::NotSent,
+    RowOutcome::Configured, RowOutcome::Unchanged, RowOutcome::Unconfirmed, RowOutcome::NotFound,
+    RowOutcome::Refused,    RowOutcome::Sent,      RowOutcome::SendFailed,  RowOutcome::NotSent,
 };
 
 const char* OutcomeName(RowOutcome kind) {
@@ -211,8 +210,9 @@ PlanCommand::PlanCommand(CLI::App& app)
     m_apply->add_option("--pace", m_pace, "Milliseconds between two commands (default 2)")
         ->type_name("MS")
         ->check(DecimalValidator(0, 1000));
-    m_apply->add_option("--wait", m_wait,
-                        "Seconds the boards are given before the verifying scan (default 3)")
+    m_apply
+        ->add_option("--wait", m_wait,
+                     "Seconds the boards are given before the verifying scan (default 3)")
         ->type_name("SECONDS")
         ->check(SecondsValidator(0, 600));
 }
@@ -391,9 +391,9 @@ void PlanCommand::Send(CliEnvironment& env, const PlanResolution& resolution,
         } else {
             run.outcomes[i].kind = RowOutcome::SendFailed;
         }
-        progress.Show("Sending: " + std::to_string(tried) + " of " + std::to_string(toSend) +
-                          " commands",
-                      tried == toSend);
+        progress.Show(
+            "Sending: " + std::to_string(tried) + " of " + std::to_string(toSend) + " commands",
+            tried == toSend);
     }
     progress.Clear();
 }
@@ -492,7 +492,8 @@ int PlanCommand::Report(CliEnvironment& env, const Plan& plan, const PlanResolut
         run.commandsSent == 0
             ? std::string("nothing was sent")
             : std::to_string(run.commandsSent) +
-                  (run.commandsSent == 1 ? " configuration command was" : " configuration commands were") +
+                  (run.commandsSent == 1 ? " configuration command was"
+                                         : " configuration commands were") +
                   " already sent (the rows marked sent); those boards may have taken them";
     for (const std::string& shared : run.sharedAddresses) {
         ProgramError(env) << "plan: after the commands, " << shared << std::endl;

@@ -181,9 +181,9 @@ PlanReadResult ReadPlan(std::istream& csv) {
     std::size_t rows = 0;
     while (const std::optional<CsvRecord> record = reader.Next()) {
         if (++rows > PLAN_MAX_ROWS) {
-            result.problems.push_back({record->line, 0, "",
-                                       "the plan has more than " + std::to_string(PLAN_MAX_ROWS) +
-                                           " rows: split it"});
+            result.problems.push_back(
+                {record->line, 0, "",
+                 "the plan has more than " + std::to_string(PLAN_MAX_ROWS) + " rows: split it"});
             return result;
         }
         ReadRow(*record, columns, *header, result.plan, result.problems);

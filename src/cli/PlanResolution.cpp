@@ -160,16 +160,20 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
             resolved.wanted = ApplyGiven(row.given, resolved.current);
             resolved.changes = CompareSettings(resolved.current, resolved.wanted, AllSettingFields());
             if (const auto why = UnsendableAddress(resolved.current, resolved.wanted)) {
-                result.conflicts.push_back({{row.line}, "line " + std::to_string(row.line) +
-                                                            ": " + *why});
+                result.conflicts.push_back(
+                    {{row.line}, "line " + std::to_string(row.line) + ": " + *why});
             }
             for (const auto& [field, problem] : row.unsendable) {
-                const auto changes = [f = field](const SettingDifference& d) { return d.field == f; };
-                if (std::none_of(resolved.changes.begin(), resolved.changes.end(), changes)) continue;
-                result.conflicts.push_back(
-                    {{row.line}, "line " + std::to_string(row.line) + ": column " +
-                                     std::to_string(problem.column) + " (" + problem.columnName +
-                                     "): " + problem.text + " It cannot be sent."});
+                const auto changes = [f = field](const SettingDifference& d) {
+                    return d.field == f;
+                };
+                if (std::none_of(resolved.changes.begin(), resolved.changes.end(), changes))
+                    continue;
+                result.conflicts.push_back({{row.line},
+                                            "line " + std::to_string(row.line) + ": column " +
+                                                std::to_string(problem.column) + " (" +
+                                                problem.columnName + "): " + problem.text +
+                                                " It cannot be sent."});
             }
             linesOfBoard[MacKey(match.board->record.mac)].push_back(row.line);
         } else {

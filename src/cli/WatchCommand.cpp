@@ -107,12 +107,14 @@ WatchCommand::WatchCommand(CLI::App& app)
     for (const char* option : {"--timeout", "--expect", "--quiet"}) {
         m_command->remove_option(m_command->get_option(option));
     }
-    m_command->add_option("--interval", m_interval,
-                          "Seconds each scan listens before the next request (default 5)")
+    m_command
+        ->add_option("--interval", m_interval,
+                     "Seconds each scan listens before the next request (default 5)")
         ->type_name("SECONDS")
         ->check(SecondsValidator(0.1, 3600));
-    m_command->add_option("--gone-after", m_goneAfter,
-                          "Scans without a reply after which a board is gone (default 3)")
+    m_command
+        ->add_option("--gone-after", m_goneAfter,
+                     "Scans without a reply after which a board is gone (default 3)")
         ->type_name("N")
         ->check(DecimalValidator(1, 1000));
     m_command->add_option("--scans", m_scans, "Stop after N scans (default: until stopped)")

@@ -242,8 +242,7 @@ TEST(CliConfigureNetwork, CtrlCWhileItChecksSaysTheCommandWasAlreadySent) {
     run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
         if (n == 2 && r.stopSignal) r.stopSignal();  // during the first rescan
     };
-    EXPECT_EQ(run({"configure", "00-0A-1B-2C-3D-4F", "--port", "4001"}), 6)
-        << "something was sent";
+    EXPECT_EQ(run({"configure", "00-0A-1B-2C-3D-4F", "--port", "4001"}), 6) << "something was sent";
     EXPECT_NE(run.err.str().find("Interrupted: the configuration command was already sent to "
                                  "00-0A-1B-2C-3D-4F"),
               std::string::npos)

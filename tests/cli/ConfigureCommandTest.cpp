@@ -310,9 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Regression: 0.0.0.0 and 255.255.255.255 were sent as a board's static address.
 TEST(CliConfigure, NoAddressOrTheBroadcastAsAStaticAddressIsRefusedBeforeSending) {
-    for (const std::vector<std::string>& settings :
-         {std::vector<std::string>{"--ip", "0.0.0.0"}, {"--ip", "255.255.255.255"},
-          {"--ip", "0.0.0.0", "--dhcp", "off"}}) {
+    for (const std::vector<std::string>& settings : {std::vector<std::string>{"--ip", "0.0.0.0"},
+                                                     {"--ip", "255.255.255.255"},
+                                                     {"--ip", "0.0.0.0", "--dhcp", "off"}}) {
         ConfigureRun run;
         std::vector<std::string> args = {"configure", kMac};
         args.insert(args.end(), settings.begin(), settings.end());
@@ -333,7 +333,8 @@ TEST(CliConfigure, ABaudCodeOutsideTheTableIsKeptUnlessARateIsChosen) {
              {{"--name", "Renamed"}, 12, nullptr},
              {{"--baud", "115200"}, 7, "Baud rate: code 12 -> 115200"}}) {
         ConfigureRun run;
-        run.replies[1] = Board{.serialNumber = "SN1", .deviceName = "Line 1", .baudCode = 12}.Wire();
+        run.replies[1] =
+            Board{.serialNumber = "SN1", .deviceName = "Line 1", .baudCode = 12}.Wire();
         run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
             if (n == 2) Obey(r.made[1]->sent.at(0), r.replies[1]);
         };
@@ -406,6 +407,20 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   6, "the rescan failed; the configuration command was already sent"}),
     [](const auto& info) { return info.param.name; });
+
+// A command that could not leave, then a stop: nothing was sent, and the ending says so.
+TEST(CliConfigure, AStopAfterACommandThatNeverLeftIsNothingSent) {
+    ConfigureRun run;
+    run.afterMake = [&run](std::size_t n, FakeTransport& t) {
+        if (n == 1) t.sendError = ENETUNREACH;
+        if (n == 2 && run.stopSignal) run.stopSignal();
+    };
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 130) << run.err.str();
+    EXPECT_NE(run.err.str().find("Interrupted: the configuration command could not leave for "
+                                 "00-0A-1B-2C-3D-4E; nothing was sent"),
+              std::string::npos)
+        << run.err.str();
+}
 
 TEST(CliConfigure, SignalsThatCannotBeTakenRefuseBeforeSending) {
     ConfigureRun run;

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -248,15 +248,16 @@ TEST_P(CliPlanInterrupted, SaysWhatWasSentWritesTheReportAndExits6) {
     EXPECT_EQ(report.at("commands_sent"), c.commandsSent);
     // The table says the same, row by row.
     for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
-        const std::string outcome = "  " + c.outcomes[i] + (c.outcomes[i] == "unchanged" ? "\n" : "  ");
+        const std::string outcome =
+            "  " + c.outcomes[i] + (c.outcomes[i] == "unchanged" ? "\n" : "  ");
         EXPECT_NE(run.out.str().find("line " + std::to_string(i + 2) + "  00-0A-1B-2C-3D-4" +
-                                     std::to_string(i + 1) + " (SN" + std::to_string(65 + i) +
-                                     ")" + outcome),
+                                     std::to_string(i + 1) + " (SN" + std::to_string(65 + i) + ")" +
+                                     outcome),
                   std::string::npos)
             << run.out.str();
     }
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(plan.Report()).parent_path())) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(plan.Report()).parent_path())) {
         EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos)
             << "no temporary file is left: " << entry.path();
     }
@@ -265,13 +266,14 @@ TEST_P(CliPlanInterrupted, SaysWhatWasSentWritesTheReportAndExits6) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliPlanInterrupted,
     ::testing::Values(
-        Interruption{"SignalWhileSending",
-                     [](PlanRun& run) { SignalAtSleep(run, Duration{2}, 1); },
-                     6,
-                     {"sent", "not_sent", "unchanged", "not_sent"},
-                     "interrupted",
-                     1,
-                     "Interrupted: 1 configuration command was already sent (the rows marked sent)"},
+        Interruption{
+            "SignalWhileSending",
+            [](PlanRun& run) { SignalAtSleep(run, Duration{2}, 1); },
+            6,
+            {"sent", "not_sent", "unchanged", "not_sent"},
+            "interrupted",
+            1,
+            "Interrupted: 1 configuration command was already sent (the rows marked sent)"},
         Interruption{"SignalWhileWaiting",
                      [](PlanRun& run) { SignalAtSleep(run, Duration{3000}); },
                      6,
@@ -337,8 +339,7 @@ TEST(CliPlanApply, AReportThatCannotBeWrittenIsFoundBeforeAnythingIsSent) {
         PlanRun run;
         EXPECT_EQ(run({"plan", "apply", plan.Path(), "--report", report}), 2) << report;
         EXPECT_TRUE(run.made.empty()) << "not even the scan: " << report;
-        EXPECT_NE(run.err.str().find("cannot write the report " + report + ": "),
-                  std::string::npos)
+        EXPECT_NE(run.err.str().find("cannot write the report " + report + ": "), std::string::npos)
             << run.err.str();
         EXPECT_NE(run.err.str().find("nothing sent"), std::string::npos) << run.err.str();
     }
@@ -473,14 +474,16 @@ TEST(CliPlanApply, ABoardAnsweringLateStillCountsInTheConflictCheck) {
 // Regression: commands went in row order, and a board that ignored its command kept the address
 // another board of the plan then took, unmentioned.
 TEST(CliPlanApply, ABoardLeavesAnAddressBeforeAnotherTakesItAndASharedOneIsNamed) {
-    PlanFile chain("mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.50\n");
+    PlanFile chain(
+        "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.50\n");
     PlanRun run;
     ASSERT_EQ(run({"plan", "apply", chain.Path()}), 0) << run.err.str();
     ASSERT_EQ(run.made.size(), 4u);
     EXPECT_EQ(run.made[1]->sent.at(0).at(offsetof(BoardRecord, mac) + 5), 0x42)
         << "the board leaving 192.168.1.42 first";
 
-    PlanFile swap("mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.41\n");
+    PlanFile swap(
+        "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.41\n");
     PlanRun ignored;
     ignored.ignoring = {0x42};
     EXPECT_EQ(ignored({"plan", "apply", swap.Path(), "--report", swap.Report()}), 4);

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"Empty", "", {"p.csv:1: the plan is empty: it needs a header row"}},
         BadPlan{"HeaderOnly", "mac,baud\r\n", {"p.csv:1: the plan has a header but no rows"}},
         // Saved as ISO-8859-1 instead of UTF-8: the bytes are ISO-8859-1, the text is not UTF-8.
-        BadPlan{"NotUtf8", std::string("mac,device_name,serial_number\n") + kMacA + ",Caf\xE9,S\xE9\n",
+        BadPlan{"NotUtf8",
+                std::string("mac,device_name,serial_number\n") + kMacA + ",Caf\xE9,S\xE9\n",
                 {"p.csv:2: column 3 (serial_number): the serial number is not UTF-8 text (save "
                  "the plan as UTF-8)",
                  "p.csv:2: column 2 (device_name): the device name is not UTF-8 text (save the "
@@ -224,7 +225,8 @@ TEST(PlanFile, MoreRowsThanTheLimitAreRefusedAtTheFirstOnePastIt) {
 
 TEST(PlanFile, DhcpTakesTheCaseASpreadsheetWrites) {
     const PlanReadResult read =
-        ReadPlan("mac,dhcp\n00-0A-1B-2C-3D-01,TRUE\n00-0A-1B-2C-3D-02,False\n00-0A-1B-2C-3D-03,On\n");
+        ReadPlan("mac,dhcp\n00-0A-1B-2C-3D-01,TRUE\n00-0A-1B-2C-3D-02,False\n"
+                 "00-0A-1B-2C-3D-03,On\n");
     ASSERT_TRUE(read.problems.empty()) << read.problems.front().text;
     EXPECT_EQ(Given(read.plan.rows[0], "dhcp"), "true");
     EXPECT_EQ(Given(read.plan.rows[1], "dhcp"), "false");

@@ -148,9 +148,9 @@ TEST(CliWatch, AScanThatCannotBeSentCountsAsSilenceAndWatchingGoesOn) {
     run.afterMake = [](std::size_t n, FakeTransport& t) {
         if (n == 1 || n == 2) t.sendError = ENETDOWN;
     };
-    EXPECT_EQ(run({"watch", "--scans", "5", "--gone-after", "2", "--interval", "1", "--format",
-                   "table"}),
-              0)
+    EXPECT_EQ(
+        run({"watch", "--scans", "5", "--gone-after", "2", "--interval", "1", "--format", "table"}),
+        0)
         << run.err.str();
     EXPECT_EQ(run.made.size(), 5u);
     EXPECT_EQ(run.clock.Elapsed(), Duration{5000}) << "a failed scan waits out its interval";

@@ -4,12 +4,11 @@
 // a configure ever sends a configuration command.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -268,8 +267,8 @@ TEST(Chaos, AmbiguousMacListsEveryVariant) {
         WireCapture capture;
         std::vector<std::unique_ptr<Simulator>> sims;
         for (const TempFile* file : c.simulators) {
-            sims.push_back(std::make_unique<Simulator>(std::vector<std::string>{
-                "--boards", file->Path(), "--share-port"}));
+            sims.push_back(std::make_unique<Simulator>(
+                std::vector<std::string>{"--boards", file->Path(), "--share-port"}));
         }
         const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
                                                PROGRAM_LIMIT);
@@ -575,8 +574,8 @@ TEST_P(PlanEndsAfterSending, SaysWhatWasSentReportsItAndExits6) {
     TempFile plan(csv);
     const std::string report = plan.Path() + ".report.json";
     std::ofstream(report) << "{\"left\": \"by an earlier run\"}\n";
-    std::vector<std::string> argv = {QUORVANE_CLI_PATH, "plan",    "apply",   plan.Path(),
-                                     "--interface",     "lan0",    "--timeout", "1",
+    std::vector<std::string> argv = {QUORVANE_CLI_PATH, "plan", "apply",     plan.Path(),
+                                     "--interface",     "lan0", "--timeout", "1",
                                      "--report",        report};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     ChildProcess cli(argv, {});
@@ -651,9 +650,8 @@ class SendingUnderLimits : public ::testing::TestWithParam<Limit> {};
 
 TEST_P(SendingUnderLimits, EndsWithAStatusThatSaysWhetherAnythingWasSent) {
     TempFile plan("mac,tcp_port\n02-51-56-00-00-01,4101\n02-51-56-00-00-02,4102\n");
-    for (const std::string& command :
-         {std::string("configure 02-51-56-00-00-01 --port 4100"),
-          "plan apply " + plan.Path() + " --wait 0.2"}) {
+    for (const std::string& command : {std::string("configure 02-51-56-00-00-01 --port 4100"),
+                                       "plan apply " + plan.Path() + " --wait 0.2"}) {
         WireCapture capture;
         Simulator sim({"--count", "2"});
         ChildProcess cli({"/bin/sh", "-c",
@@ -667,7 +665,8 @@ TEST_P(SendingUnderLimits, EndsWithAStatusThatSaysWhetherAnythingWasSent) {
         const std::set<int> allowed = sent ? std::set<int>{0, 4, 6} : std::set<int>{1, 2};
         EXPECT_EQ(allowed.count(*exitCode), 1U)
             << command << ": status " << *exitCode << (sent ? " after sending" : " sending nothing")
-            << "\n" << cli.Stderr();
+            << "\n"
+            << cli.Stderr();
         if (*exitCode == 2 || *exitCode == 6) {
             EXPECT_NE(cli.Stderr(), "") << command << ": a failure says why";
         }
@@ -680,10 +679,10 @@ TEST_P(SendingUnderLimits, EndsWithAStatusThatSaysWhetherAnythingWasSent) {
 INSTANTIATE_TEST_SUITE_P(
     Chaos, SendingUnderLimits,
     // Below 5 descriptors the program cannot even be loaded.
-    ::testing::Values(Limit{"Descriptors5", "-n 5"},
-                      Limit{"Descriptors6", "-n 6"}, Limit{"Descriptors7", "-n 7"},
-                      Limit{"Memory12MB", "-v 12000"}, Limit{"Memory16MB", "-v 16000"},
-                      Limit{"Memory24MB", "-v 24000"}, Limit{"Memory40MB", "-v 40000"}),
+    ::testing::Values(Limit{"Descriptors5", "-n 5"}, Limit{"Descriptors6", "-n 6"},
+                      Limit{"Descriptors7", "-n 7"}, Limit{"Memory12MB", "-v 12000"},
+                      Limit{"Memory16MB", "-v 16000"}, Limit{"Memory24MB", "-v 24000"},
+                      Limit{"Memory40MB", "-v 40000"}),
     [](const ::testing::TestParamInfo<Limit>& info) { return info.param.name; });
 
 }  // namespace

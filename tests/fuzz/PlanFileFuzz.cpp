@@ -71,8 +71,8 @@ void CheckScanCsv(const std::vector<BoardRecord>& boards) {
     const cli::PlanResolution resolution = cli::ResolvePlan(read.plan, table, {});
     Require(resolution.conflicts.empty(), "a scan's CSV conflicts with nothing",
             resolution.conflicts.empty() ? csv : resolution.conflicts.front().text);
-    const auto nameField = static_cast<std::size_t>(cli::FieldByKey("device_name") -
-                                                    cli::SettingFields().data());
+    const auto nameField =
+        static_cast<std::size_t>(cli::FieldByKey("device_name") - cli::SettingFields().data());
     for (std::size_t i = 0; i < boards.size(); ++i) {
         const cli::PlanRow& row = read.plan.rows[i];
         std::string serial;

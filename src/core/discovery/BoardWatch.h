@@ -45,8 +45,9 @@ public:
     // The events one scan causes: boards appeared, changed (compared with their last reply) and
     // gone, in that order, each group in the order of the scan (gone: in the order first heard),
     // then conflicts. A MAC that several boards answer with (replies that differ) is one
-    // conflict event when that starts, and no change while it lasts (which reply comes first is chance, not a change);
-    // once one board answers with it again, changes count from what it reports.
+    // conflict event when that starts, and no change while it lasts (which reply comes first is
+    // chance, not a change); once one board answers with it again, changes count from what it
+    // reports.
     std::vector<WatchEvent> Update(const BoardTable& scan);
 
     // The boards present (not gone), by MAC.

@@ -35,8 +35,7 @@ bool CsvReader::Fail(std::size_t line, std::size_t column, std::string text) {
 bool CsvReader::ReadCell(std::string& cell, std::size_t column) {
     constexpr int END = std::char_traits<char>::eof();
     const auto tooLong = [&] {
-        return Fail(m_line, column,
-                    "a cell longer than " + std::to_string(MAX_CELL) + " bytes");
+        return Fail(m_line, column, "a cell longer than " + std::to_string(MAX_CELL) + " bytes");
     };
     if (Peek() != '"') {
         while (Peek() != END && Peek() != ',' && !AtLineEnd()) {

@@ -42,8 +42,8 @@ std::optional<std::string> CheckDeviceName(std::string_view latin1);
 
 // The 117-byte command in wire form: "KWPT", command 4, operation 2, the target's MAC, the static
 // address, mask and gateway (whatever the DHCP state), DHCP 0 or 1, the name (NUL-terminated when
-// shorter than its field), port and baud code (keptBaudCode when set); every other byte 0. The name must have passed
-// CheckDeviceName; a longer one is never written past its field.
+// shorter than its field), port and baud code (keptBaudCode when set); every other byte 0. The name
+// must have passed CheckDeviceName; a longer one is never written past its field.
 BoardRecord BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSettings& settings);
 
 }  // namespace quorvane

@@ -128,8 +128,8 @@ DisplayedText ReadDisplayed(std::string_view utf8, std::string& latin1) {
             i += 2;
             continue;
         }
-        if (utf8[i] == '\\' && i + 3 < utf8.size() && utf8[i + 1] == 'x' &&
-            hex(utf8[i + 2]) >= 0 && hex(utf8[i + 3]) >= 0) {
+        if (utf8[i] == '\\' && i + 3 < utf8.size() && utf8[i + 1] == 'x' && hex(utf8[i + 2]) >= 0 &&
+            hex(utf8[i + 3]) >= 0) {
             out += static_cast<char>(hex(utf8[i + 2]) << 4 | hex(utf8[i + 3]));
             i += 4;
             continue;
