@@ -17,6 +17,7 @@
 #include "app/AppOptions.h"
 #include "app/LogListBox.h"
 #include "app/UserNotice.h"
+#include "core/discovery/CommandRoute.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogNotice.h"
@@ -100,6 +101,7 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     actions.log = [this](LogLevel level, const std::string& text) { m_log->Log(level, text); };
     actions.notice = m_services.dialogNotice;
     actions.runModal = m_services.runModal;
+    actions.makeProber = m_services.makeProber;
     m_deviceActions = std::make_unique<BoardActions>(std::move(actions), this);
 
     // The board is given time to apply its new settings; the event loop runs on meanwhile.
@@ -316,7 +318,7 @@ void MainWindow::OnConfigure() {
             QString::fromLatin1(AMBIGUOUS_REFUSAL).arg(QString::fromStdString(conflict)));
         return;
     }
-    const std::vector<ScanTarget> targets = TargetsOfBoard(*board, m_scanTargets);
+    const std::vector<ScanTarget> targets = RouteCommand(*board, m_scanTargets);
     const ConfigureOutcome outcome = m_deviceActions->Configure(board->record, targets);
     if (BoardActions::RescanFollows(outcome)) m_rescanTargets = targets;
     if (m_quit || !BoardActions::DisablesButtons(outcome)) return;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/network/AddressProber.h"
 #include "core/network/Clock.h"
 #include "core/network/NetworkInterface.h"
 #include "core/network/UdpTransport.h"
@@ -39,6 +40,8 @@ struct CliEnvironment {
     std::function<std::shared_ptr<void>(std::function<void()> stop)> catchStopSignals = {};
     // Whether the reader of out has gone (the other end of a pipe closed); unset: never.
     std::function<bool()> outputGone = {};
+    // The ARP probe of the addresses a command would give; unset: no probe (as --no-probe).
+    std::function<std::shared_ptr<AddressProber>()> makeProber = {};
 };
 
 // Exit statuses shared by the commands.

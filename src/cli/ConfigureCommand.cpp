@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <new>
 
+#include "cli/AddressProbe.h"
 #include "cli/BoardLookup.h"
 #include "cli/CommandLog.h"
 #include "cli/ScanRunner.h"
 #include "cli/SettingFields.h"
+#include "core/discovery/CommandRoute.h"
 
 namespace quorvane::cli {
 
@@ -47,21 +49,6 @@ void PrintChanges(std::ostream& out, const std::string& heading,
     out << std::flush;
 }
 
-// The targets of the scan that reach the board: those through the interfaces it was heard on.
-std::vector<ScanTarget> BoardTargets(const std::vector<ScanTarget>& scanned,
-                                     const BoardEntry& board) {
-    std::vector<ScanTarget> targets;
-    for (const ScanTarget& t : scanned) {
-        const auto& heard = board.interfaceIndexes;
-        if (std::find(heard.begin(), heard.end(), t.interfaceIndex) != heard.end()) {
-            targets.push_back(t);
-        }
-    }
-    // A reply whose interface the system did not name, or one routed to an address: the command
-    // goes where the scan went.
-    return targets.empty() ? scanned : targets;
-}
-
 }  // namespace
 
 ConfigureCommand::ConfigureCommand(CLI::App& app)
@@ -77,6 +64,7 @@ ConfigureCommand::ConfigureCommand(CLI::App& app)
             ->check(f.check());
     }
     m_command->add_flag("--no-verify", m_noVerify, "Send the command and do not rescan to check it");
+    m_probe.AddTo(*m_command);
 }
 
 bool ConfigureCommand::AnySettingGiven() const {
@@ -233,7 +221,7 @@ int ConfigureCommand::Run(CliEnvironment& env) {
 
     // The command, and the rescan, go through the board's own network only.
     ScanOptions boardScan = *options;
-    boardScan.targets = BoardTargets(options->targets, *found.board);
+    boardScan.targets = RouteCommand(*found.board, options->targets);
     const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
     if (const auto why = UnsendableAddress(current, wanted)) {
@@ -251,6 +239,16 @@ int ConfigureCommand::Run(CliEnvironment& env) {
                               << std::endl;
             return EXIT_USAGE;
         }
+    }
+    // Probe the address to be given: a host already answering for it stops the command here.
+    if (const int probed =
+            ProbeConfigureAddress(env, m_probe, *found.board, wanted, boardScan.targets);
+        probed != EXIT_FOUND) {
+        return probed;
+    }
+    if (stopper.Stopped()) {
+        env.err << "Interrupted: nothing was sent" << std::endl;
+        return EXIT_INTERRUPTED;
     }
     const SendStatus sent = Send(env, boardScan.targets, found.board->record, wanted);
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;

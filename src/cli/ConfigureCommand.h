@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/ProbeOptions.h"
 #include "cli/ScanRunner.h"
 #include "cli/SettingFields.h"
 #include "cli/TargetOptions.h"
@@ -67,6 +68,7 @@ private:
     static std::string AlreadySentText(const MacAddress& mac);
 
     TargetOptions m_target;
+    ProbeOptions m_probe;
     std::string m_mac;
     std::vector<std::optional<std::string>> m_given;  // one per setting field, in its order
     bool m_noVerify = false;

@@ -12,11 +12,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "cli/AddressProbe.h"
 #include "cli/CommandLog.h"
 #include "cli/OptionValidators.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanRunner.h"
+#include "core/discovery/CommandRoute.h"
 #include "core/discovery/SendConfiguration.h"
+#include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
 #include "core/network/ErrorText.h"
 #include "core/wire/DecimalNumber.h"
@@ -171,7 +174,7 @@ nlohmann::ordered_json SettingJson(const SettingField& field, const ConfigSettin
     const std::uint8_t noMac[6] = {};
     BoardRecord record = BuildConfigurationCommand(noMac, settings);
     ToReceivedForm(record);
-    return RecordToJson(record)[field.key];
+    return BoardFieldByKey(field.key)->json(record);
 }
 
 nlohmann::ordered_json BoardJson(const BoardEntry* board) {
@@ -202,6 +205,7 @@ PlanCommand::PlanCommand(CLI::App& app)
         // answers late must still count in the conflict check, so no rule may end it early.
         sub->remove_option(sub->get_option("--expect"));
         sub->remove_option(sub->get_option("--quiet"));
+        m_probe.AddTo(*sub);
     }
     m_check->add_flag("--offline", m_offline, "Check the file alone, without scanning");
     m_apply->add_flag("--dry-run", m_dryRun, "Show what each board would get; send nothing");
@@ -268,7 +272,11 @@ int PlanCommand::Run(CliEnvironment& env) {
     const BoardTable& table = scanned.table;
     std::vector<NetworkInterface> computer;
     if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
-    const PlanResolution resolution = ResolvePlan(plan, table, computer);
+    PlanResolution resolution = ResolvePlan(plan, table, computer);
+    // Probe the addresses to be given: one a host answers for is a conflict of its row.
+    if (ProbePlanAddresses(env, m_probe, resolution, options.targets) != EXIT_FOUND) {
+        return EXIT_USAGE;
+    }
     if (!resolution.conflicts.empty()) return Refuse(env, plan, resolution);
     if (m_check->parsed()) return Check(env, plan, resolution);
     if (m_dryRun) return DryRun(env, plan, resolution);
@@ -377,7 +385,8 @@ void PlanCommand::Send(CliEnvironment& env, const PlanResolution& resolution,
         }
         const std::shared_ptr<UdpTransport> transport = env.makeTransport();
         const SendStatus status = SendConfiguration(
-            *transport, options.targets, BuildConfigurationCommand(r.board->record.mac, r.wanted),
+            *transport, RouteCommand(*r.board, options.targets),
+            BuildConfigurationCommand(r.board->record.mac, r.wanted),
             [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
         if (status == SendStatus::SetupFailed) {
             run.Fail("a socket for the next command could not be set up");

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/formats/BoardFields.h"
 #include "core/formats/CsvReader.h"
 #include "core/wire/TextField.h"
 
@@ -13,8 +14,9 @@ namespace quorvane::cli {
 
 namespace {
 
-constexpr const char* MAC_COLUMN = "mac";
-constexpr const char* SERIAL_COLUMN = "serial_number";
+// A plan's columns are the board's JSON keys, so that a scan's CSV is a plan once edited.
+constexpr std::string_view MAC_COLUMN = MAC_KEY;
+constexpr std::string_view SERIAL_COLUMN = SERIAL_NUMBER_KEY;
 constexpr const char* NAME_COLUMN = "device_name";
 constexpr const char* DHCP_COLUMN = "dhcp";
 

@@ -10,6 +10,7 @@
 #include "cli/OptionValidators.h"
 #include "cli/ScanRunner.h"
 #include "core/discovery/BoardWatch.h"
+#include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
 #include "core/wire/DecimalNumber.h"
 #include "core/wire/TextField.h"
@@ -150,7 +151,7 @@ int WatchCommand::Run(CliEnvironment& env) {
         return env.wallClock ? env.wallClock() : std::chrono::system_clock::now();
     };
 
-    BoardWatch watch(*ParseDecimal(m_goneAfter, 1000));
+    BoardWatch watch(ChangedFields, *ParseDecimal(m_goneAfter, 1000));
     Counts counts;
     std::deque<std::string> recent;  // the live table's last events
     int status = EXIT_FOUND;

@@ -12,6 +12,7 @@
 #include "cli/FirewallHint.h"
 #include "cli/StandardDescriptors.h"
 #include "cli/StopSignals.h"
+#include "core/network/PosixArpProber.h"
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 
@@ -35,6 +36,7 @@ int RunCliProgram(int argc, char** argv) {
         pollfd out{STDOUT_FILENO, 0, 0};
         return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
     };
+    env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
     return quorvane::cli::RunCli(argc, argv, env);
 }
 

@@ -169,7 +169,7 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
     const std::size_t same = ReplyKey(datagram.bytes, datagram.sender.address);
     reply.kept = m_keptReplies.count(same) != 0 ||
                  (m_keptReplies.size() < m_options.maxBoards && m_keptReplies.insert(same).second);
-    ++(reply.kept ? result.devicesKept : result.devicesNotKept);
+    ++(reply.kept ? result.boardsKept : result.boardsNotKept);
     const bool counted = !m_options.lookingFor ||
                          std::memcmp(m_options.lookingFor->data(), reply.record.mac, 6) == 0;
     if (m_macs.insert(MacKey(reply.record.mac)).second && counted) {
@@ -245,11 +245,11 @@ void DiscoveryScan::Listen(TimePoint start, ScanResult& result) {
 }
 
 void DiscoveryScan::Finish(ScanResult& result) {
-    if (result.devicesNotKept > 0) {
+    if (result.boardsNotKept > 0) {
         m_events.OnLog(LogLevel::Shown,
                        Format("%zu further replies were not kept: the list holds at most %zu "
                               "devices",
-                              result.devicesNotKept, m_options.maxBoards));
+                              result.boardsNotKept, m_options.maxBoards));
     }
     if (const auto dropped = m_transport.DroppedTotal())
         result.droppedBySystem = std::max(result.droppedBySystem, *dropped);
