@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/discovery/BoardLine.h"
 #include "core/network/ErrorText.h"
 #include "core/wire/TextField.h"
 
@@ -44,7 +45,7 @@ Duration Until(TimePoint from, TimePoint to) {
 
 }  // namespace
 
-std::string ScanReply::Line() const { return DiscoveryScan::BoardLine(record); }
+std::string ScanReply::Line() const { return BoardLine::Text(record); }
 
 DiscoveryScan::DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events,
                              ScanOptions options)
@@ -59,36 +60,9 @@ void DiscoveryScan::Cancel() {
     m_transport.Cancel();
 }
 
-std::string DiscoveryScan::BoardLine(const BoardRecord& record) {
-    const std::string serial = ShownField(record.serialNumber, ENET_SERIAL_LEN);
-    const std::string name = ShownField(record.deviceName, ENET_NAME_LEN);
-    return std::string(DeviceTypeLabel(record.deviceType)) + "\t\t" + serial + "\t" +
-           FormatMac(6, record.mac) + "\t" + name;
-}
-
-std::optional<std::string> DiscoveryScan::BoardLineInWords(std::string_view line) {
-    // The fields of BoardLine: label, an empty one, serial number, MAC, name.
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-    }
-    if (fields.size() != 5 || !fields[1].empty()) return std::nullopt;
-    std::string_view label = fields[0];
-    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
-    const auto spoken = [](const char* what, std::string_view value) {
-        return value.empty() ? "no " + std::string(what)
-                             : std::string(what) + " " + std::string(value);
-    };
-    return std::string(label) + ", " + spoken("serial number", fields[2]) + ", " +
-           spoken("MAC", fields[3]) + ", " + spoken("name", fields[4]);
-}
-
 std::string DiscoveryScan::OnBoardReply(BoardRecord& packet) {
     ToReceivedForm(packet);
-    return BoardLine(packet);
+    return BoardLine::Text(packet);
 }
 
 Duration DiscoveryScan::RetryTime(int k, int retries, Duration window) {

@@ -28,8 +28,8 @@ struct ScanReply {
     // and bytes: a repeated reply is kept as often as it comes, counted once); every reply is
     // reported either way, so a lookup by MAC never misses its board.
     bool kept = true;
-    // The reply's log line: label, two tabs, serial number, tab, MAC, tab, device name; the text
-    // fields escaped for display. Built on request: most replies of a large scan never need it.
+    // The reply's log line (BoardLine::Text). Built on request: most replies of a large scan
+    // never need it.
     std::string Line() const;
 };
 
@@ -107,11 +107,6 @@ public:
 
     // Converts a reply to its received form in place and makes its log line.
     static std::string OnBoardReply(BoardRecord& packet);
-    // The log line of a record already in received form.
-    static std::string BoardLine(const BoardRecord& record);
-    // A device line's fields in words, as a screen reader reads them: "ZAQENET, serial number
-    // ZQ24000017, MAC 00-50-C2-3A-7F-01, name Boiler room". Nothing for any other line.
-    static std::optional<std::string> BoardLineInWords(std::string_view line);
 
     // When retry k (1-based) of retries goes out: spread evenly over the first half of window.
     static Duration RetryTime(int k, int retries, Duration window);
