@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/ConfigureCommand.h"
+#include "cli/ExporterCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlanCommand.h"
 #include "cli/ScanCommand.h"
@@ -27,6 +28,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<ConfigureCommand>(app));
     commands.push_back(std::make_unique<PlanCommand>(app));
     commands.push_back(std::make_unique<WatchCommand>(app));
+    commands.push_back(std::make_unique<ExporterCommand>(app));
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {

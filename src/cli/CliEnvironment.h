@@ -37,6 +37,9 @@ struct CliEnvironment {
     // Calls stop, from another thread, when SIGINT or SIGTERM arrives while the returned guard
     // lives; main installs it, a test may call stop itself.
     std::function<std::shared_ptr<void>(std::function<void()> stop)> catchStopSignals = {};
+    // Tells the service manager of a state change ("READY=1", "STOPPING=1"); main installs
+    // sd_notify, which does nothing outside a notify service.
+    std::function<void(const char* state)> notifyService = {};
 };
 
 // Exit statuses shared by the commands.

@@ -43,17 +43,6 @@ const char* OutcomeName(RowOutcome kind) {
     return "refused";
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path + ": " + GetErrorText(errno);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string BoardText(const BoardEntry& board) {
     std::string text = FormatMac(6, board.record.mac);
     const std::string serial = FieldBytes(board.record.serialNumber, ENET_SERIAL_LEN);
@@ -92,6 +81,17 @@ struct Sent {
     bool setupFailed = false;
 };
 
+std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + GetErrorText(errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 }  // namespace
 
 PlanCommand::PlanCommand(CLI::App& app)
@@ -122,29 +122,35 @@ PlanCommand::PlanCommand(CLI::App& app)
         ->check(CLI::Range(0.0, 600.0));
 }
 
-int PlanCommand::Run(CliEnvironment& env) {
+std::optional<Plan> LoadPlan(CliEnvironment& env, const std::string& file) {
     std::string error;
-    const std::optional<std::string> text = ReadFile(m_file, error);
+    const std::optional<std::string> text = ReadFile(file, error);
     if (!text) {
         env.err << "quorvane-cli: plan: " << error << std::endl;
-        return EXIT_USAGE;
+        return std::nullopt;
     }
-    const PlanReadResult read = ReadPlan(*text);
+    PlanReadResult read = ReadPlan(*text);
     if (!read.plan.ignoredColumns.empty()) {
-        env.err << "quorvane-cli: " << m_file << ": ignored, no setting:";
+        env.err << "quorvane-cli: " << file << ": ignored, no setting:";
         for (const std::string& c : read.plan.ignoredColumns) {
             env.err << (c == read.plan.ignoredColumns.front() ? " " : ", ") << c;
         }
         env.err << std::endl;
     }
     if (!read.problems.empty()) {
-        for (const PlanProblem& p : read.problems) env.err << ProblemText(m_file, p) << '\n';
-        env.err << "quorvane-cli: " << m_file << ": " << read.problems.size()
+        for (const PlanProblem& p : read.problems) env.err << ProblemText(file, p) << '\n';
+        env.err << "quorvane-cli: " << file << ": " << read.problems.size()
                 << (read.problems.size() == 1 ? " problem" : " problems") << ", nothing sent"
                 << std::endl;
-        return EXIT_USAGE;
+        return std::nullopt;
     }
-    const Plan& plan = read.plan;
+    return std::move(read.plan);
+}
+
+int PlanCommand::Run(CliEnvironment& env) {
+    const std::optional<Plan> loaded = LoadPlan(env, m_file);
+    if (!loaded) return EXIT_USAGE;
+    const Plan& plan = *loaded;
     if (m_check->parsed() && m_offline) {
         env.out << m_file << ": " << plan.rows.size() << (plan.rows.size() == 1 ? " row" : " rows")
                 << ", every cell valid" << std::endl;

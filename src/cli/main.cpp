@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
     env.listInterfaces = [] { return quorvane::PosixInterfaceSource().List(); };
     env.wallClock = [] { return std::chrono::system_clock::now(); };
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
+    env.notifyService = [](const char* state) { sd_notify(0, state); };
     return quorvane::cli::RunCli(argc, argv, env);
 }

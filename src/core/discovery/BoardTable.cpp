@@ -106,6 +106,22 @@ std::vector<const BoardEntry*> BoardTable::Find(const MacAddress& mac) const {
     return found;
 }
 
+const char* BoardWarningName(BoardWarning warning) {
+    switch (warning) {
+        case BoardWarning::SharedMac:
+            return "shared_mac";
+        case BoardWarning::DhcpWithoutAddress:
+            return "dhcp_without_address";
+        case BoardWarning::ForeignSubnet:
+            return "foreign_subnet";
+        case BoardWarning::ComputersAddress:
+            return "computers_address";
+        case BoardWarning::AddressHeldTwice:
+            return "address_held_twice";
+    }
+    return "unknown";
+}
+
 void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) {
     // Which boards hold each address, so that a shared one is named once per holder: the
     // entries sorted by address, a pair of numbers per board (a map's node per board costs
@@ -120,10 +136,18 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         BoardEntry& entry = m_entries[i];
         entry.warnings.clear();
+        entry.warningKinds.clear();
+        const auto warn = [&entry](BoardWarning kind, std::string text) {
+            entry.warnings.push_back(std::move(text));
+            entry.warningKinds.push_back(kind);
+        };
         const Ipv4Address address = entry.record.ipAddress;
-        if (entry.Ambiguous()) entry.warnings.push_back(AmbiguousMacText(entry.variants, entry.Mac()));
+        if (entry.Ambiguous()) {
+            warn(BoardWarning::SharedMac, AmbiguousMacText(entry.variants, entry.Mac()));
+        }
         if (entry.record.dhcp != 0 && address == 0) {
-            entry.warnings.push_back("DHCP is on but the board has no address (0.0.0.0)");
+            warn(BoardWarning::DhcpWithoutAddress,
+                 "DHCP is on but the board has no address (0.0.0.0)");
         }
         if (address != 0) {
             // Only the interfaces the board was heard on say whether TCP can reach it; a board
@@ -140,7 +164,7 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             }
             const std::string addressText = AddressToText(address);
             if (anyKnown && !inSubnet) {
-                entry.warnings.push_back(
+                warn(BoardWarning::ForeignSubnet,
                     Joined({"address ", addressText, " is outside the subnet of ",
                             entry.interfaces.empty() ? std::string_view("its interface")
                                                      : std::string_view(entry.interfaces.front()),
@@ -148,7 +172,7 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             }
             for (const NetworkInterface& own : computer) {
                 if (own.address == address && !own.loopback) {
-                    entry.warnings.push_back(
+                    warn(BoardWarning::ComputersAddress,
                         Joined({"address ", addressText, " is this computer's (", own.name, ")"}));
                 }
             }
@@ -159,11 +183,11 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             const auto sharing = static_cast<std::size_t>(last - first);
             if (sharing == 2) {
                 const std::size_t other = first->second == i ? (first + 1)->second : first->second;
-                entry.warnings.push_back(
+                warn(BoardWarning::AddressHeldTwice,
                     Joined({"address ", addressText, " is also held by the board with MAC ",
                             FormatMac(6, m_entries[other].record.mac)}));
             } else if (sharing > 2) {
-                entry.warnings.push_back(Joined({"address ", addressText, " is also held by ",
+                warn(BoardWarning::AddressHeldTwice, Joined({"address ", addressText, " is also held by ",
                                                  std::to_string(sharing - 1), " other boards"}));
             }
         }

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "cli/ListenAddress.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace quorvane::cli {
+
+// Serves one text at /metrics (GET and HEAD; 404 elsewhere) from threads of its own, for the
+// exporter and any other command that reports metrics. A scrape never waits for the text to
+// be made: the text is the one given last to Publish, shared, not copied, with every request
+// that serves it. Read and write time-outs free a worker that a client leaves stalled.
+class MetricsServer {
+public:
+    struct Options {
+        std::chrono::milliseconds readTimeout{5000};
+        std::chrono::milliseconds writeTimeout{5000};
+        std::size_t threads = 8;  // requests served at once; more wait for a free one
+    };
+
+    MetricsServer();
+    explicit MetricsServer(Options options);
+    ~MetricsServer();
+    MetricsServer(const MetricsServer&) = delete;
+    MetricsServer& operator=(const MetricsServer&) = delete;
+
+    // Binds the listening socket (no other socket may share the port); the error's text when
+    // that fails. Nothing is served before Start.
+    std::optional<std::string> Bind(const ListenAddress& at);
+    // The port bound (the one chosen by the system when asked for port 0 in tests).
+    int Port() const { return m_port; }
+    void Start();
+    // Ends the listening thread and the workers; in-flight requests are finished first.
+    void Stop();
+
+    // The text every scrape from now on serves.
+    void Publish(std::shared_ptr<const std::string> text);
+
+private:
+    std::shared_ptr<const std::string> Current() const;
+
+    Options m_options;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    std::atomic<bool> m_ended{false};  // the listening thread has returned
+    int m_port = 0;
+    int m_listenSocket = -1;  // set by the library's socket callback, on the calling thread
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const std::string> m_text;  // guarded by m_mutex
+};
+
+// The content type of the text exposition format.
+inline constexpr const char* METRICS_CONTENT_TYPE = "text/plain; version=0.0.4; charset=utf-8";
+
+}  // namespace quorvane::cli
