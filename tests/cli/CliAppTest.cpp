@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypedError{"UnknownOption", {"--bogus"}, "unknown option '--bogus'", "quorvane-cli"},
         TypedError{"UnknownSubcommand",
                    {"frob"},
-                   "unknown subcommand 'frob': choose scan, info, configure, plan or watch",
+                   "unknown subcommand 'frob': choose scan, info, configure, plan, watch or exporter",
                    "quorvane-cli"},
         TypedError{"NoSubcommand",
                    {},
-                   "a subcommand is required: scan, info, configure, plan or watch",
+                   "a subcommand is required: scan, info, configure, plan, watch or exporter",
                    "quorvane-cli"},
         // The parser splits a short flag with a value into the flag and a leftover "-=3".
         TypedError{"ShortFlagWithAValue",

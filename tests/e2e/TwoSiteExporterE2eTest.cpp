@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -63,6 +64,18 @@ std::optional<nlohmann::json> QueryUntil(const std::string& promql, Predicate pr
     return std::nullopt;
 }
 
+// The program's path as the shell finds it, or "" (ChildProcess runs a path).
+std::string ProgramPath(const std::string& name) {
+    FILE* pipe = ::popen(("command -v " + name + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return {};
+    char line[4096] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    std::string path = read ? line : "";
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return path;
+}
+
 std::string PrometheusConfig() {
     std::string config =
         "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
@@ -78,9 +91,8 @@ std::string PrometheusConfig() {
 TEST(TwoSites, OnePrometheusSeesEveryBoardOfBothSitesAndTheBoardDownAlertNamesTheOneThatLeft) {
     const auto networks = lab::TwoNetworkLab();
     if (!networks) GTEST_SKIP() << "runs in the lab with two networks (lab-run --two-networks)";
-    if (std::system("command -v prometheus >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "prometheus is not installed";
-    }
+    const std::string server = ProgramPath("prometheus");
+    if (server.empty()) GTEST_SKIP() << "prometheus is not installed";
     std::vector<std::unique_ptr<TempFile>> files;
     std::vector<std::unique_ptr<Simulator>> simulators;
     std::vector<std::unique_ptr<ChildProcess>> exporters;
@@ -102,7 +114,7 @@ TEST(TwoSites, OnePrometheusSeesEveryBoardOfBothSitesAndTheBoardDownAlertNamesTh
     TempFile config(PrometheusConfig());
     char storage[] = "/tmp/quorvane-e2e-tsdb-XXXXXX";
     ASSERT_NE(::mkdtemp(storage), nullptr);
-    ChildProcess prometheus({"prometheus", "--config.file=" + config.Path(),
+    ChildProcess prometheus({server, "--config.file=" + config.Path(),
                              "--storage.tsdb.path=" + std::string(storage),
                              "--web.listen-address=127.0.0.1:" + std::to_string(PROMETHEUS_PORT)},
                             ChildProcess::Options{});
