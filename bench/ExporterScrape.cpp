@@ -36,8 +36,11 @@ struct Scrape {
     std::string body;
 };
 
-Scrape ScrapeOnce(int port) {
+// gzip: as a Prometheus server asks, the compressed body kept as it came.
+Scrape ScrapeOnce(int port, bool gzip = false) {
     httplib::Client client("127.0.0.1", port);
+    client.set_decompress(false);
+    client.set_default_headers({{"Accept-Encoding", gzip ? "gzip" : "identity"}});
     client.set_connection_timeout(std::chrono::seconds(10));
     client.set_read_timeout(std::chrono::seconds(30));
     const auto start = Clock::now();
@@ -134,9 +137,14 @@ int main(int argc, char** argv) {
                                         (later - first)
                                   : -1;
 
-    std::vector<double> alone;
-    std::size_t size = 0, boards = 0;
+    std::vector<double> alone, aloneGzip;
+    std::size_t size = 0, gzipSize = 0, boards = 0;
     for (int i = 0; i < scrapes; ++i) {
+        const Scrape g = ScrapeOnce(port, true);
+        if (g.ok) {
+            aloneGzip.push_back(g.ms);
+            gzipSize = g.body.size();
+        }
         const Scrape s = ScrapeOnce(port);
         if (!s.ok) continue;
         alone.push_back(s.ms);
@@ -148,30 +156,48 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<int> stalledFds;
-    for (int i = 0; i < stalled; ++i) stalledFds.push_back(StalledClient(port));
-    std::vector<double> amid(static_cast<std::size_t>(crowd), -1);
-    std::vector<std::thread> threads;
-    const auto crowdStart = Clock::now();
-    for (int i = 0; i < crowd; ++i) {
-        threads.emplace_back([&amid, i, port] {
-            const Scrape s = ScrapeOnce(port);
-            amid[static_cast<std::size_t>(i)] = s.ok ? s.ms : -1;
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    const double crowdMs = MsSince(crowdStart);
-    const Scrape probe = ScrapeOnce(port);
-    for (const int fd : stalledFds) ::close(fd);
-    const long served = std::count_if(amid.begin(), amid.end(), [](double ms) { return ms >= 0; });
+    // A crowd of scrapes at once while stalled clients hold workers, then one scrape after.
+    struct Crowd {
+        std::vector<double> ms;
+        double wallMs = 0;
+        double afterMs = 0;
+        long served = 0;
+    };
+    const auto crowdOf = [&](bool gzip) {
+        std::vector<int> stalledFds;
+        for (int i = 0; i < stalled; ++i) stalledFds.push_back(StalledClient(port));
+        Crowd c;
+        c.ms.assign(static_cast<std::size_t>(crowd), -1);
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
+        for (int i = 0; i < crowd; ++i) {
+            threads.emplace_back([&c, i, port, gzip] {
+                const Scrape s = ScrapeOnce(port, gzip);
+                c.ms[static_cast<std::size_t>(i)] = s.ok ? s.ms : -1;
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        c.wallMs = MsSince(start);
+        c.afterMs = ScrapeOnce(port, gzip).ms;
+        for (const int fd : stalledFds) ::close(fd);
+        c.served = std::count_if(c.ms.begin(), c.ms.end(), [](double ms) { return ms >= 0; });
+        return c;
+    };
+    const Crowd gz = crowdOf(true);
+    const Crowd plain = crowdOf(false);
 
     std::printf(
-        "{\"boards\":%zu,\"exposition_bytes\":%zu,\"scrape_ms_median\":%.2f,\"scrape_ms_max\":%.2f,"
-        "\"crowd\":%d,\"crowd_served\":%ld,\"crowd_ms_median\":%.2f,\"crowd_ms_max\":%.2f,"
-        "\"crowd_wall_ms\":%.1f,\"stalled\":%d,\"after_crowd_ms\":%.2f,\"cpu_s_per_scan\":%.3f,"
+        "{\"boards\":%zu,\"exposition_bytes\":%zu,\"gzip_bytes\":%zu,"
+        "\"scrape_ms_median\":%.2f,\"scrape_ms_max\":%.2f,"
+        "\"gzip_scrape_ms_median\":%.2f,\"gzip_scrape_ms_max\":%.2f,\"crowd\":%d,\"stalled\":%d,"
+        "\"gzip_crowd_served\":%ld,\"gzip_crowd_ms_median\":%.2f,\"gzip_crowd_ms_max\":%.2f,"
+        "\"gzip_after_crowd_ms\":%.2f,\"crowd_served\":%ld,\"crowd_ms_median\":%.2f,"
+        "\"crowd_ms_max\":%.2f,\"after_crowd_ms\":%.2f,\"cpu_s_per_scan\":%.3f,"
         "\"rss_kib\":%ld,\"peak_rss_kib\":%ld}\n",
-        boards, size, Percentile(alone, 0.5), Percentile(alone, 1.0), crowd, served,
-        Percentile(amid, 0.5), Percentile(amid, 1.0), crowdMs, stalled, probe.ms, cpuPerScan,
+        boards, size, gzipSize, Percentile(alone, 0.5), Percentile(alone, 1.0),
+        Percentile(aloneGzip, 0.5), Percentile(aloneGzip, 1.0), crowd, stalled, gz.served,
+        Percentile(gz.ms, 0.5), Percentile(gz.ms, 1.0), gz.afterMs, plain.served,
+        Percentile(plain.ms, 0.5), Percentile(plain.ms, 1.0), plain.afterMs, cpuPerScan,
         pid > 0 ? StatusKiB(pid, "VmRSS") : -1L, pid > 0 ? StatusKiB(pid, "VmHWM") : -1L);
     return 0;
 }

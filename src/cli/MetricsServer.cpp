@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,36 @@ constexpr const char* METRICS_PATH = "/metrics";
 // the connections of a crowd of scrapers, which then retry only after a second.
 constexpr int LISTEN_BACKLOG = 512;
 
+// The text gzipped at the fastest level: exposition text shrinks about tenfold even so, and a
+// scan makes it once for every scrape that asks for it. Nothing when zlib fails.
+std::shared_ptr<const std::string> Gzipped(const std::string& text) {
+    z_stream stream{};
+    // 15 + 16: a gzip header and trailer around the deflate stream.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return nullptr;
+    }
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int done = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (done != Z_STREAM_END) return nullptr;
+    return std::make_shared<const std::string>(std::move(out));
+}
+
+// Whether the request's Accept-Encoding names gzip (without q=0, which refuses it).
+bool AcceptsGzip(const httplib::Request& request) {
+    const std::string accepted = request.get_header_value("Accept-Encoding");
+    const std::size_t at = accepted.find("gzip");
+    if (at == std::string::npos) return false;
+    const std::size_t end = accepted.find(',', at);
+    const std::string item = accepted.substr(at, end == std::string::npos ? end : end - at);
+    return item.find("q=0") == std::string::npos || item.find("q=0.") != std::string::npos;
+}
+
 }  // namespace
 
 MetricsServer::MetricsServer() : MetricsServer(Options{}) {}
@@ -26,7 +57,7 @@ MetricsServer::MetricsServer() : MetricsServer(Options{}) {}
 MetricsServer::MetricsServer(Options options)
     : m_options(options),
       m_server(std::make_unique<httplib::Server>()),
-      m_text(std::make_shared<const std::string>()) {
+      m_snapshot{std::make_shared<const std::string>(), nullptr} {
     httplib::Server& server = *m_server;
     const std::size_t threads = std::max<std::size_t>(m_options.threads, 1);
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -59,13 +90,18 @@ MetricsServer::MetricsServer(Options options)
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.Get(METRICS_PATH, [this](const httplib::Request&, httplib::Response& response) {
+    server.Get(METRICS_PATH, [this](const httplib::Request& request, httplib::Response& response) {
         // The text is shared with the request until it is written; a Publish meanwhile does
         // not touch it.
-        std::shared_ptr<const std::string> text = Current();
-        const std::size_t size = text->size();
+        const Snapshot snapshot = Current();
+        std::shared_ptr<const std::string> text = snapshot.text;
+        if (snapshot.gzip && AcceptsGzip(request)) {
+            text = snapshot.gzip;
+            response.set_header("Content-Encoding", "gzip");
+        }
+        response.set_header("Vary", "Accept-Encoding");
         response.set_content_provider(
-            size, METRICS_CONTENT_TYPE,
+            text->size(), METRICS_CONTENT_TYPE,
             [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return sink.write(text->data() + offset, std::min(length, text->size() - offset));
             });
@@ -111,13 +147,15 @@ void MetricsServer::Stop() {
 
 void MetricsServer::Publish(std::shared_ptr<const std::string> text) {
     if (!text) text = std::make_shared<const std::string>();
+    // Compressed here, on the publisher's thread, so that no scrape spends its time on it.
+    Snapshot snapshot{text, Gzipped(*text)};
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_text = std::move(text);
+    m_snapshot = std::move(snapshot);
 }
 
-std::shared_ptr<const std::string> MetricsServer::Current() const {
+MetricsServer::Snapshot MetricsServer::Current() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_text;
+    return m_snapshot;
 }
 
 }  // namespace quorvane::cli

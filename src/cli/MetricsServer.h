@@ -18,10 +18,11 @@ class Server;
 
 namespace quorvane::cli {
 
-// Serves one text at /metrics (GET and HEAD; 404 elsewhere) from threads of its own, for the
-// exporter and any other command that reports metrics. A scrape never waits for the text to
-// be made: the text is the one given last to Publish, shared, not copied, with every request
-// that serves it. Read and write time-outs free a worker that a client leaves stalled.
+// Serves one text at /metrics (GET and HEAD; 404 elsewhere, 405 for other methods) from threads
+// of its own, for the exporter and any other command that reports metrics. A scrape never waits
+// for the text to be made: the text is the one given last to Publish, shared, not copied, with
+// every request that serves it, gzipped once by Publish for the clients that accept it (a
+// Prometheus server does). Read and write time-outs free a worker that a client leaves stalled.
 class MetricsServer {
 public:
     struct Options {
@@ -49,7 +50,11 @@ public:
     void Publish(std::shared_ptr<const std::string> text);
 
 private:
-    std::shared_ptr<const std::string> Current() const;
+    struct Snapshot {
+        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const std::string> gzip;  // null when it could not be made
+    };
+    Snapshot Current() const;
 
     Options m_options;
     std::unique_ptr<httplib::Server> m_server;
@@ -58,7 +63,7 @@ private:
     int m_port = 0;
     int m_listenSocket = -1;  // set by the library's socket callback, on the calling thread
     mutable std::mutex m_mutex;
-    std::shared_ptr<const std::string> m_text;  // guarded by m_mutex
+    Snapshot m_snapshot;  // guarded by m_mutex
 };
 
 // The content type of the text exposition format.

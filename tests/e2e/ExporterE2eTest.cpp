@@ -52,6 +52,18 @@ std::pair<bool, std::string> PromtoolCheck(const std::string& exposition) {
     return {::pclose(pipe) == 0, output};
 }
 
+std::string Unzipped(const std::string& path) {
+    FILE* pipe = ::popen(("gzip -dc < '" + path + "'").c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, n);
+    }
+    if (pipe != nullptr) ::pclose(pipe);
+    return text;
+}
+
 bool HavePromtool() { return std::system("command -v promtool >/dev/null 2>&1") == 0; }
 
 TEST(Exporter, BadInputExitsTwoBeforeAnythingIsSent) {
@@ -125,6 +137,16 @@ TEST(Exporter, ServesWhatPromtoolAcceptsAndBoardsThatLeaveGoDownWithinGoneAfterS
     const HttpReply get = HttpGet(9817, "/metrics");
     EXPECT_EQ(get.headers.find("Content-Type")->second,
               "text/plain; version=0.0.4; charset=utf-8");
+    EXPECT_EQ(get.headers.count("Content-Encoding"), 0u);
+    // As a Prometheus server asks: gzipped, and the same text once unpacked.
+    const HttpReply gzipped = HttpGet(9817, "/metrics", "GET", "gzip");
+    ASSERT_EQ(gzipped.headers.count("Content-Encoding"), 1u);
+    EXPECT_EQ(gzipped.headers.find("Content-Encoding")->second, "gzip");
+    TempFile packed(gzipped.body);
+    const std::string unpacked = Unzipped(packed.Path());
+    EXPECT_NE(unpacked.find(Up(TWO_BOARDS[1].mac) + " 1\n"), std::string::npos) << unpacked;
+    const auto [unpackedClean, unpackedLint] = PromtoolCheck(unpacked);
+    EXPECT_TRUE(unpackedClean) << unpackedLint;
 
     // The second board leaves: down within gone-after (2) scans of the reload, and back.
     std::ofstream(boards.Path()) << BoardsJson({TWO_BOARDS[0]});

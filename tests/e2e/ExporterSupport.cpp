@@ -7,8 +7,12 @@
 
 namespace quorvane::e2e {
 
-HttpReply HttpGet(int port, const std::string& path, const std::string& method) {
+HttpReply HttpGet(int port, const std::string& path, const std::string& method,
+                  const std::string& acceptEncoding) {
     httplib::Client client("127.0.0.1", port);
+    // The body as it travelled: no decompression by the client.
+    client.set_decompress(false);
+    client.set_default_headers({{"Accept-Encoding", acceptEncoding}});
     client.set_connection_timeout(std::chrono::seconds(5));
     client.set_read_timeout(std::chrono::seconds(10));
     httplib::Result result = method == "HEAD"   ? client.Head(path.c_str())

@@ -17,7 +17,9 @@ struct HttpReply {
     std::multimap<std::string, std::string> headers;
 };
 
-HttpReply HttpGet(int port, const std::string& path, const std::string& method = "GET");
+// The body as sent, compressed when the server chose to.
+HttpReply HttpGet(int port, const std::string& path, const std::string& method = "GET",
+                  const std::string& acceptEncoding = "identity");
 
 // The value of the one sample of the exposition whose line starts with selector and a space
 // ("quorvane_board_up{mac=\"...\"}"), or nothing.
