@@ -2,6 +2,7 @@
 #include "cli/WatchCommand.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <nlohmann/json.hpp>
@@ -75,6 +76,15 @@ WatchCommand::WatchCommand(CLI::App& app)
     m_command->add_option("--interval", m_intervalSeconds,
                           "Seconds each scan listens before the next request (default 5)")
         ->type_name("SECONDS")
+        // CLI11 reads "nan" as a number, and no range check can refuse it: a NaN is neither
+        // below nor above a bound.
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                const double seconds = std::strtod(value.c_str(), nullptr);
+                if (std::isnan(seconds)) return "'" + value + "' is not a number of seconds";
+                return {};
+            },
+            "SECONDS"))
         ->check(CLI::Range(0.1, 3600.0));
     m_command->add_option("--gone-after", m_goneAfter,
                           "Scans without a reply after which a board is gone (default 3)")
