@@ -16,6 +16,7 @@
 #include "app/AppOptions.h"
 #include "app/LogListBox.h"
 #include "app/UserNotice.h"
+#include "core/discovery/CommandRoute.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogNotice.h"
@@ -297,7 +298,7 @@ void MainWindow::OnConfigure() {
             QString::fromLatin1(AMBIGUOUS_REFUSAL).arg(QString::fromStdString(conflict)));
         return;
     }
-    const std::vector<ScanTarget> targets = TargetsOfBoard(*board, m_scanTargets);
+    const std::vector<ScanTarget> targets = RouteCommand(*board, m_scanTargets);
     const ConfigureOutcome outcome = m_deviceActions->Configure(board->record, targets);
     if (BoardActions::RescanFollows(outcome)) m_rescanTargets = targets;
     if (m_quit || !BoardActions::DisablesButtons(outcome)) return;

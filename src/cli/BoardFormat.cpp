@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/formats/BoardExport.h"
+#include "core/formats/BoardFields.h"
 #include "core/wire/Ipv4.h"
 #include "core/wire/TextField.h"
 
@@ -31,22 +32,17 @@ std::string FormatTable(const std::vector<BoardEntry>& boards) {
     const bool marked = std::any_of(boards.begin(), boards.end(),
                                     [](const BoardEntry& b) { return !b.warnings.empty(); });
     using Row = std::vector<std::string>;
-    std::vector<Row> rows = {{"Type", "Serial Number", "MAC Address", "Device Name", "IP Address",
-                              "DHCP", "Firmware", "TCP Port", "Baud", "Interface"}};
+    Row headings;
+    for (const BoardField* f : TableFields()) headings.emplace_back(f->heading);
+    headings.emplace_back("Interface");
+    std::vector<Row> rows = {std::move(headings)};
     if (marked) rows.front().insert(rows.front().begin(), "");
     std::string footnotes;
     for (const auto& board : boards) {
         const BoardRecord& r = board.record;
-        Row row = {DeviceTypeName(r.deviceType),
-                   ShownField(r.serialNumber, ENET_SERIAL_LEN),
-                   FormatMac(6, r.mac),
-                   ShownField(r.deviceName, ENET_NAME_LEN),
-                   AddressToText(r.ipAddress),
-                   DhcpStatusText(r.dhcp != 0),
-                   FirmwareText(r),
-                   std::to_string(r.tcpPort),
-                   DecodeBaud(r.baudCode),
-                   InterfaceList(board)};
+        Row row;
+        for (const BoardField* f : TableFields()) row.push_back(TableCell(*f, r));
+        row.push_back(InterfaceList(board));
         if (marked) row.insert(row.begin(), board.warnings.empty() ? "" : WARNING_MARKER);
         rows.push_back(std::move(row));
         for (const auto& warning : board.warnings) {

@@ -7,6 +7,7 @@
 #include "cli/CommandLog.h"
 #include "cli/ScanRunner.h"
 #include "cli/SettingFields.h"
+#include "core/discovery/CommandRoute.h"
 
 namespace quorvane::cli {
 
@@ -44,21 +45,6 @@ void PrintChanges(std::ostream& out, const std::string& heading,
         out << "  " << c.field->label << ": " << c.before << " -> " << c.after << '\n';
     }
     out << std::flush;
-}
-
-// The targets of the scan that reach the board: those through the interfaces it was heard on.
-std::vector<ScanTarget> BoardTargets(const std::vector<ScanTarget>& scanned,
-                                     const BoardEntry& board) {
-    std::vector<ScanTarget> targets;
-    for (const ScanTarget& t : scanned) {
-        const auto& heard = board.interfaceIndexes;
-        if (std::find(heard.begin(), heard.end(), t.interfaceIndex) != heard.end()) {
-            targets.push_back(t);
-        }
-    }
-    // A reply whose interface the system did not name, or one routed to an address: the command
-    // goes where the scan went.
-    return targets.empty() ? scanned : targets;
 }
 
 }  // namespace
@@ -205,7 +191,7 @@ int ConfigureCommand::Run(CliEnvironment& env) {
 
     // The command, and the rescan, go through the board's own network only.
     ScanOptions boardScan = *options;
-    boardScan.targets = BoardTargets(options->targets, *found.board);
+    boardScan.targets = RouteCommand(*found.board, options->targets);
     const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
     const SendStatus sent = Send(env, boardScan.targets, found.board->record, wanted);

@@ -10,7 +10,9 @@
 #include "cli/CommandLog.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanRunner.h"
+#include "core/discovery/CommandRoute.h"
 #include "core/discovery/SendConfiguration.h"
+#include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
 #include "core/network/ErrorText.h"
 #include "core/wire/TextField.h"
@@ -63,7 +65,7 @@ nlohmann::ordered_json SettingJson(const SettingField& field, const ConfigSettin
     const std::uint8_t noMac[6] = {};
     BoardRecord record = BuildConfigurationCommand(noMac, settings);
     ToReceivedForm(record);
-    return RecordToJson(record)[field.key];
+    return BoardFieldByKey(field.key)->json(record);
 }
 
 nlohmann::ordered_json BoardJson(const BoardEntry* board) {
@@ -230,7 +232,8 @@ int PlanCommand::Apply(CliEnvironment& env, const Plan& plan, const PlanResoluti
         if (sent.commands > 0 && m_paceMs > 0) env.clock.Sleep(Duration{m_paceMs}, never);
         const std::shared_ptr<UdpTransport> transport = env.makeTransport();
         const SendStatus status = SendConfiguration(
-            *transport, options.targets, BuildConfigurationCommand(r.board->record.mac, r.wanted),
+            *transport, RouteCommand(*r.board, options.targets),
+            BuildConfigurationCommand(r.board->record.mac, r.wanted),
             [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
         if (status == SendStatus::SetupFailed) return EXIT_USAGE;
         ++sent.commands;

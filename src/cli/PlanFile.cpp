@@ -5,14 +5,16 @@
 #include <cctype>
 #include <map>
 
+#include "core/formats/BoardFields.h"
 #include "core/formats/CsvReader.h"
 
 namespace quorvane::cli {
 
 namespace {
 
-constexpr const char* MAC_COLUMN = "mac";
-constexpr const char* SERIAL_COLUMN = "serial_number";
+// A plan's columns are the board's JSON keys, so that a scan's CSV is a plan once edited.
+constexpr std::string_view MAC_COLUMN = MAC_KEY;
+constexpr std::string_view SERIAL_COLUMN = SERIAL_NUMBER_KEY;
 
 // What each header column is for.
 struct Columns {

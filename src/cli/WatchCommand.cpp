@@ -10,6 +10,7 @@
 #include "cli/BoardFormat.h"
 #include "cli/ScanRunner.h"
 #include "core/discovery/BoardWatch.h"
+#include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
 #include "core/wire/TextField.h"
 
@@ -122,7 +123,7 @@ int WatchCommand::Run(CliEnvironment& env) {
         return env.wallClock ? env.wallClock() : std::chrono::system_clock::now();
     };
 
-    BoardWatch watch(m_goneAfter);
+    BoardWatch watch(ChangedFields, m_goneAfter);
     Counts counts;
     std::deque<std::string> recent;  // the live table's last events
     int status = EXIT_FOUND;

@@ -6,13 +6,30 @@
 
 #include "cli/PlanFile.h"
 #include "cli/PlanResolution.h"
+#include "core/formats/BoardExport.h"
+#include "core/formats/BoardFields.h"
 #include "core/wire/TextField.h"
+#include "support/Board.h"
 
 namespace quorvane::cli {
 namespace {
 
 std::optional<std::string> Given(const PlanRow& row, const char* key) {
     return row.given[static_cast<std::size_t>(FieldByKey(key) - SettingFields().data())];
+}
+
+// Every setting is a board field under its key: a scan's CSV read back as a plan asks each board
+// for the values it already has, in the board's own text form.
+TEST(PlanFile, AScanCsvUneditedAsksForWhatTheBoardHas) {
+    const BoardRecord board = testing::Board{}.Record();
+    const PlanReadResult read = ReadPlan(FormatCsv({board}));
+    ASSERT_TRUE(read.problems.empty()) << read.problems.front().text;
+    ASSERT_EQ(read.plan.rows.size(), 1u);
+    for (const SettingField& setting : SettingFields()) {
+        const BoardField* field = BoardFieldByKey(setting.key);
+        ASSERT_NE(field, nullptr) << setting.key;
+        EXPECT_EQ(Given(read.plan.rows[0], setting.key), FieldText(*field, board)) << setting.key;
+    }
 }
 
 TEST(PlanFile, AScanCsvEditedIsAPlanThatKeepsWhatIsEmptyAndNamesWhatItIgnores) {

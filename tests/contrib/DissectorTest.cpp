@@ -7,6 +7,7 @@
 #include <string>
 
 #include "contrib/ExternalTools.h"
+#include "core/formats/BoardFields.h"
 #include "core/wire/BoardRecord.h"
 #include "support/Board.h"
 #include "support/Bytes.h"
@@ -18,17 +19,24 @@ namespace {
 
 constexpr std::uint16_t PROGRAM_PORT = 50000;
 
-const std::vector<std::string> FIELDS = {
-    "zaqenet.kind",          "zaqenet.magic",         "zaqenet.command",
-    "zaqenet.operation",     "zaqenet.mac",           "zaqenet.serial_number",
-    "zaqenet.ip_address",    "zaqenet.subnet_mask",   "zaqenet.gateway",
-    "zaqenet.dhcp",          "zaqenet.firmware_version", "zaqenet.firmware_date",
-    "zaqenet.device_type",   "zaqenet.dsw",           "zaqenet.dsw.dsw1",
-    "zaqenet.dsw.dsw2",      "zaqenet.dsw.dsw3",      "zaqenet.dsw.dsw4",
-    "zaqenet.device_name",   "zaqenet.tcp_port",      "zaqenet.baud_code",
-    "zaqenet.baud",          "zaqenet.size",          "zaqenet.cut",
-    "_ws.expert.message",
-    "_ws.col.info",          "_ws.col.Info"};
+// The dissector names a record's fields by the board's JSON keys. The label is no field of the
+// record: the dissector writes it into the summary line instead.
+bool DissectedField(const BoardField& field) { return field.key != "label"; }
+
+// The board's fields, then what the dissector adds of its own.
+const std::vector<std::string> FIELDS = [] {
+    std::vector<std::string> fields = {"zaqenet.kind", "zaqenet.magic", "zaqenet.command",
+                                       "zaqenet.operation"};
+    for (const BoardField& f : BoardFields()) {
+        if (DissectedField(f)) fields.push_back("zaqenet." + std::string(f.key));
+    }
+    for (const char* own : {"zaqenet.dsw.dsw1", "zaqenet.dsw.dsw2", "zaqenet.dsw.dsw3",
+                            "zaqenet.dsw.dsw4", "zaqenet.size", "zaqenet.cut",
+                            "_ws.expert.message", "_ws.col.info", "_ws.col.Info"}) {
+        fields.push_back(own);
+    }
+    return fields;
+}();
 
 std::vector<std::uint8_t> Payload(BoardRecord received) {
     ToWireForm(received);
@@ -119,6 +127,11 @@ TEST_F(Dissector, ReadsEveryFieldOfAReplyAsTheBoardsMeanIt) {
     };
     for (const auto& [field, value] : expected) {
         EXPECT_EQ(Value(frames[0], field), value) << field;
+    }
+    // A field the board table gains is one this test reads too.
+    for (const BoardField& f : BoardFields()) {
+        if (!DissectedField(f)) continue;
+        EXPECT_EQ(expected.count("zaqenet." + std::string(f.key)), 1u) << f.key;
     }
     EXPECT_EQ(frames[0].count("zaqenet.size"), 0u) << "117 bytes is the right size";
     EXPECT_EQ(Value(frames[0], "_ws.col.info"),

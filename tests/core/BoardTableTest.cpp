@@ -205,34 +205,5 @@ TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
               (std::vector<std::string>{"address 10.0.0.5 is also held by 2 other boards"}));
 }
 
-// A board on the second network was configured through the first: the command must leave by the
-// interfaces that heard it, plus any target addressed by the user.
-TEST(BoardTable, ConfigurationGoesWhereTheBoardWasHeard) {
-    const ScanTarget viaLan0{{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, 2, "lan0"};
-    const ScanTarget viaLan1{{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, 3, "lan1"};
-    const ScanTarget viaLan2{{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, 4, "lan2"};
-    const ScanTarget directed{{*ParseIpv4("192.168.7.255"), ENET_UDP_PORT}, 0, ""};
-    const ScanTarget routed{{IPV4_LIMITED_BROADCAST, ENET_UDP_PORT}, 0, ""};
-    struct Case {
-        const char* name;
-        std::vector<unsigned> heardOn;
-        std::vector<ScanTarget> scan;
-        std::vector<ScanTarget> expected;
-    };
-    const Case cases[] = {
-        {"one of three interfaces", {3}, {viaLan0, viaLan1, viaLan2}, {viaLan1}},
-        {"two interfaces, scan order", {4, 2}, {viaLan0, viaLan1, viaLan2}, {viaLan0, viaLan2}},
-        {"an addressed target stays", {3}, {viaLan1, viaLan2, directed}, {viaLan1, directed}},
-        {"only an address", {5}, {directed}, {directed}},
-        {"the system's route", {2}, {routed}, {routed}},
-        {"heard where nothing was sent", {9}, {viaLan0, viaLan1}, {viaLan0, viaLan1}},
-    };
-    for (const Case& c : cases) {
-        BoardEntry entry;
-        entry.interfaceIndexes = c.heardOn;
-        EXPECT_EQ(TargetsOfBoard(entry, c.scan), c.expected) << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace quorvane

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/formats/BoardFields.h"
+
 namespace quorvane {
 namespace {
 
@@ -37,7 +39,7 @@ std::vector<std::string> Texts(const std::vector<WatchEvent>& events) {
 }
 
 TEST(BoardWatch, ABoardAppearsChangesAndGoesAfterTheGivenScans) {
-    BoardWatch watch(3);
+    BoardWatch watch(ChangedFields, 3);
     BoardRecord a = Board(0x4E);
     const BoardRecord b = Board(0x4F, "10.0.0.6");
     EXPECT_EQ(Texts(watch.Update(Scan({a, b}))), (std::vector<std::string>{"appeared 4E", "appeared 4F"}));
@@ -62,7 +64,7 @@ TEST(BoardWatch, ABoardAppearsChangesAndGoesAfterTheGivenScans) {
 }
 
 TEST(BoardWatch, EventsOfOneScanComeAppearedChangedGoneEachInScanOrder) {
-    BoardWatch watch(1);
+    BoardWatch watch(ChangedFields, 1);
     BoardRecord a = Board(1), b = Board(2), c = Board(3), d = Board(4);
     watch.Update(Scan({d, c, b, a}));
     b.dhcp = 1;
@@ -77,7 +79,7 @@ TEST(BoardWatch, EventsOfOneScanComeAppearedChangedGoneEachInScanOrder) {
 }
 
 TEST(BoardWatch, AnAmbiguousMacIsOneBoardSeenByItsFirstReply) {
-    BoardWatch watch(3);
+    BoardWatch watch(ChangedFields, 3);
     BoardRecord first = Board(7, "10.0.0.7");
     BoardRecord clone = Board(7, "10.0.0.8");
     EXPECT_EQ(Texts(watch.Update(Scan({first, clone}))), (std::vector<std::string>{"appeared 07"}));

@@ -49,7 +49,7 @@ protected:
 TEST_F(DiscoveryScanTest, NoBoardMeansFiveOneSecondWaitsAndNoErrorLine) {
     const ScanResult result = Run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.devicesKept, 0u);
+    EXPECT_EQ(result.boardsKept, 0u);
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(transport.waits, (std::vector<Duration>(5, 1000ms)));
     EXPECT_EQ(clock.Elapsed(), 5000ms);
@@ -87,8 +87,8 @@ TEST_F(DiscoveryScanTest, KeepsAll300RepliesAndListensForTheWholeWindow) {
         transport.AddReply(50ms + Duration(i / 100),
                            Board{.serialNumber = Serial(i), .deviceName = "Board"}.Wire());
     const ScanResult result = Run();
-    EXPECT_EQ(result.devicesKept, 300u);
-    EXPECT_EQ(result.devicesNotKept, 0u);
+    EXPECT_EQ(result.boardsKept, 300u);
+    EXPECT_EQ(result.boardsNotKept, 0u);
     ASSERT_EQ(events.devices.size(), 300u);
     for (int i = 0; i < 300; ++i) {
         EXPECT_EQ(FieldBytes(events.devices[i].serialNumber, ENET_SERIAL_LEN), Serial(i));
@@ -317,8 +317,8 @@ TEST_F(DiscoveryScanTest, RepliesPastTheBoundAreCountedInOneLine) {
     for (int i = 0; i < 5; ++i)
         transport.AddReply(100ms, Board{.serialNumber = Serial(i), .deviceName = "Bounded"}.Wire());
     const ScanResult result = bounded.RunDiscovery();
-    EXPECT_EQ(result.devicesKept, 3u);
-    EXPECT_EQ(result.devicesNotKept, 2u);
+    EXPECT_EQ(result.boardsKept, 3u);
+    EXPECT_EQ(result.boardsNotKept, 2u);
     ASSERT_EQ(events.devices.size(), 3u);
     EXPECT_EQ(FieldBytes(events.devices[2].serialNumber, ENET_SERIAL_LEN), Serial(2));
     EXPECT_EQ(events.ShownNotes(),

@@ -126,7 +126,7 @@ TEST(LabDiscovery, BroadcastScanKeepsEveryReplyOfABurst) {
     }
     // A reply sent to 255.255.255.255 reaches the scan's socket as well.
     EXPECT_GE(seen["BCAST"], 1);
-    EXPECT_EQ(result.devicesKept, events.devices.size());
+    EXPECT_EQ(result.boardsKept, events.devices.size());
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ public:
         devices.push_back(record);
         writer.Log(LogLevel::Shown, line, static_cast<int>(devices.size()) - 1);
     }
-    void OnProgress(Duration remaining, std::size_t devicesKept) override {
-        progress.push_back({remaining, devicesKept});
+    void OnProgress(Duration remaining, std::size_t boardsKept) override {
+        progress.push_back({remaining, boardsKept});
     }
 
     // The texts logged at Shown or above (what a user sees besides the device lines).

@@ -194,27 +194,4 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
     }
 }
 
-std::vector<ScanTarget> TargetsOfBoard(const BoardEntry& entry,
-                                       const std::vector<ScanTarget>& scanTargets) {
-    std::vector<ScanTarget> targets;
-    bool heardOnAnInterfaceTarget = false;
-    for (const ScanTarget& target : scanTargets) {
-        if (target.to.address != IPV4_LIMITED_BROADCAST || target.interfaceIndex == 0) {
-            targets.push_back(target);
-            continue;
-        }
-        const auto& heard = entry.interfaceIndexes;
-        if (std::find(heard.begin(), heard.end(), target.interfaceIndex) != heard.end()) {
-            targets.push_back(target);
-            heardOnAnInterfaceTarget = true;
-        }
-    }
-    const bool anyInterfaceTarget =
-        std::any_of(scanTargets.begin(), scanTargets.end(), [](const ScanTarget& target) {
-            return target.to.address == IPV4_LIMITED_BROADCAST && target.interfaceIndex != 0;
-        });
-    if (anyInterfaceTarget && !heardOnAnInterfaceTarget && targets.empty()) return scanTargets;
-    return targets;
-}
-
 }  // namespace quorvane

@@ -104,14 +104,6 @@ private:
     std::size_t m_notKept = 0;
 };
 
-// Where a configuration command (or the rescan after it) for entry goes, out of the targets of the
-// scan that found it: the limited broadcasts through the interfaces the board was heard on, and
-// every target addressed otherwise (a directed broadcast or one board, routed by the system).
-// When none of the scan's interface targets heard it (the system chose the route), the scan's
-// targets as they are.
-std::vector<ScanTarget> TargetsOfBoard(const BoardEntry& entry,
-                                       const std::vector<ScanTarget>& scanTargets);
-
 // The text of the ambiguity warning: "2 boards answered with MAC 00-0A-1B-2C-3D-4E".
 std::string AmbiguousMacText(std::size_t variants, const MacAddress& mac);
 

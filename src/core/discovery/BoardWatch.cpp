@@ -4,23 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/formats/BoardJson.h"
-
 namespace quorvane {
-
-namespace {
-
-}  // namespace
-
-std::vector<FieldChange> ChangedFields(const BoardRecord& before, const BoardRecord& after) {
-    const nlohmann::ordered_json a = RecordToJson(before);
-    const nlohmann::ordered_json b = RecordToJson(after);
-    std::vector<FieldChange> changes;
-    for (const auto& [key, value] : a.items()) {
-        if (b[key] != value) changes.push_back({key, value, b[key]});
-    }
-    return changes;
-}
 
 const char* WatchEventName(WatchEvent::Kind kind) {
     switch (kind) {
@@ -34,7 +18,8 @@ const char* WatchEventName(WatchEvent::Kind kind) {
     return "gone";
 }
 
-BoardWatch::BoardWatch(std::size_t goneAfter) : m_goneAfter(std::max<std::size_t>(goneAfter, 1)) {}
+BoardWatch::BoardWatch(CompareFields compare, std::size_t goneAfter)
+    : m_compare(compare), m_goneAfter(std::max<std::size_t>(goneAfter, 1)) {}
 
 std::vector<WatchEvent> BoardWatch::Update(const BoardTable& scan) {
     std::vector<WatchEvent> appeared, changed, gone;
@@ -50,7 +35,7 @@ std::vector<WatchEvent> BoardWatch::Update(const BoardTable& scan) {
         }
         Known& known = found->second;
         known.missed = 0;
-        std::vector<FieldChange> changes = ChangedFields(known.record, entry.record);
+        std::vector<FieldChange> changes = m_compare(known.record, entry.record);
         known.record = entry.record;
         if (!changes.empty()) {
             changed.push_back({WatchEvent::Kind::Changed, entry.record, std::move(changes)});

@@ -20,8 +20,10 @@ struct FieldChange {
     nlohmann::ordered_json to;
 };
 
-// The fields of RecordToJson in which after differs from before, in that form's key order.
-std::vector<FieldChange> ChangedFields(const BoardRecord& before, const BoardRecord& after);
+// The fields in which after differs from before: formats' ChangedFields, which compares them in
+// the form a file shows them (a text up to its first NUL, DHCP as on or off).
+using CompareFields = std::vector<FieldChange> (*)(const BoardRecord& before,
+                                                   const BoardRecord& after);
 
 struct WatchEvent {
     enum class Kind { Appeared, Changed, Gone };
@@ -38,7 +40,7 @@ const char* WatchEventName(WatchEvent::Kind kind);
 // Pure logic: scans in, events out.
 class BoardWatch {
 public:
-    explicit BoardWatch(std::size_t goneAfter = 3);
+    explicit BoardWatch(CompareFields compare, std::size_t goneAfter = 3);
 
     // The events one scan causes: boards appeared, changed (compared with their last reply) and
     // gone, in that order, each group in the order of the scan (gone: in the order first heard).
@@ -55,6 +57,7 @@ private:
         std::size_t missed = 0;
         std::uint64_t order = 0;  // when first heard
     };
+    CompareFields m_compare;
     std::size_t m_goneAfter;
     std::map<std::uint64_t, Known> m_boards;  // by MAC as a 48-bit number
     std::uint64_t m_nextOrder = 0;

@@ -156,8 +156,8 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
         reply.source.interfaceIndex = datagram.interfaceIndex;
         reply.source.interfaceName = InterfaceName(datagram.interfaceIndex);
     }
-    reply.kept = result.devicesKept < m_options.maxBoards;
-    ++(reply.kept ? result.devicesKept : result.devicesNotKept);
+    reply.kept = result.boardsKept < m_options.maxBoards;
+    ++(reply.kept ? result.boardsKept : result.boardsNotKept);
     const bool counted = !m_options.lookingFor ||
                          std::memcmp(m_options.lookingFor->data(), reply.record.mac, 6) == 0;
     if (m_macs.insert(MacKey(reply.record.mac)).second && counted) {
@@ -233,11 +233,11 @@ void DiscoveryScan::Listen(TimePoint start, ScanResult& result) {
 }
 
 void DiscoveryScan::Finish(ScanResult& result) {
-    if (result.devicesNotKept > 0) {
+    if (result.boardsNotKept > 0) {
         m_events.OnLog(LogLevel::Shown,
                        Format("%zu further replies were not kept: the list holds at most %zu "
                               "devices",
-                              result.devicesNotKept, m_options.maxBoards));
+                              result.boardsNotKept, m_options.maxBoards));
     }
     if (const auto dropped = m_transport.DroppedTotal())
         result.droppedBySystem = std::max(result.droppedBySystem, *dropped);

@@ -48,9 +48,9 @@ public:
         (void)line;
     }
     // After every wait: the time left in the window and the distinct boards (MACs) so far.
-    virtual void OnProgress(Duration remaining, std::size_t devicesKept) {
+    virtual void OnProgress(Duration remaining, std::size_t boardsKept) {
         (void)remaining;
-        (void)devicesKept;
+        (void)boardsKept;
     }
 };
 
@@ -81,8 +81,8 @@ struct ScanResult {
     // 0 after a completed scan; -1 when the socket could not be set up or no request could
     // leave at all.
     int status = 0;
-    std::size_t devicesKept = 0;
-    std::size_t devicesNotKept = 0;
+    std::size_t boardsKept = 0;
+    std::size_t boardsNotKept = 0;
     std::size_t distinctBoards = 0;  // MACs the stop rules counted (see lookingFor)
     std::size_t boardsHeard = 0;     // every MAC that answered, counted or not
     std::size_t requestsSent = 0;

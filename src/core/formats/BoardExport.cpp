@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
+#include "core/formats/JsonText.h"
 #include "core/wire/Ipv4.h"
 #include "core/wire/TextField.h"
 
@@ -27,218 +29,39 @@ std::string CsvRow(const std::vector<std::string>& cells) {
     return row + "\r\n";
 }
 
-const std::vector<std::string>& BoardFieldNames() {
+// The CSV header of a scan's boards.
+const std::vector<std::string>& ScanColumnNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n = RecordFieldNames();
-        n.push_back("interfaces");
-        n.push_back("warnings");
+        n.emplace_back(INTERFACES_KEY);
+        n.emplace_back(WARNINGS_KEY);
         return n;
     }();
     return names;
 }
 
-// Each line of an object's dump, indented to sit inside the document's list.
-std::string Indented(const std::string& text, std::size_t by) {
-    const std::string pad(by, ' ');
-    std::string out = pad;
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += pad;
-    }
-    return out;
-}
-
-// Whether text is UTF-8 as JSON's writer accepts it: no overlong form, no surrogate, nothing
-// past U+10FFFF.
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// The escape JSON's writer uses for a byte that needs one (see NeedsJsonEscape).
-void AppendJsonEscaped(std::string& out, unsigned char c) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    const char* named = c == '"'    ? "\\\""
-                        : c == '\\' ? "\\\\"
-                        : c == '\b' ? "\\b"
-                        : c == '\f' ? "\\f"
-                        : c == '\n' ? "\\n"
-                        : c == '\r' ? "\\r"
-                        : c == '\t' ? "\\t"
-                                    : nullptr;
-    if (named) {
-        out += named;
-        return;
-    }
-    out += "\\u00";
-    out += HEX[c >> 4];
-    out += HEX[c & 0x0F];
-}
-
-bool NeedsJsonEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
-
-// A UTF-8 text as a JSON string, quotes included.
-void AppendJsonString(std::string& out, std::string_view utf8) {
-    out += '"';
-    std::size_t plain = 0;  // the start of the run of bytes written as they are
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (!NeedsJsonEscape(c)) continue;
-        out.append(utf8, plain, i - plain);
-        AppendJsonEscaped(out, c);
-        plain = i + 1;
-    }
-    out.append(utf8, plain);
-    out += '"';
-}
-
-// A fixed-width ISO-8859-1 field (up to its first NUL) as a JSON string of its characters.
-void AppendJsonField(std::string& out, const char* field, std::size_t width) {
-    out += '"';
-    for (std::size_t i = 0; i < width && field[i] != '\0'; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        if (NeedsJsonEscape(c)) {
-            AppendJsonEscaped(out, c);
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    out += '"';
-}
-
-// The key of one member on a line of its own: indent, "key": .
-void AppendKey(std::string& out, std::size_t indent, std::string_view key) {
-    // One growth of the buffer for the four pieces: every board writes seventeen keys.
-    const std::size_t at = out.size();
-    out.resize(at + indent + key.size() + 4);
-    char* p = out.data() + at;
-    std::memset(p, ' ', indent);
-    p += indent;
-    *p++ = '"';
-    std::memcpy(p, key.data(), key.size());
-    std::memcpy(p + key.size(), "\": ", 3);
-}
-
-void AppendTextList(std::string& out, std::size_t indent, const std::vector<std::string>& items) {
-    if (items.empty()) {
-        out += "[]";
-        return;
-    }
-    out += "[\n";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ",\n";
-        out.append(indent + 2, ' ');
-        AppendJsonString(out, items[i]);
-    }
-    out += '\n';
-    out.append(indent, ' ');
-    out += ']';
-}
-
-// One device as an object of RecordToJson's keys (and, for a scan's board, its interfaces and
-// warnings), laid out as JSON's writer lays it out with an indent of 2, every line indented by
-// indent: the same bytes, written without building the object first.
+// One device as an object of the board fields' keys (and, for a scan's board, its interfaces
+// and warnings), laid out as JSON's writer lays it out with an indent of 2, every line indented
+// by indent: the same bytes, written without building the object first.
 void AppendBoardJson(std::string& out, const BoardRecord& r, const BoardEntry* board,
-                      std::size_t indent) {
+                     std::size_t indent) {
     const std::size_t inner = indent + 2;
     out.append(indent, ' ');
-    out += "{\n";
-    // A MAC's and an address's characters never need an escape.
-    AppendKey(out, inner, "mac");
-    out += '"';
-    AppendMac(out, 6, r.mac);
-    out += '"';
-    out += ",\n";
-    AppendKey(out, inner, "device_type");
-    out += std::to_string(std::uint32_t{r.deviceType});
-    out += ",\n";
-    AppendKey(out, inner, "label");
-    AppendJsonString(out, DeviceTypeName(r.deviceType));
-    out += ",\n";
-    AppendKey(out, inner, "serial_number");
-    AppendJsonField(out, r.serialNumber, ENET_SERIAL_LEN);
-    out += ",\n";
-    AppendKey(out, inner, "device_name");
-    AppendJsonField(out, r.deviceName, ENET_NAME_LEN);
-    out += ",\n";
-    AppendKey(out, inner, "ip_address");
-    out += '"';
-    AppendAddress(out, r.ipAddress);
-    out += '"';
-    out += ",\n";
-    AppendKey(out, inner, "subnet_mask");
-    out += '"';
-    AppendAddress(out, r.subnetMask);
-    out += '"';
-    out += ",\n";
-    AppendKey(out, inner, "gateway");
-    out += '"';
-    AppendAddress(out, r.gateway);
-    out += '"';
-    out += ",\n";
-    AppendKey(out, inner, "dhcp");
-    out += r.dhcp != 0 ? "true" : "false";
-    out += ",\n";
-    AppendKey(out, inner, "firmware_version");
-    AppendJsonField(out, r.firmwareVersion, ENET_FW_VERSION_LEN);
-    out += ",\n";
-    AppendKey(out, inner, "firmware_date");
-    AppendJsonField(out, r.firmwareDate, ENET_FW_DATE_LEN);
-    out += ",\n";
-    AppendKey(out, inner, "dsw");
-    out += "[\n";
-    for (int i = 0; i < 4; ++i) {
-        out.append(inner + 2, ' ');
-        out += DswOn(r.dsw, i) ? "true" : "false";
-        out += i < 3 ? ",\n" : "\n";
+    out += '{';
+    const char* separator = "\n";
+    for (const BoardField& f : BoardFields()) {
+        out += separator;
+        separator = ",\n";
+        AppendJsonKey(out, inner, f.key);
+        f.appendJson(out, r, inner);
     }
-    out.append(inner, ' ');
-    out += "],\n";
-    AppendKey(out, inner, "tcp_port");
-    out += std::to_string(std::uint16_t{r.tcpPort});
-    out += ",\n";
-    AppendKey(out, inner, "baud_code");
-    out += std::to_string(std::uint16_t{r.baudCode});
-    out += ",\n";
-    AppendKey(out, inner, "baud");
-    const auto rate = BaudRate(r.baudCode);
-    out += rate ? std::to_string(*rate) : "null";
     if (board) {
         out += ",\n";
-        AppendKey(out, inner, "interfaces");
-        AppendTextList(out, inner, board->interfaces);
+        AppendJsonKey(out, inner, INTERFACES_KEY);
+        AppendJsonTextList(out, inner, board->interfaces);
         out += ",\n";
-        AppendKey(out, inner, "warnings");
-        AppendTextList(out, inner, board->warnings);
+        AppendJsonKey(out, inner, WARNINGS_KEY);
+        AppendJsonTextList(out, inner, board->warnings);
     }
     out += '\n';
     out.append(indent, ' ');
@@ -310,41 +133,24 @@ void AppendCsvTextList(std::string& out, const std::vector<std::string>& items) 
     AppendCsvField(out, joined);
 }
 
-// One device's row of the CSV form, line end included: the columns of RecordFieldNames and,
-// for a scan's board, its interfaces and warnings.
-void AppendBoardCsv(std::string& out, const BoardRecord& r, const BoardEntry* board) {
-    const auto text = [&out](const char* field, std::size_t width) {
-        AppendCsvField(out, EscapeForDisplay(FieldBytes(field, width)));
-        out += ',';
-    };
-    out += FormatMac(6, r.mac);
-    out += ',';
-    out += std::to_string(std::uint32_t{r.deviceType});
-    out += ',';
-    out += DeviceTypeName(r.deviceType);
-    out += ',';
-    text(r.serialNumber, ENET_SERIAL_LEN);
-    text(r.deviceName, ENET_NAME_LEN);
-    AppendAddress(out, r.ipAddress);
-    out += ',';
-    AppendAddress(out, r.subnetMask);
-    out += ',';
-    AppendAddress(out, r.gateway);
-    out += ',';
-    out += r.dhcp != 0 ? "true" : "false";
-    out += ',';
-    text(r.firmwareVersion, ENET_FW_VERSION_LEN);
-    text(r.firmwareDate, ENET_FW_DATE_LEN);
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) out += ';';
-        out += SwitchText(DswOn(r.dsw, i));
+// One device's row of the CSV form, line end included: the board fields' columns and, for a
+// scan's board, its interfaces and warnings. cell is room for a text before it is quoted, kept
+// from row to row.
+void AppendBoardCsv(std::string& out, const BoardRecord& r, const BoardEntry* board,
+                    std::string& cell) {
+    const char* separator = "";
+    for (const BoardField& f : BoardFields()) {
+        out += separator;
+        separator = ",";
+        if (f.kind == BoardFieldKind::Text) {
+            // Only a board's texts can hold a comma, a quote or a line break.
+            cell.clear();
+            f.appendText(cell, r);
+            AppendCsvField(out, cell);
+        } else {
+            f.appendText(out, r);
+        }
     }
-    out += ',';
-    out += std::to_string(std::uint16_t{r.tcpPort});
-    out += ',';
-    out += std::to_string(std::uint16_t{r.baudCode});
-    out += ',';
-    if (const auto rate = BaudRate(r.baudCode)) out += std::to_string(*rate);
     if (board) {
         out += ',';
         AppendCsvTextList(out, board->interfaces);
@@ -366,14 +172,15 @@ std::string FormatJson(const std::vector<BoardRecord>& devices) {
 
 std::string FormatCsv(const std::vector<BoardRecord>& devices) {
     std::string text = CsvRow(RecordFieldNames());
-    for (const auto& r : devices) AppendBoardCsv(text, r, nullptr);
+    std::string cell;
+    for (const auto& r : devices) AppendBoardCsv(text, r, nullptr, cell);
     return text;
 }
 
 nlohmann::ordered_json BoardToJson(const BoardEntry& board) {
     nlohmann::ordered_json j = RecordToJson(board.record);
-    j["interfaces"] = Utf8Texts(board.interfaces);
-    j["warnings"] = Utf8Texts(board.warnings);
+    j[std::string(INTERFACES_KEY)] = Utf8Texts(board.interfaces);
+    j[std::string(WARNINGS_KEY)] = Utf8Texts(board.warnings);
     return j;
 }
 
@@ -382,15 +189,16 @@ void WriteJson(std::ostream& out, const std::vector<BoardEntry>& boards) {
         if (AllUtf8(boards[i])) {
             AppendBoardJson(text, boards[i].record, &boards[i], 4);
         } else {
-            text += Indented(BoardToJson(boards[i]).dump(2), 4);
+            text += IndentedJson(BoardToJson(boards[i]).dump(2), 4);
         }
     });
 }
 
 void WriteCsv(std::ostream& out, const std::vector<BoardEntry>& boards) {
-    std::string text = CsvRow(BoardFieldNames());
+    std::string text = CsvRow(ScanColumnNames());
+    std::string cell;
     for (std::size_t i = 0; i < boards.size() && out; ++i) {
-        AppendBoardCsv(text, boards[i].record, &boards[i]);
+        AppendBoardCsv(text, boards[i].record, &boards[i], cell);
         if (text.size() >= WRITE_PIECE) WritePiece(out, text);
     }
     WritePiece(out, text);

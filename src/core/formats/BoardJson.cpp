@@ -5,16 +5,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/formats/BoardFields.h"
 #include "core/wire/Ipv4.h"
 #include "core/wire/TextField.h"
 
 namespace quorvane {
 
 namespace {
-
-std::string Text(const char* field, std::size_t width) {
-    return Latin1ToUtf8(FieldBytes(field, width));
-}
 
 void SetText(const nlohmann::json& device, const char* key, char* field, std::size_t width) {
     std::memset(field, 0, width);
@@ -58,35 +55,17 @@ T Number(const nlohmann::json& device, const char* key, T fallback) {
 }  // namespace
 
 const std::vector<std::string>& RecordFieldNames() {
-    static const std::vector<std::string> names = {
-        "mac",         "device_type",      "label",         "serial_number", "device_name",
-        "ip_address",  "subnet_mask",      "gateway",       "dhcp",          "firmware_version",
-        "firmware_date", "dsw",            "tcp_port",      "baud_code",     "baud"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> keys;
+        for (const BoardField& f : BoardFields()) keys.emplace_back(f.key);
+        return keys;
+    }();
     return names;
 }
 
 nlohmann::ordered_json RecordToJson(const BoardRecord& r) {
-    nlohmann::ordered_json j;
-    j["mac"] = FormatMac(6, r.mac);
-    j["device_type"] = std::uint32_t{r.deviceType};  // a copy: no reference to a packed member
-    j["label"] = DeviceTypeName(r.deviceType);
-    j["serial_number"] = Text(r.serialNumber, ENET_SERIAL_LEN);
-    j["device_name"] = Text(r.deviceName, ENET_NAME_LEN);
-    j["ip_address"] = AddressToText(r.ipAddress);
-    j["subnet_mask"] = AddressToText(r.subnetMask);
-    j["gateway"] = AddressToText(r.gateway);
-    j["dhcp"] = r.dhcp != 0;
-    j["firmware_version"] = Text(r.firmwareVersion, ENET_FW_VERSION_LEN);
-    j["firmware_date"] = Text(r.firmwareDate, ENET_FW_DATE_LEN);
-    j["dsw"] = nlohmann::ordered_json::array(
-        {DswOn(r.dsw, 0), DswOn(r.dsw, 1), DswOn(r.dsw, 2), DswOn(r.dsw, 3)});
-    j["tcp_port"] = std::uint16_t{r.tcpPort};
-    j["baud_code"] = std::uint16_t{r.baudCode};
-    if (const auto rate = BaudRate(r.baudCode)) {
-        j["baud"] = *rate;
-    } else {
-        j["baud"] = nullptr;
-    }
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const BoardField& f : BoardFields()) j[std::string(f.key)] = f.json(r);
     return j;
 }
 

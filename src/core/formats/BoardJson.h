@@ -9,11 +9,8 @@
 
 namespace quorvane {
 
-// A device record (received form) as the CLI prints it and the simulator reads it:
-// mac, device_type, label ("ZAQENET" or "Unknown"), serial_number, device_name, ip_address,
-// subnet_mask, gateway, dhcp, firmware_version, firmware_date, dsw (four bools, DSW1 first),
-// tcp_port, baud_code, baud (the rate as a number, null for a code outside the table).
-// Text fields are the field's bytes up to the first NUL, as ISO-8859-1 characters.
+// A board's record (received form) as the CLI prints it and the simulator reads it: the keys and
+// values of BoardFields (core/formats/BoardFields.h) in its order.
 nlohmann::ordered_json RecordToJson(const BoardRecord& record);
 
 // The inverse, for the simulator: label and baud are derived and ignored, so that a file with
