@@ -155,7 +155,7 @@ int ExporterCommand::Run(CliEnvironment& env) {
         ScanFigures figures;
         figures.failed = scanned.result.status != 0;
         figures.durationSeconds = std::chrono::duration<double>(ended - started).count();
-        figures.replies = scanned.result.devicesKept + scanned.result.devicesNotKept;
+        figures.replies = scanned.result.boardsKept + scanned.result.boardsNotKept;
         figures.dropped = scanned.result.droppedBySystem;
         std::optional<PlanCheck> check;
         if (plan) {

@@ -28,15 +28,22 @@ std::shared_ptr<const std::string> Gzipped(const std::string& text) {
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return nullptr;
     }
-    std::string out(deflateBound(&stream, text.size()), '\0');
+    // Grown as it fills rather than sized for the worst case, which is the whole text again.
+    std::string out;
+    out.reserve(text.size() / 8 + 1024);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int done = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
+    int done = Z_OK;
+    while (done == Z_OK) {
+        char chunk[64 * 1024];
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        done = deflate(&stream, Z_FINISH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+    }
     deflateEnd(&stream);
     if (done != Z_STREAM_END) return nullptr;
+    out.shrink_to_fit();
     return std::make_shared<const std::string>(std::move(out));
 }
 

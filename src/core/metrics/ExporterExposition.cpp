@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/formats/BoardFields.h"
 #include "core/metrics/MetricsText.h"
 #include "core/wire/BoardRecord.h"
-#include "core/wire/Ipv4.h"
-#include "core/wire/TextField.h"
 
 namespace quorvane {
 
@@ -15,29 +14,27 @@ namespace {
 
 using Type = MetricsText::Type;
 
-std::string Text(const char* field, std::size_t width) {
-    return Latin1ToUtf8(FieldBytes(field, width));
+// The fields of the board table that quorvane_board_info carries besides mac and interface, in
+// its label order.
+constexpr std::string_view INFO_KEYS[] = {"serial_number", "device_name", "ip_address",
+                                          "subnet_mask",   "gateway",     "dhcp",
+                                          "firmware_version", "device_type", "label"};
+
+const std::vector<const BoardField*>& InfoFields() {
+    static const std::vector<const BoardField*> fields = [] {
+        std::vector<const BoardField*> found;
+        for (const std::string_view key : INFO_KEYS) found.push_back(BoardFieldByKey(key));
+        return found;
+    }();
+    return fields;
 }
 
-// The labels of quorvane_board_info besides mac and interface, under the keys of the JSON
-// output, with the values it writes.
-struct InfoField {
-    const char* key;
-    std::string (*value)(const BoardRecord& record);
-};
-
-constexpr InfoField INFO_FIELDS[] = {
-    {"serial_number", [](const BoardRecord& r) { return Text(r.serialNumber, ENET_SERIAL_LEN); }},
-    {"device_name", [](const BoardRecord& r) { return Text(r.deviceName, ENET_NAME_LEN); }},
-    {"ip_address", [](const BoardRecord& r) { return AddressToText(r.ipAddress); }},
-    {"subnet_mask", [](const BoardRecord& r) { return AddressToText(r.subnetMask); }},
-    {"gateway", [](const BoardRecord& r) { return AddressToText(r.gateway); }},
-    {"dhcp", [](const BoardRecord& r) { return std::string(r.dhcp != 0 ? "true" : "false"); }},
-    {"firmware_version",
-     [](const BoardRecord& r) { return Text(r.firmwareVersion, ENET_FW_VERSION_LEN); }},
-    {"device_type", [](const BoardRecord& r) { return std::to_string(r.deviceType); }},
-    {"label", [](const BoardRecord& r) { return DeviceTypeName(r.deviceType); }},
-};
+// A label's value is the field's JSON value as text: board texts in their UTF-8 form (they are
+// ISO-8859-1, so every byte is kept), numbers and flags as JSON writes them.
+std::string LabelValue(const BoardField& field, const BoardRecord& record) {
+    const nlohmann::ordered_json value = field.json(record);
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 double Seconds(std::chrono::system_clock::time_point at) {
     return std::chrono::duration<double>(at.time_since_epoch()).count();
@@ -51,7 +48,8 @@ double BaudRateShown(std::uint16_t code) { return std::stod(DecodeBaud(code)); }
 std::string RenderExporterMetrics(const ExporterState& state, std::string_view version) {
     const auto& boards = state.Boards();
     MetricsText m;
-    m.Reserve(2048 + boards.size() * 640);
+    // About 500 bytes a board with its warnings: one growth at most, not dozens.
+    m.Reserve(2048 + boards.size() * 512);
 
     m.Family("quorvane_build_info", "The exporter's version; always 1.", Type::Gauge);
     m.Sample("quorvane_build_info", {{"version", version}}, 1);
@@ -92,8 +90,8 @@ std::string RenderExporterMetrics(const ExporterState& state, std::string_view v
         const BoardEntry& e = board.entry;
         m.BeginSample("quorvane_board_info");
         m.AppendLabel({"mac", macs[i++]});
-        for (const InfoField& field : INFO_FIELDS) {
-            m.AppendLabel({field.key, field.value(e.record)});
+        for (const BoardField* field : InfoFields()) {
+            if (field != nullptr) m.AppendLabel({field->key, LabelValue(*field, e.record)});
         }
         m.AppendLabel({"interface", e.interfaces.empty() ? std::string_view{}
                                                          : std::string_view(e.interfaces.front())});
