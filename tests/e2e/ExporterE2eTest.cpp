@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -175,6 +177,52 @@ TEST(Exporter, ServesWhatPromtoolAcceptsAndBoardsThatLeaveGoDownWithinGoneAfterS
     EXPECT_EQ(exporter->Wait(START_LIMIT), 0);
     EXPECT_NE(exporter->Stderr().find("exporter: stopped after"), std::string::npos)
         << exporter->Stderr();
+}
+
+// A service manager's notification socket, as systemd gives a Type=notify service.
+class NotifySocket {
+public:
+    NotifySocket() : m_path(m_directory.Path() + ".notify") {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", m_path.c_str());
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+            throw std::runtime_error("cannot bind " + m_path);
+        }
+    }
+    ~NotifySocket() {
+        ::close(m_fd);
+        ::unlink(m_path.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+    // The next notification, or "" when none came within the limit.
+    std::string Next(std::chrono::milliseconds limit) {
+        pollfd wait{m_fd, POLLIN, 0};
+        if (::poll(&wait, 1, static_cast<int>(limit.count())) != 1) return {};
+        char text[256];
+        const ssize_t n = ::recv(m_fd, text, sizeof text, 0);
+        return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+    }
+
+private:
+    TempFile m_directory{""};
+    std::string m_path;
+    int m_fd = -1;
+};
+
+TEST(Exporter, TellsTheServiceManagerItIsReadyOnceItListensAndWhenItStops) {
+    NotifySocket notify;
+    ChildProcess::Options options;
+    options.environment["NOTIFY_SOCKET"] = notify.Path();
+    ChildProcess exporter({QUORVANE_CLI_PATH, "exporter", "--listen", "127.0.0.1:9817",
+                           "--interval", "60", "--timeout", "30"},
+                          options);
+    ASSERT_EQ(notify.Next(START_LIMIT), "READY=1") << exporter.Stderr();
+    EXPECT_EQ(HttpGet(9817, "/metrics").status, 200) << "listening by the time it said ready";
+    exporter.Signal(SIGTERM);
+    EXPECT_EQ(notify.Next(START_LIMIT), "STOPPING=1");
+    EXPECT_EQ(exporter.Wait(START_LIMIT), 0) << exporter.Stderr();
 }
 
 // A client that connects and never finishes its request.
