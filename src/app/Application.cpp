@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
+#include "dialogs/TextAccessible.h"
 #include "dialogs/DialogMessageBox.h"
 #include "skin/AppResources.h"
 
@@ -60,6 +61,7 @@ void Application::SetIdentity() {
     // The desktop matches the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
     QApplication::setWindowIcon(AppResources::ProgramIcon());
+    InstallDialogAccessibility();
 }
 
 DiscoveryServices Application::RealServices(const AppOptions& options, UserNotice& notice,

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/LogListBox.h"
 
+#include <QAccessible>
 #include <QItemSelectionModel>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/LogLineDelegate.h"
@@ -23,6 +25,28 @@ LogListBox::LogListBox(QWidget* parent)
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LogListBox::SelectionChanged);
+}
+
+void LogListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus()) {
+        QListView::currentChanged(current, previous);
+        return;
+    }
+    // The list view's own override only adds the focus event.
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void LogListBox::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    if (!QAccessible::isActive()) return;
+    // After the list's own focus event, which the application sends once this returns.
+    QTimer::singleShot(0, this, [this] {
+        const QModelIndex current = currentIndex();
+        if (!hasFocus() || !current.isValid()) return;
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(current.row());
+        QAccessible::updateAccessibility(&focus);
+    });
 }
 
 void LogListBox::SetMaxExtent(int pixels) {

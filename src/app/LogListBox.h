@@ -66,6 +66,14 @@ public:
 signals:
     void SelectionChanged();
 
+protected:
+    // A line made current while the keyboard is elsewhere (a scan selects its last line while
+    // Exit has the focus) is a selection, not a move of the focus: assistive technology is told
+    // of a focused line only while the list has the keyboard focus.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Taking the focus again tells of the current line, which the list now focuses.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void SetMaxExtent(int pixels);
     // Widens the range to cover text when it is wider than the widest so far.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/MainWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -251,6 +252,24 @@ void MainWindow::UpdateButtons() {
 void MainWindow::ShowStatus(const QString& text) {
     m_statusLine->setText(text);
     m_statusLine->show();
+    Announce(text);
+}
+
+QString MainWindow::ScanOutcomeText(int boards) {
+    if (boards == 0) return QString::fromLatin1(NO_DEVICES);
+    return boards == 1 ? QStringLiteral("1 board found") : QStringLiteral("%1 boards found").arg(boards);
+}
+
+void MainWindow::Announce(const QString& text) {
+    // The status line is what a screen reader follows for the scan: its name carries the latest
+    // news, also once the line is hidden, and each change is an event even when the text is
+    // the same as the last scan's.
+    if (m_statusLine->accessibleName() == text) {
+        QAccessibleEvent changed(m_statusLine, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
+    m_statusLine->setAccessibleName(text);
 }
 
 void MainWindow::OnScan() {
@@ -348,6 +367,7 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
     m_phase = Phase::Ready;
     m_scanFinished = true;
     m_statusLine->hide();
+    Announce(ScanOutcomeText(m_deviceCount));
     UpdateButtons();
     if (m_deviceCount == 0) m_services.notice->Tell(this, QString::fromLatin1(NO_DEVICES));
 }

@@ -89,6 +89,9 @@ public:
 
     static constexpr LogLevel LOG_LEVEL = LogLevel::Shown;
 
+    // What a scan that listed this many boards announces: "3 boards found", "No devices found".
+    static QString ScanOutcomeText(int boards);
+
 public slots:
     void OnScan();
     void OnInformation();
@@ -128,6 +131,8 @@ private:
     void MarkAmbiguousBoards();
     void UpdateButtons();
     void ShowStatus(const QString& text);
+    // Tells assistive technology the status: the status line's accessible name and its event.
+    void Announce(const QString& text);
     void BeginClosing(int result);
     void TerminateAtLogRequest(int exitCode);
 

@@ -23,6 +23,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
     auto* icon = new QLabel(this);
     icon->setObjectName("aboutIcon");
+    icon->setAccessibleName(QStringLiteral("Quorvane icon"));
     // The icon keeps its own size; only its position is in dialog units.
     const QSize iconSize(32, 32);
     icon->setGeometry(QRect(DialogUnits::Rect(11, 17, 20, 20).topLeft(), iconSize));

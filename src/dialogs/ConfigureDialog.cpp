@@ -94,6 +94,8 @@ void ConfigureDialog::InitDialog(const SelectedBoard& device) {
     m_baudField->setCurrentIndex(
         m_baudField->findText(QString::fromStdString(DecodeBaud(device.m_baudCode))));
     m_serialNumberField->setCursorPosition(0);
+    setAccessibleName(QStringLiteral("Configure, board %1, serial number %2")
+                          .arg(m_macField->text(), m_serialNumberField->text()));
     m_ipAddressField->Field(0)->setFocus();
 }
 

@@ -9,6 +9,7 @@
 
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
+#include "dialogs/TextAccessible.h"
 
 namespace quorvane {
 
@@ -78,8 +79,12 @@ void DialogControls::LabelFor(QLabel* label, QWidget* control) {
         return;
     }
     control->setAccessibleName(name);
-    // The open list of a combo box is a control of its own.
-    if (auto* combo = qobject_cast<QComboBox*>(control)) combo->view()->setAccessibleName(name);
+    // The open list of a combo box is a control of its own; the box itself is named by its
+    // label only by the interface made once it has a name.
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->view()->setAccessibleName(name);
+        ForgetAccessible(combo);
+    }
 }
 
 }  // namespace quorvane

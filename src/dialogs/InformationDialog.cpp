@@ -32,6 +32,7 @@ QPlainTextEdit* ShownLines(QWidget* parent, const char* name, int id, int x, int
     edit->setGeometry(DialogUnits::Rect(x, y, w, h));
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::ClickFocus);
+    edit->setTabChangesFocus(true);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,6 +119,26 @@ void InformationDialog::CreateControls() {
     m_okButton = C::Button(this, "btnOk", "OK", 1, 197, 197, 50, 14);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    // OK has the focus first; Tab then reads the fields in the order they are laid out, the
+    // network column before the board's. Enter still means OK: a line edit leaves it to the
+    // default button.
+    QWidget* previous = m_okButton;
+    const auto inTabOrder = [&previous, this](QWidget* field) {
+        field->setFocusPolicy(Qt::StrongFocus);
+        setTabOrder(previous, field);
+        previous = field;
+    };
+    for (IpAddressEdit* address : {m_ipAddressField, m_gatewayField, m_subnetMaskField}) {
+        address->FocusAsOne();
+        inTabOrder(address);
+    }
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             m_macField, m_deviceNameField, m_tcpPortField, m_baudField, m_serialNumberField,
+             m_dhcpField, m_firmwareField, m_dswField[0], m_dswField[1], m_dswField[2],
+             m_dswField[3], m_interfacesField, m_warningsField}) {
+        inTabOrder(field);
+    }
 }
 
 void InformationDialog::InitDialog(const SelectedBoard& device) {
@@ -139,6 +160,7 @@ void InformationDialog::InitDialog(const SelectedBoard& device) {
     m_warningsField->setPlainText(warnings.join(u'\n'));
     // Long texts are shown from their start.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
+    setAccessibleName(QStringLiteral("Information, board %1").arg(m_macField->text()));
     m_okButton->setFocus();
 }
 

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "dialogs/TextAccessible.h"
+
 namespace quorvane {
 
 namespace {
@@ -59,11 +61,19 @@ void IpAddressEdit::SetTabStop(bool enabled) {
     for (int i = 1; i < FIELDS; ++i) m_fields[i]->setFocusPolicy(Qt::ClickFocus);
 }
 
+void IpAddressEdit::FocusAsOne() {
+    setFocusProxy(nullptr);
+    setFocusPolicy(Qt::StrongFocus);
+    for (QLineEdit* field : m_fields) field->setFocusPolicy(Qt::ClickFocus);
+}
+
 void IpAddressEdit::SetAccessibleLabel(const QString& name) {
     setAccessibleName(name);
     for (int i = 0; i < FIELDS; ++i) {
         m_fields[i]->setAccessibleName(
             QStringLiteral("%1, part %2 of %3").arg(name).arg(i + 1).arg(FIELDS));
+        // Without a description of its own a field would be described by its grey "0".
+        m_fields[i]->setAccessibleDescription(QStringLiteral("a number from 0 to 255"));
     }
 }
 
@@ -112,7 +122,10 @@ bool IpAddressEdit::IsBlank() const {
 }
 
 void IpAddressEdit::SetReadOnly(bool readOnly) {
-    for (QLineEdit* field : m_fields) field->setReadOnly(readOnly);
+    for (QLineEdit* field : m_fields) {
+        field->setReadOnly(readOnly);
+        ForgetAccessible(field);
+    }
     SetTabStop(!readOnly);
     QPalette shown = QApplication::palette(this);
     if (readOnly) {

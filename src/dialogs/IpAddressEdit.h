@@ -40,6 +40,12 @@ public:
     bool IsReadOnly() const;
 
     QLineEdit* Field(int index) const { return m_fields[index]; }
+    // Whether Tab stops at the entry (through its first field); a read-only entry is no stop
+    // unless its dialog makes it one.
+    void SetTabStop(bool enabled);
+    // Tab stops at the entry as a whole rather than at its first field, so that a screen reader
+    // reads the whole address: what a read-only entry in a dialog read by keyboard wants.
+    void FocusAsOne();
 
     // The name assistive technology gives the entry; each field is named after it with its
     // place ("Subnet Mask, part 2 of 4").
@@ -60,7 +66,6 @@ private:
     void FocusField(int index, bool atEnd);
     bool PasteAddress();
     void OnFieldEdited(int index);
-    void SetTabStop(bool enabled);
 
     std::array<QLineEdit*, FIELDS> m_fields{};
     std::array<QLabel*, FIELDS - 1> m_dots{};

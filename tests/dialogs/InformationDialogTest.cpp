@@ -51,6 +51,7 @@ private slots:
     void valuesAsTheyAreRead();
     void showsWhereTheBoardWasHeard_data();
     void showsWhereTheBoardWasHeard();
+    void tabReadsTheFieldsAfterOk();
     void nothingCanBeEdited();
     void refillsForEachShowing();
     void closes_data();
@@ -164,6 +165,32 @@ void TestInformationDialog::showsWhereTheBoardWasHeard() {
     QCOMPARE(TextOf(dialog, "ctlIpAddress"), QString::fromStdString(AddressToText(address)));
 }
 
+void TestInformationDialog::tabReadsTheFieldsAfterOk() {
+    InformationDialog dialog;
+    dialog.InitDialog(BoardOf(Board{}.Record()));
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // OK first, then the fields as they are laid out, the network's column before the board's;
+    // an address is one stop, read whole.
+    const QStringList expected = {
+        "btnOk",           "ctlIpAddress",    "ctlGateway", "ctlSubnetMask", "ctlMac",
+        "ctlDeviceName",   "ctlTcpPort",      "ctlBaud",    "ctlSerialNumber", "ctlDhcp",
+        "ctlFirmware",     "ctlDsw1",         "ctlDsw2",    "ctlDsw3",       "ctlDsw4",
+        "ctlInterfaces",   "ctlWarnings",     "btnOk"};
+    QStringList reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                : QStringLiteral("(none)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(reached, expected);
+    // Enter on a field is OK.
+    dialog.findChild<QWidget*>("ctlDsw2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
 void TestInformationDialog::nothingCanBeEdited() {
     BoardRecord r = Board{}.Record();
     std::memcpy(r.deviceName, "Bad\x07name\r\n", 11);
@@ -173,12 +200,9 @@ void TestInformationDialog::nothingCanBeEdited() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
         QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
-        // Tab goes straight to OK; a click still lets the text be selected and copied.
-        QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
     }
     for (QPlainTextEdit* lines : dialog.findChildren<QPlainTextEdit*>()) {
         QVERIFY2(lines->isReadOnly(), qPrintable(lines->objectName()));
-        QCOMPARE(lines->focusPolicy(), Qt::ClickFocus);
     }
     QVERIFY(dialog.findChild<QPlainTextEdit*>("ctlWarnings") != nullptr);
     auto* name = dialog.findChild<QLineEdit*>("ctlDeviceName");
