@@ -100,7 +100,9 @@ MetricsServer::MetricsServer(Options options)
     server.Get(METRICS_PATH, [this](const httplib::Request& request, httplib::Response& response) {
         // The text is shared with the request until it is written; a Publish meanwhile does
         // not touch it.
-        const Snapshot snapshot = Current();
+        const Snapshot snapshot =
+            m_render ? Snapshot{std::make_shared<const std::string>(m_render()), nullptr}
+                     : Current();
         std::shared_ptr<const std::string> text = snapshot.text;
         if (snapshot.gzip && AcceptsGzip(request)) {
             text = snapshot.gzip;
@@ -158,6 +160,10 @@ void MetricsServer::Publish(std::shared_ptr<const std::string> text) {
     Snapshot snapshot{text, Gzipped(*text)};
     std::lock_guard<std::mutex> lock(m_mutex);
     m_snapshot = std::move(snapshot);
+}
+
+void MetricsServer::RenderEachScrape(std::function<std::string()> render) {
+    m_render = std::move(render);
 }
 
 MetricsServer::Snapshot MetricsServer::Current() const {

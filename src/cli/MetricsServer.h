@@ -48,6 +48,10 @@ public:
 
     // The text every scrape from now on serves.
     void Publish(std::shared_ptr<const std::string> text);
+    // Or a text made for each scrape, on the server's threads, for metrics that cost little to
+    // write and change between scrapes (counters of a bridge). It must be safe to call from
+    // several threads at once; set it before Start. Served as it is, not gzipped.
+    void RenderEachScrape(std::function<std::string()> render);
 
 private:
     struct Snapshot {
@@ -64,6 +68,7 @@ private:
     int m_listenSocket = -1;  // set by the library's socket callback, on the calling thread
     mutable std::mutex m_mutex;
     Snapshot m_snapshot;  // guarded by m_mutex
+    std::function<std::string()> m_render;  // set before Start, then only read
 };
 
 // The content type of the text exposition format.
