@@ -11,6 +11,13 @@
 #include "cli/MetricsServer.h"
 #include "lab/LabCheck.h"
 
+// Under ThreadSanitizer: Debian's cpp-httplib is a shared library built without it, so its
+// own threads' accesses through memcpy and memcmp are seen without the synchronisation around
+// them; this code's accesses are still checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+
 namespace quorvane::cli {
 namespace {
 
