@@ -41,6 +41,7 @@ std::string FormatTable(const std::vector<BoardEntry>& boards) {
     for (const auto& board : boards) {
         const BoardRecord& r = board.record;
         Row row;
+        row.reserve(TableFields().size() + 2);
         for (const BoardField* f : TableFields()) row.push_back(TableCell(*f, r));
         row.push_back(InterfaceList(board));
         if (marked) row.insert(row.begin(), board.warnings.empty() ? "" : WARNING_MARKER);

@@ -40,7 +40,7 @@ const std::vector<std::string>& ScanColumnNames() {
     return names;
 }
 
-// One device as an object of the board fields' keys (and, for a scan's board, its interfaces
+// One board as an object of the board fields' keys (and, for a scan's board, its interfaces
 // and warnings), laid out as JSON's writer lays it out with an indent of 2, every line indented
 // by indent: the same bytes, written without building the object first.
 void AppendBoardJson(std::string& out, const BoardRecord& r, const BoardEntry* board,
@@ -96,7 +96,7 @@ void WritePiece(std::ostream& out, std::string& text) {
 }
 
 // {"devices": [...]} of count devices, device i appended by append(text, i), written to out
-// a few devices at a time; stops once the stream fails.
+// a few boards at a time; stops once the stream fails.
 template <class Append>
 void WriteDocument(std::ostream& out, std::size_t count, Append append) {
     std::string text = "{\n  \"devices\": [";
@@ -133,7 +133,7 @@ void AppendCsvTextList(std::string& out, const std::vector<std::string>& items) 
     AppendCsvField(out, joined);
 }
 
-// One device's row of the CSV form, line end included: the board fields' columns and, for a
+// One board's row of the CSV form, line end included: the board fields' columns and, for a
 // scan's board, its interfaces and warnings. cell is room for a text before it is quoted, kept
 // from row to row.
 void AppendBoardCsv(std::string& out, const BoardRecord& r, const BoardEntry* board,

@@ -17,7 +17,7 @@ enum class ExportFormat { Json, Csv };
 // {"devices": [...]} with the keys of RecordToJson, the texts as they are, escaped by JSON's own
 // rules; {"devices": []} for no board.
 std::string FormatJson(const std::vector<BoardRecord>& devices);
-// RFC 4180: a header row of the JSON keys, then a row per device; DSW as "On;Off;On;Off", an
+// RFC 4180: a header row of the JSON keys, then a row per board; DSW as "On;Off;On;Off", an
 // empty field for a null, control bytes and the backslash of texts as \xNN and \\ (as the
 // table shows them), so that a row stays one line whatever a board sends. The header row alone
 // for no board.

@@ -29,7 +29,7 @@ const char* FlagText(bool on) { return on ? "true" : "false"; }
 // characters.
 template <auto Member, std::size_t Width>
 void TextForm(std::string& out, const BoardRecord& r) {
-    out += ShownField(r.*Member, Width);
+    AppendShownField(out, r.*Member, Width);
 }
 template <auto Member, std::size_t Width>
 void TextJson(std::string& out, const BoardRecord& r, std::size_t) {

@@ -6,11 +6,18 @@
 
 namespace quorvane {
 
-std::string FieldBytes(const char* field, std::size_t width) {
+namespace {
+
+// A field's bytes end at its first NUL or at its width.
+std::string_view FieldView(const char* field, std::size_t width) {
     const void* nul = std::memchr(field, '\0', width);
-    const std::size_t n =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
-    return std::string(field, n);
+    return {field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width};
+}
+
+}  // namespace
+
+std::string FieldBytes(const char* field, std::size_t width) {
+    return std::string(FieldView(field, width));
 }
 
 namespace {
@@ -51,14 +58,16 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
 }
 
 std::string ShownField(const char* field, std::size_t width) {
-    return EscapeForDisplay(FieldBytes(field, width));
+    std::string shown;
+    AppendShownField(shown, field, width);
+    return shown;
 }
 
 bool IsPrintableLatin1(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
 
-std::string EscapeForDisplay(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
+namespace {
+
+void AppendEscapedForDisplay(std::string& out, std::string_view bytes) {
     for (char ch : bytes) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c == '\\') {
@@ -71,6 +80,20 @@ std::string EscapeForDisplay(std::string_view bytes) {
             AppendLatin1(out, c);
         }
     }
+}
+
+}  // namespace
+
+void AppendShownField(std::string& out, const char* field, std::size_t width) {
+    const std::string_view bytes = FieldView(field, width);
+    out.reserve(out.size() + bytes.size());  // most texts need no escape
+    AppendEscapedForDisplay(out, bytes);
+}
+
+std::string EscapeForDisplay(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    AppendEscapedForDisplay(out, bytes);
     return out;
 }
 

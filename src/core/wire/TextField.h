@@ -31,6 +31,8 @@ std::string EscapeUtf8ForDisplay(std::string_view utf8);
 
 // A fixed-width field of a board as it is shown: FieldBytes, escaped for display.
 std::string ShownField(const char* field, std::size_t width);
+// ShownField's text appended to out, for writers of many boards.
+void AppendShownField(std::string& out, const char* field, std::size_t width);
 
 // Printable ISO-8859-1: 0x20-0x7E and 0xA0-0xFF.
 bool IsPrintableLatin1(unsigned char c);
