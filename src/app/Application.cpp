@@ -7,6 +7,7 @@
 
 #include "app/MessageBoxNotice.h"
 #include "core/Version.h"
+#include "core/network/PosixArpProber.h"
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 #include "dialogs/TextAccessible.h"
@@ -86,6 +87,9 @@ DiscoveryServices Application::RealServices(const AppOptions& options, UserNotic
     services.notice = &notice;
     services.dialogNotice = &dialogNotice;
     services.configTransport = [] { return std::make_unique<PosixUdpTransport>(); };
+    services.makeProber = [clock = std::make_shared<SteadyClock>()] {
+        return std::make_shared<PosixArpProber>(*clock);
+    };
     services.endProgram = [](int exitCode) { std::exit(exitCode); };
     return services;
 }

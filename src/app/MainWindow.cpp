@@ -101,6 +101,7 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     actions.log = [this](LogLevel level, const std::string& text) { m_log->Log(level, text); };
     actions.notice = m_services.dialogNotice;
     actions.runModal = m_services.runModal;
+    actions.makeProber = m_services.makeProber;
     m_deviceActions = std::make_unique<BoardActions>(std::move(actions), this);
 
     // The board is given time to apply its new settings; the event loop runs on meanwhile.

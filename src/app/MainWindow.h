@@ -51,6 +51,8 @@ struct DiscoveryServices {
     // (QDialog::exec when not set).
     DialogNotice* dialogNotice = nullptr;  // outlives the window
     std::function<std::unique_ptr<UdpTransport>()> configTransport;
+    // The address probe before Configure sends a new address; unset: no probe.
+    std::function<std::shared_ptr<AddressProber>()> makeProber;
     int rescanDelayMs = BoardActions::RESCAN_DELAY_MS;
     std::function<int(QDialog&)> runModal;
     // Where "Save list..." writes the last scan's boards (AskForListFile when not set).

@@ -9,6 +9,7 @@
 #include "cli/ConfigureCommand.h"
 #include "cli/ExporterCommand.h"
 #include "cli/InfoCommand.h"
+#include "cli/PlanAllocate.h"
 #include "cli/PlanCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/WatchCommand.h"
@@ -26,7 +27,10 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<ScanCommand>(app));
     commands.push_back(std::make_unique<InfoCommand>(app));
     commands.push_back(std::make_unique<ConfigureCommand>(app));
-    commands.push_back(std::make_unique<PlanCommand>(app));
+    auto plan = std::make_unique<PlanCommand>(app);
+    // Ahead of plan: choosing plan allocate marks plan chosen too.
+    commands.push_back(std::make_unique<PlanAllocate>(*app.get_subcommand("plan")));
+    commands.push_back(std::move(plan));
     commands.push_back(std::make_unique<WatchCommand>(app));
     commands.push_back(std::make_unique<ExporterCommand>(app));
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/network/AddressProber.h"
 #include "core/network/Clock.h"
 #include "core/network/NetworkInterface.h"
 #include "core/network/UdpTransport.h"
@@ -37,6 +38,8 @@ struct CliEnvironment {
     // Calls stop, from another thread, when SIGINT or SIGTERM arrives while the returned guard
     // lives; main installs it, a test may call stop itself.
     std::function<std::shared_ptr<void>(std::function<void()> stop)> catchStopSignals = {};
+    // The ARP probe of the addresses a command would give; unset: no probe (as --no-probe).
+    std::function<std::shared_ptr<AddressProber>()> makeProber = {};
     // Tells the service manager of a state change ("READY=1", "STOPPING=1"); main installs
     // sd_notify, which does nothing outside a notify service.
     std::function<void(const char* state)> notifyService = {};

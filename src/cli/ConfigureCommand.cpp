@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/AddressProbe.h"
 #include "cli/BoardLookup.h"
 #include "cli/CommandLog.h"
 #include "cli/ScanRunner.h"
@@ -62,6 +63,7 @@ ConfigureCommand::ConfigureCommand(CLI::App& app)
             ->check(f.check());
     }
     m_command->add_flag("--no-verify", m_noVerify, "Send the command and do not rescan to check it");
+    m_probe.AddTo(*m_command);
 }
 
 bool ConfigureCommand::AnySettingGiven() const {
@@ -194,6 +196,12 @@ int ConfigureCommand::Run(CliEnvironment& env) {
     boardScan.targets = RouteCommand(*found.board, options->targets);
     const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
+    // Probe the address to be given: a host already answering for it stops the command here.
+    if (const int probed =
+            ProbeConfigureAddress(env, m_probe, *found.board, wanted, boardScan.targets);
+        probed != EXIT_FOUND) {
+        return probed;
+    }
     const SendStatus sent = Send(env, boardScan.targets, found.board->record, wanted);
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
 

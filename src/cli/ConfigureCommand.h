@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/ProbeOptions.h"
 #include "cli/TargetOptions.h"
 #include "core/discovery/BoardTable.h"
 #include "core/discovery/SendConfiguration.h"
@@ -45,6 +46,7 @@ private:
                const ConfigSettings& wanted) const;
 
     TargetOptions m_target;
+    ProbeOptions m_probe;
     std::string m_mac;
     std::vector<std::optional<std::string>> m_given;  // one per setting field, in its order
     bool m_noVerify = false;

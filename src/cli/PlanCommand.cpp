@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/AddressProbe.h"
 #include "cli/CommandLog.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanRunner.h"
@@ -110,6 +111,7 @@ PlanCommand::PlanCommand(CLI::App& app)
             ->required()
             ->type_name("FILE");
         m_target.AddTo(*sub);
+        m_probe.AddTo(*sub);
     }
     m_check->add_flag("--offline", m_offline, "Check the file alone, without scanning");
     m_apply->add_flag("--dry-run", m_dryRun, "Show what each board would get; send nothing");
@@ -167,7 +169,11 @@ int PlanCommand::Run(CliEnvironment& env) {
     const BoardTable& table = scanned.table;
     std::vector<NetworkInterface> computer;
     if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
-    const PlanResolution resolution = ResolvePlan(plan, table, computer);
+    PlanResolution resolution = ResolvePlan(plan, table, computer);
+    // Probe the addresses to be given: one a host answers for is a conflict of its row.
+    if (ProbePlanAddresses(env, m_probe, resolution, options.targets) != EXIT_FOUND) {
+        return EXIT_USAGE;
+    }
     if (!resolution.conflicts.empty()) return Refuse(env, plan, resolution);
     if (m_check->parsed()) return Check(env, plan, resolution);
     if (m_dryRun) return DryRun(env, plan, resolution);

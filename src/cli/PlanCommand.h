@@ -7,6 +7,7 @@
 #include "cli/CliCommand.h"
 #include "cli/PlanFile.h"
 #include "cli/PlanResolution.h"
+#include "cli/ProbeOptions.h"
 #include "cli/TargetOptions.h"
 
 namespace quorvane::cli {
@@ -43,6 +44,7 @@ private:
     CLI::App* m_check = nullptr;
     CLI::App* m_apply = nullptr;
     TargetOptions m_target;
+    ProbeOptions m_probe;
     std::string m_file;
     bool m_offline = false;
     bool m_dryRun = false;

@@ -9,6 +9,7 @@
 #include "cli/FirewallHint.h"
 #include "cli/StandardDescriptors.h"
 #include "cli/StopSignals.h"
+#include "core/network/PosixArpProber.h"
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     env.listInterfaces = [] { return quorvane::PosixInterfaceSource().List(); };
     env.wallClock = [] { return std::chrono::system_clock::now(); };
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
+    env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
     env.notifyService = [](const char* state) { sd_notify(0, state); };
     return quorvane::cli::RunCli(argc, argv, env);
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/BoardActions.h"
 
+#include <QGuiApplication>
+
+#include "core/discovery/AddressHolder.h"
 #include "core/discovery/SendConfiguration.h"
 #include "core/wire/ConfigurationCommand.h"
 #include "dialogs/ConfigureDialog.h"
@@ -47,6 +50,7 @@ ConfigureOutcome BoardActions::Configure(const BoardRecord& record,
     ConfigureDialog dialog(*m_services.notice, m_owner);
     dialog.InitDialog(device);
     if (RunModal(dialog) != QDialog::Accepted) return ConfigureOutcome::Cancelled;
+    if (RefuseHeldAddress(record, dialog.Settings(), targets)) return ConfigureOutcome::AddressHeld;
 
     const BoardRecord command = BuildConfigurationCommand(record.mac, dialog.Settings());
     const std::unique_ptr<UdpTransport> transport = m_services.makeTransport();
@@ -67,8 +71,28 @@ ConfigureOutcome BoardActions::Configure(const BoardRecord& record,
     return ConfigureOutcome::Sent;
 }
 
+bool BoardActions::RefuseHeldAddress(const BoardRecord& record, const ConfigSettings& wanted,
+                                     const std::vector<ScanTarget>& targets) {
+    if (!m_services.makeProber) return false;
+    // The probe takes under a second, on this thread: the cursor says the window is busy.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<MacAddress> holder =
+        HolderOfNewAddress(*m_services.makeProber(), record, wanted, targets);
+    QGuiApplication::restoreOverrideCursor();
+    if (!holder) return false;
+    const std::string text = "The address " + AddressToText(wanted.ipAddress) +
+                             " is already in use: the device with MAC address " +
+                             FormatMac(6, holder->data()) +
+                             " answers for it.\nNothing was sent to the board.";
+    m_services.notice->Show(m_owner, DialogNotice::Icon::Stop,
+                            QString::fromLatin1(ADDRESS_HELD_CAPTION),
+                            QString::fromStdString(text));
+    return true;
+}
+
 bool BoardActions::DisablesButtons(ConfigureOutcome outcome) {
-    return outcome != ConfigureOutcome::WrongType && outcome != ConfigureOutcome::Cancelled;
+    return outcome != ConfigureOutcome::WrongType && outcome != ConfigureOutcome::Cancelled &&
+           outcome != ConfigureOutcome::AddressHeld;
 }
 
 bool BoardActions::RescanFollows(ConfigureOutcome outcome) {

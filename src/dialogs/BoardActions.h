@@ -9,8 +9,10 @@
 #include "core/discovery/BoardTable.h"
 #include "core/discovery/ScanTarget.h"
 #include "core/log/LogLevel.h"
+#include "core/network/AddressProber.h"
 #include "core/network/UdpTransport.h"
 #include "core/wire/BoardRecord.h"
+#include "core/wire/ConfigurationCommand.h"
 #include "core/wire/Ipv4.h"
 
 class QDialog;
@@ -31,12 +33,15 @@ struct BoardActionServices {
     DialogNotice* notice = nullptr;  // outlives the actions
     // Runs a dialog modally and gives its result; QDialog::exec when not set.
     std::function<int(QDialog&)> runModal;
+    // The address probe of a new static address before it is sent; unset: no probe.
+    std::function<std::shared_ptr<AddressProber>()> makeProber;
 };
 
 // How a Configure click ended, and so what the main window does next.
 enum class ConfigureOutcome {
     WrongType,    // refused with the "Unknown Device" box; nothing else happens
     Cancelled,    // nothing sent; the buttons stay as they were
+    AddressHeld,  // a host answers for the address typed: refused with a box naming its MAC
     SetupFailed,  // the socket could not be set up (logged): no rescan, only Exit is left
     SendFailed,   // the send failed (logged): rescan after the pause all the same
     Sent,         // rescan after the pause
@@ -70,9 +75,13 @@ public:
     static bool RescanFollows(ConfigureOutcome outcome);
 
     static constexpr const char* UNKNOWN_DEVICE_CAPTION = "Unknown Device";
+    static constexpr const char* ADDRESS_HELD_CAPTION = "Address in Use";
 
 private:
     int RunModal(QDialog& dialog);
+    // Whether a host already answers for the address wanted gives the board; if so, says so.
+    bool RefuseHeldAddress(const BoardRecord& record, const ConfigSettings& wanted,
+                           const std::vector<ScanTarget>& targets);
 
     BoardActionServices m_services;
     QWidget* m_owner;

@@ -56,7 +56,13 @@ std::vector<SimBoard> LoadBoards(const SimConfig& config) {
         boards = GenerateBoards(config.count, config.unknownEvery);
     }
 
-    for (SimBoard& board : boards) board.ignoresConfig = config.ignoreConfig;
+    for (SimBoard& board : boards) {
+        board.ignoresConfig = config.ignoreConfig;
+        if (config.sharedAddress) {
+            board.record.ipAddress = *config.sharedAddress;
+            board.record.dhcp = 0;
+        }
+    }
     for (const MacAddress& mac : config.ignoreConfigFor) {
         bool found = false;
         for (SimBoard& board : boards) {

@@ -69,6 +69,7 @@ struct RawArguments {
     std::optional<std::string> count;
     std::optional<std::string> boards;
     std::optional<std::string> unknownEvery;
+    std::optional<std::string> sharedAddress;
     std::string reply = "unicast";
     std::optional<std::string> applyDelay;
     std::optional<std::string> drop;
@@ -103,6 +104,10 @@ void Describe(CLI::App& app, RawArguments& raw) {
                    "Make every K-th generated board a type other than 201")
         ->type_name("K")
         ->excludes(boards);
+    app.add_option("--shared-address", raw.sharedAddress,
+                   "Start every board at this one address with DHCP off, as boards fresh from "
+                   "the factory")
+        ->type_name("ADDR");
     app.add_option("--reply", raw.reply,
                    "unicast: reply to the sender (default); broadcast: reply to the broadcast "
                    "address at the sender's port, as a board on a foreign subnet must")
@@ -150,6 +155,14 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
     }
     if (raw.unknownEvery) {
         config.unknownEvery = Unsigned("--unknown-every", *raw.unknownEvery, 1, SIM_MAX_BOARDS);
+    }
+    if (raw.sharedAddress) {
+        const std::optional<Ipv4Address> shared = ParseIpv4(*raw.sharedAddress);
+        if (!shared) {
+            Refuse("--shared-address", *raw.sharedAddress,
+                   "not a dotted IPv4 address of four numbers");
+        }
+        config.sharedAddress = *shared;
     }
     if (raw.reply == "unicast") {
         config.replyMode = ReplyMode::Unicast;

@@ -30,6 +30,8 @@ struct SimConfig {
     std::size_t count = 1;
     std::optional<std::string> boardsFile;
     std::size_t unknownEvery = 0;  // 0: every generated board is of type 201
+    // Every board starts at this address with DHCP off, as boards fresh from the factory do.
+    std::optional<Ipv4Address> sharedAddress;
     ReplyMode replyMode = ReplyMode::Unicast;
     Duration applyDelay{1000};
     Misbehaviour misbehaviour;

@@ -12,6 +12,7 @@
 #include "cli/CliApp.h"
 #include "core/network/NetworkInterface.h"
 #include "core/wire/BoardRecord.h"
+#include "support/FakeAddressProber.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
 
@@ -47,6 +48,8 @@ struct CliOnFakeNetwork {
     // What SIGINT or SIGTERM would call, once a command has asked for it.
     std::function<void()> stopSignal;
     std::ostringstream out, err;
+    // The address probe, when the test gives one: without it, commands probe nothing.
+    std::shared_ptr<FakeAddressProber> prober;
     std::shared_ptr<FakeTransport> transport;          // the last one made
     std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
     // Runs before transport number n (from 0) is made: lets a test change what boards say.
@@ -90,6 +93,7 @@ struct CliOnFakeNetwork {
             stopSignal = std::move(stop);
             return std::make_shared<int>(0);
         };
+        if (prober) env.makeProber = [this] { return prober; };
         return cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);
     }
 };

@@ -144,6 +144,27 @@ TEST(CliPlanApply, SendsOneCommandPerChangedBoardPacedThenWaitsOnceAndVerifiesWi
         << again.out.str();
 }
 
+// On a computer of two networks each board's command leaves through the network it was heard on
+// only, as configure's does, even with a directed broadcast sent through both.
+TEST(CliPlanApply, EachCommandGoesThroughTheNetworkItsBoardWasHeardOn) {
+    PlanFile plan(kPlan);
+    PlanRun run;
+    run.interfaces.push_back(Interface("eth1", 3, 0x0A000002));  // 10.0.0.2
+    run.from = {{0xC0A80129, 2}, {0xC0A8012A, 3}, {0xC0A8012B, 2}, {0xC0A8012C, 3}};
+    ASSERT_EQ(run({"plan", "apply", plan.Path(), "--interface", "eth0", "--interface", "eth1",
+                   "--broadcast", "192.168.1.255"}),
+              0)
+        << run.err.str();
+    ASSERT_EQ(run.made.size(), 5u) << "scan, three commands, one verifying scan";
+    EXPECT_EQ(run.made[0]->sentVia, (std::vector<unsigned>{2, 3})) << "the scan, through both";
+    // Boards 0x41, 0x42 and 0x44 need a command; 0x43 already has its row's values.
+    const std::vector<unsigned> heardOn = {2, 3, 3};
+    for (std::size_t i = 0; i < heardOn.size(); ++i) {
+        EXPECT_EQ(run.made[1 + i]->sentVia, (std::vector<unsigned>{heardOn[i]})) << "command " << i;
+    }
+    EXPECT_EQ(run.made[4]->sentVia, (std::vector<unsigned>{2, 3})) << "the verifying scan";
+}
+
 struct Ending {
     const char* name;
     std::set<std::uint8_t> ignoring;

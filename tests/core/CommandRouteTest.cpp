@@ -35,17 +35,21 @@ TEST(CommandRoute, ACommandGoesThroughTheNetworksTheBoardWasHeardOn) {
         // Addresses given: the system routes them.
         {"only an address", {5}, {directed}, {directed}},
         {"the system's route", {2}, {routed}, {routed}},
-        {"a routed target beside interface targets", {3}, {lan1, lan2, directed},
-         {lan1, directed}},
-        // Both: --interface lan0 --interface lan1 --broadcast 10.0.0.255 --address 10.0.0.7.
-        {"a directed broadcast through two interfaces", {3}, {directedLan0, directedLan1},
+        {"a routed target beside interface targets", {3}, {lan1, lan2, directed}, {lan1, directed}},
+        // Both: --interface lan0 --interface lan1 --broadcast 10.0.0.255 --broadcast 10.0.0.7.
+        {"a directed broadcast through two interfaces",
+         {3},
+         {directedLan0, directedLan1},
          {directedLan1}},
-        {"two addresses through two interfaces", {3},
+        {"two addresses through two interfaces",
+         {3},
          {directedLan0, directedLan1, via("10.0.0.7", 2, "lan0"), boardLan1},
          {directedLan1, boardLan1}},
         // Heard on none of the scan's interfaces: where the scan went.
         {"heard where nothing was sent", {9}, {lan0, lan1}, {lan0, lan1}},
-        {"arrival interface unknown", {}, {directedLan0, directedLan1},
+        {"arrival interface unknown",
+         {},
+         {directedLan0, directedLan1},
          {directedLan0, directedLan1}},
         {"no targets", {3}, {}, {}},
     };

@@ -17,6 +17,7 @@
 #include "sim/Responder.h"
 #include "support/AnswerWhenShown.h"
 #include "support/Board.h"
+#include "support/FakeAddressProber.h"
 #include "support/FakeClock.h"
 #include "support/FakeTransport.h"
 #include "support/RecordingNotice.h"
@@ -24,6 +25,7 @@
 using namespace quorvane;
 using quorvane::testing::AnswerWhenShown;
 using quorvane::testing::Board;
+using quorvane::testing::FakeAddressProber;
 using quorvane::testing::FakeClock;
 using quorvane::testing::FakeTransport;
 using quorvane::testing::RecordingNotice;
@@ -65,6 +67,7 @@ struct Flow {
     QList<LogLine> log;
     int dialogsRun = 0;
     std::function<void(QDialog&)> user;  // nothing: the user closes the dialog with Cancel
+    std::shared_ptr<FakeAddressProber> prober = std::make_shared<FakeAddressProber>();
     BoardActions actions;
 
     Flow() : actions(Services(), &owner) {}
@@ -86,6 +89,7 @@ struct Flow {
             if (user) user(dialog);
             return dialog.isVisible() ? int(QDialog::Rejected) : dialog.result();
         };
+        s.makeProber = [this] { return prober; };
         return s;
     }
 
@@ -157,6 +161,7 @@ private slots:
     void messageBoxesShowCaptionIconAndText_data();
     void messageBoxesShowCaptionIconAndText();
     void simulatedBoardShowsItsNewSettingsAfterTheRescan();
+    void heldAddressIsRefusedWithABoxNamingItsMac();
 };
 
 void TestBoardActions::typeGateRefusesOtherBoards_data() {
@@ -447,6 +452,50 @@ void TestBoardActions::simulatedBoardShowsItsNewSettingsAfterTheRescan() {
     f.actions.ShowInformation(scan(t0 + 1s + Duration(BoardActions::RESCAN_DELAY_MS)));
     QCOMPARE(shown,
              (QStringList{"Line 3 press 192.168.0.10 10001 9600", "Renamed 10.0.0.7 4001 19200"}));
+}
+
+void TestBoardActions::heldAddressIsRefusedWithABoxNamingItsMac() {
+    const MacAddress plc{0x00, 0x1B, 0x1B, 0x10, 0x20, 0x30};
+    const std::vector<ScanTarget> heardOnEth0 = {{Flow::TARGET, 2, "eth0"}};
+    const Entries typed{"10.0.0.7", "255.0.0.0", "10.0.0.1", false, "Line 3 press", "10001", 3};
+    Flow f;
+    f.prober->held[0x0A000007u] = plc;
+    f.user = typed;
+    const ConfigureOutcome outcome = f.actions.Configure(Board{}.Record(), heardOnEth0);
+    QCOMPARE(outcome, ConfigureOutcome::AddressHeld);
+    QVERIFY(!BoardActions::DisablesButtons(outcome));
+    QVERIFY(!BoardActions::RescanFollows(outcome));
+    QCOMPARE(f.transportsMade, 0);
+    QVERIFY(f.transport.sent.empty());
+    QCOMPARE(f.prober->calls.size(), std::size_t{1});
+    QVERIFY(f.prober->calls[0] == (std::vector<ProbeRequest>{{0x0A000007u, 2}}));
+    QCOMPARE(f.notice.shown.size(), 1);
+    QCOMPARE(f.notice.shown[0].caption, QString("Address in Use"));
+    QCOMPARE(f.notice.shown[0].kind, RecordingNotice::Kind::Stop);
+    QCOMPARE(f.notice.shown[0].text,
+             QString("The address 10.0.0.7 is already in use: the device with MAC address "
+                     "00-1B-1B-10-20-30 answers for it.\nNothing was sent to the board."));
+
+    // Without CAP_NET_RAW, with the board's own address or with no interface to probe on, the
+    // command goes as it did before the probe.
+    Flow unpermitted;
+    unpermitted.prober->held[0x0A000007u] = plc;
+    unpermitted.prober->status = ProbeResult::Status::NotPermitted;
+    unpermitted.user = typed;
+    QCOMPARE(unpermitted.actions.Configure(Board{}.Record(), heardOnEth0), ConfigureOutcome::Sent);
+    QVERIFY(unpermitted.notice.shown.isEmpty());
+
+    Flow kept;
+    kept.prober->held[0xC0A8000Au] = plc;
+    kept.user = Entries{"192.168.0.10", "255.255.255.0", "192.168.0.1", false, "X", "1", 3};
+    QCOMPARE(kept.actions.Configure(Board{}.Record(), heardOnEth0), ConfigureOutcome::Sent);
+    QVERIFY(kept.prober->calls.empty());
+
+    Flow unrouted;
+    unrouted.prober->held[0x0A000007u] = plc;
+    unrouted.user = typed;
+    QCOMPARE(unrouted.actions.Configure(Board{}.Record()), ConfigureOutcome::Sent);
+    QVERIFY(unrouted.prober->calls.empty());
 }
 
 QTEST_MAIN(TestBoardActions)

@@ -37,13 +37,14 @@ expect "quorvane-cli --" "$(help_options "$program" | grep -- '^--' | paste -sd 
 for command in $commands; do
     expect "quorvane-cli $command --" "$(help_options "$program" "$command" | grep -- '^--' | paste -sd ' ')"
 done
-for command in check apply; do
+for command in check apply allocate; do
     expect "quorvane-cli plan $command --" "$(help_options "$program" plan "$command" | grep -- '^--' | paste -sd ' ')"
 done
-expect "quorvane-cli plan " "apply check"
+expect "quorvane-cli plan " "allocate apply check"
+expect "quorvane-cli plan allocate --order " "mac name serial"
 expect "quorvane-cli watch --format " "jsonl table"
 # After a MAC address and another option, the command is still the one named first.
-expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --ip 192.168.1.50 --no-" "--no-verify"
+expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --ip 192.168.1.50 --no-" "--no-probe --no-verify"
 
 expect "quorvane-cli scan --format " "csv json table"
 expect "quorvane-cli scan --format=j" "json"

@@ -27,7 +27,10 @@ check() {
 
 # lintian warns that it runs as root, which CI does.
 lintian_clean() {
-    lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileges'
+    # The Maintainer field names the developers without a mail address, since the project has
+    # none and makes none up; lintian counts that as malformed-contact, the one tag let pass.
+    lintian --fail-on error --suppress-tags malformed-contact --info "$deb" 2>&1 |
+        grep -v 'running with root privileges'
     return "${PIPESTATUS[0]}"
 }
 

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "sim/BoardsReload.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/wire/BoardRecord.h"
+#include "sim/BoardsReload.h"
 
 namespace quorvane::sim {
 namespace {
@@ -30,9 +29,8 @@ protected:
     }
     void Write(const std::string& text) { std::ofstream(m_file) << text; }
     BoardsReload Reload(Responder& responder) {
-        return BoardsReload(m_config, responder, [this](const std::string& line) {
-            m_lines.push_back(line);
-        });
+        return BoardsReload(m_config, responder,
+                            [this](const std::string& line) { m_lines.push_back(line); });
     }
 
     std::string m_dir;

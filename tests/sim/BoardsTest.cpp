@@ -172,5 +172,18 @@ TEST(LoadBoards, IgnoreConfigForABoardNotEmulatedIsRefused) {
     EXPECT_TRUE(LoadBoards(config)[2].ignoresConfig);
 }
 
+TEST(LoadBoards, ASharedAddressPutsEveryBoardAtItWithDhcpOffAndTheirMacsApart) {
+    SimConfig config;
+    config.count = 6;  // board 3 and 6 have DHCP on when generated
+    config.sharedAddress = 0xC0A8000Au;
+    const std::vector<SimBoard> boards = LoadBoards(config);
+    ASSERT_EQ(boards.size(), 6u);
+    for (const SimBoard& b : boards) {
+        EXPECT_EQ(b.record.ipAddress, 0xC0A8000Au);
+        EXPECT_EQ(b.record.dhcp, 0);
+    }
+    EXPECT_NE(boards[0].record.mac[5], boards[5].record.mac[5]);
+}
+
 }  // namespace
 }  // namespace quorvane::sim

@@ -41,6 +41,8 @@ TEST(SimArguments, EveryOptionReachesTheConfiguration) {
                                                     "10000",
                                                     "--unknown-every",
                                                     "3",
+                                                    "--shared-address",
+                                                    "192.168.0.10",
                                                     "--reply",
                                                     "broadcast",
                                                     "--apply-delay-ms",
@@ -67,6 +69,7 @@ TEST(SimArguments, EveryOptionReachesTheConfiguration) {
     EXPECT_EQ(c.port, 10104);
     EXPECT_EQ(c.count, 10000u);
     EXPECT_EQ(c.unknownEvery, 3u);
+    EXPECT_EQ(c.sharedAddress, 0xC0A8000Au);
     EXPECT_EQ(c.replyMode, ReplyMode::Broadcast);
     EXPECT_EQ(c.applyDelay, 500ms);
     EXPECT_EQ(c.misbehaviour.dropProbability, 0.25);
@@ -137,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"UnknownEveryWithBoards",
                {"--boards", "f.json", "--unknown-every", "2"},
                "--unknown-every"},
+        BadRow{"SharedAddressShorthand", {"--shared-address", "10.0.1"}, "--shared-address"},
         BadRow{"BindShorthand", {"--bind", "10.0.1"}, "--bind"},
         BadRow{"BindName", {"--bind", "localhost"}, "--bind"},
         BadRow{"PortZero", {"--port", "0"}, "--port"},

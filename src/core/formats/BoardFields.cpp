@@ -104,10 +104,14 @@ constexpr BoardField FIELD_TABLE[] = {
      .json = AddressValue<&BoardRecord::ipAddress>,
      .heading = "IP Address",
      .column = 4},
-    {.key = "subnet_mask", .kind = BoardFieldKind::Address, .appendText = AddressForm<&BoardRecord::subnetMask>,
+    {.key = "subnet_mask",
+     .kind = BoardFieldKind::Address,
+     .appendText = AddressForm<&BoardRecord::subnetMask>,
      .appendJson = AddressJson<&BoardRecord::subnetMask>,
      .json = AddressValue<&BoardRecord::subnetMask>},
-    {.key = "gateway", .kind = BoardFieldKind::Address, .appendText = AddressForm<&BoardRecord::gateway>,
+    {.key = "gateway",
+     .kind = BoardFieldKind::Address,
+     .appendText = AddressForm<&BoardRecord::gateway>,
      .appendJson = AddressJson<&BoardRecord::gateway>,
      .json = AddressValue<&BoardRecord::gateway>},
     {.key = "dhcp",
@@ -155,7 +159,8 @@ constexpr BoardField FIELD_TABLE[] = {
          },
      .json =
          [](const BoardRecord& r) {
-             return Json::array({DswOn(r.dsw, 0), DswOn(r.dsw, 1), DswOn(r.dsw, 2), DswOn(r.dsw, 3)});
+             return Json::array(
+                 {DswOn(r.dsw, 0), DswOn(r.dsw, 1), DswOn(r.dsw, 2), DswOn(r.dsw, 3)});
          }},
     {.key = "tcp_port",
      .kind = BoardFieldKind::Number,

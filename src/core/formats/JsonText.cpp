@@ -104,7 +104,8 @@ void AppendJsonKey(std::string& out, std::size_t indent, std::string_view key) {
     std::memcpy(p + key.size(), "\": ", 3);
 }
 
-void AppendJsonTextList(std::string& out, std::size_t indent, const std::vector<std::string>& items) {
+void AppendJsonTextList(std::string& out, std::size_t indent,
+                        const std::vector<std::string>& items) {
     if (items.empty()) {
         out += "[]";
         return;

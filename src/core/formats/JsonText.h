@@ -23,7 +23,8 @@ void AppendJsonLatin1(std::string& out, const char* field, std::size_t width);
 // The key of one member on a line of its own: indent, "key": .
 void AppendJsonKey(std::string& out, std::size_t indent, std::string_view key);
 // An array of UTF-8 texts whose opening bracket sits on a line indented by indent.
-void AppendJsonTextList(std::string& out, std::size_t indent, const std::vector<std::string>& items);
+void AppendJsonTextList(std::string& out, std::size_t indent,
+                        const std::vector<std::string>& items);
 
 // Each line of a dumped value, indented to sit inside an enclosing document.
 std::string IndentedJson(const std::string& text, std::size_t by);
