@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
     const long ticksBefore = pid > 0 ? CpuTicks(pid) : -1;
     const double later = waitForScans(first + 2);
     const long ticksAfter = pid > 0 ? CpuTicks(pid) : -1;
-    const double cpuPerScan = (ticksBefore >= 0 && later > first)
-                                  ? double(ticksAfter - ticksBefore) / sysconf(_SC_CLK_TCK) /
-                                        (later - first)
-                                  : -1;
+    const double cpuPerScan =
+        (ticksBefore >= 0 && later > first)
+            ? double(ticksAfter - ticksBefore) / sysconf(_SC_CLK_TCK) / (later - first)
+            : -1;
 
     std::vector<double> alone, aloneGzip;
     std::size_t size = 0, gzipSize = 0, boards = 0;

@@ -78,25 +78,24 @@ MetricsServer::MetricsServer(Options options)
     });
     server.set_read_timeout(m_options.readTimeout);
     server.set_write_timeout(m_options.writeTimeout);
-    server.set_keep_alive_timeout(
-        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(
-                                m_options.readTimeout)
-                                .count()));
+    server.set_keep_alive_timeout(std::max<time_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(m_options.readTimeout).count()));
     server.set_payload_max_length(64 * 1024);
-    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (request.path != METRICS_PATH) {
-            response.status = 404;
-            response.set_content("Not found: the metrics are at /metrics\n", "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (request.method != "GET" && request.method != "HEAD") {
-            response.status = 405;
-            response.set_header("Allow", "GET, HEAD");
-            response.set_content("Only GET and HEAD\n", "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    server.set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != METRICS_PATH) {
+                response.status = 404;
+                response.set_content("Not found: the metrics are at /metrics\n", "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (request.method != "GET" && request.method != "HEAD") {
+                response.status = 405;
+                response.set_header("Allow", "GET, HEAD");
+                response.set_content("Only GET and HEAD\n", "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     server.Get(METRICS_PATH, [this](const httplib::Request& request, httplib::Response& response) {
         // The text is shared with the request until it is written; a Publish meanwhile does
         // not touch it.
@@ -149,7 +148,8 @@ void MetricsServer::Stop() {
     if (!m_thread.joinable()) return;
     // A stop before the thread has started listening would be missed, and the join would wait
     // for ever.
-    while (!m_server->is_running() && !m_ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!m_server->is_running() && !m_ended.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_server->stop();
     m_thread.join();
 }

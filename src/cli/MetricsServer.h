@@ -67,7 +67,7 @@ private:
     int m_port = 0;
     int m_listenSocket = -1;  // set by the library's socket callback, on the calling thread
     mutable std::mutex m_mutex;
-    Snapshot m_snapshot;  // guarded by m_mutex
+    Snapshot m_snapshot;                    // guarded by m_mutex
     std::function<std::string()> m_render;  // set before Start, then only read
 };
 

@@ -118,8 +118,8 @@ TEST_F(MetricsServerLab, ScrapesWhilePublishingEachGetOneWholeText) {
         scrapers.emplace_back([&, i] {
             httplib::Client client = ClientOf(server);
             for (int k = 0; k < 25; ++k) {
-                const auto got = client.Get("/metrics", {{"Accept-Encoding",
-                                                         i % 2 ? "gzip" : "identity"}});
+                const auto got =
+                    client.Get("/metrics", {{"Accept-Encoding", i % 2 ? "gzip" : "identity"}});
                 if (!got || got->body.empty()) {
                     ++torn;
                     continue;

@@ -127,8 +127,8 @@ TEST(ExporterExposition, EveryBoardIsNamedByMacWithItsSettingsWarningsAndPlan) {
     eth0.prefixLength = 24;
     table.ComputeWarnings({eth0});
     const PlanCheck plan{{{MacEndingIn(1), true}, {MacEndingIn(2), false}}, 4};
-    state.Update(table, {.durationSeconds = 5.25, .replies = 4}, {TimePoint{} + 1min,
-                 std::chrono::system_clock::time_point{1766000000s}}, plan);
+    state.Update(table, {.durationSeconds = 5.25, .replies = 4},
+                 {TimePoint{} + 1min, std::chrono::system_clock::time_point{1766000000s}}, plan);
     const std::string text = RenderExporterMetrics(state, "1.0.0.1");
 
     EXPECT_EQ(LinesStarting(text, "quorvane_board_info{mac=\"00-0A-1B-2C-3D-01\""),
@@ -142,9 +142,9 @@ TEST(ExporterExposition, EveryBoardIsNamedByMacWithItsSettingsWarningsAndPlan) {
               (std::vector<std::string>{"quorvane_board_up{mac=\"00-0A-1B-2C-3D-01\"} 1",
                                         "quorvane_board_up{mac=\"00-0A-1B-2C-3D-02\"} 1",
                                         "quorvane_board_up{mac=\"00-0A-1B-2C-3D-03\"} 1"}));
-    EXPECT_EQ(LinesStarting(text, "quorvane_board_baud_rate{mac=\"00-0A-1B-2C-3D-01\"}"),
-              std::vector<std::string>{
-                  "quorvane_board_baud_rate{mac=\"00-0A-1B-2C-3D-01\"} 57600"});
+    EXPECT_EQ(
+        LinesStarting(text, "quorvane_board_baud_rate{mac=\"00-0A-1B-2C-3D-01\"}"),
+        std::vector<std::string>{"quorvane_board_baud_rate{mac=\"00-0A-1B-2C-3D-01\"} 57600"});
     EXPECT_EQ(
         LinesStarting(text, "quorvane_board_last_seen_timestamp_seconds{mac=\"00-0A-1B-2C-3D-02\""),
         std::vector<std::string>{

@@ -137,8 +137,7 @@ TEST(Exporter, ServesWhatPromtoolAcceptsAndBoardsThatLeaveGoDownWithinGoneAfterS
     EXPECT_EQ(HttpGet(9817, "/metrics/x", "GET").status, 404);
     EXPECT_EQ(HttpGet(9817, "/metrics", "POST").status, 405);
     const HttpReply get = HttpGet(9817, "/metrics");
-    EXPECT_EQ(get.headers.find("Content-Type")->second,
-              "text/plain; version=0.0.4; charset=utf-8");
+    EXPECT_EQ(get.headers.find("Content-Type")->second, "text/plain; version=0.0.4; charset=utf-8");
     EXPECT_EQ(get.headers.count("Content-Encoding"), 0u);
     // As a Prometheus server asks: gzipped, and the same text once unpacked.
     const HttpReply gzipped = HttpGet(9817, "/metrics", "GET", "gzip");
@@ -244,8 +243,8 @@ int StalledClient(int port) {
 TEST(Exporter, AScrapeWaitsNeitherForTheScanNorForStalledClientsNorForTwoHundredOthers) {
     Simulator simulator({"--count", "500"});
     // One long scan: every scrape below happens while it listens.
-    auto exporter = StartExporter({"--listen", "127.0.0.1:9817", "--interval", "60", "--timeout",
-                                   "30"});
+    auto exporter =
+        StartExporter({"--listen", "127.0.0.1:9817", "--interval", "60", "--timeout", "30"});
     ASSERT_TRUE(exporter->WaitForStderr("serving", START_LIMIT)) << exporter->Stderr();
     std::vector<int> stalled;
     for (int i = 0; i < 3; ++i) stalled.push_back(StalledClient(9817));

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvane::e2e {

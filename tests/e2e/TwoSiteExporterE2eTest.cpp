@@ -79,7 +79,8 @@ std::string ProgramPath(const std::string& name) {
 std::string PrometheusConfig() {
     std::string config =
         "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-        "rule_files:\n  - " QUORVANE_RULES_PATH "\n"
+        "rule_files:\n  - " QUORVANE_RULES_PATH
+        "\n"
         "scrape_configs:\n  - job_name: quorvane\n    static_configs:\n";
     for (int site = 0; site < 2; ++site) {
         config += "      - targets: ['127.0.0.1:" + std::to_string(9817 + site) +
@@ -114,14 +115,14 @@ TEST(TwoSites, OnePrometheusSeesEveryBoardOfBothSitesAndTheBoardDownAlertNamesTh
     TempFile config(PrometheusConfig());
     char storage[] = "/tmp/quorvane-e2e-tsdb-XXXXXX";
     ASSERT_NE(::mkdtemp(storage), nullptr);
-    ChildProcess prometheus({server, "--config.file=" + config.Path(),
-                             "--storage.tsdb.path=" + std::string(storage),
-                             "--web.listen-address=127.0.0.1:" + std::to_string(PROMETHEUS_PORT)},
-                            ChildProcess::Options{});
+    ChildProcess prometheus(
+        {server, "--config.file=" + config.Path(), "--storage.tsdb.path=" + std::string(storage),
+         "--web.listen-address=127.0.0.1:" + std::to_string(PROMETHEUS_PORT)},
+        ChildProcess::Options{});
 
     // Every board of both sites, each under its site's label and no other.
-    const auto all = QueryUntil("quorvane_board_up == 1",
-                                [](const nlohmann::json& r) { return r.size() == 4; });
+    const auto all =
+        QueryUntil("quorvane_board_up == 1", [](const nlohmann::json& r) { return r.size() == 4; });
     ASSERT_TRUE(all) << prometheus.Stderr() << exporters[0]->Stderr() << exporters[1]->Stderr();
     std::set<std::pair<std::string, std::string>> seen;
     for (const auto& series : *all) {
@@ -143,9 +144,8 @@ TEST(TwoSites, OnePrometheusSeesEveryBoardOfBothSitesAndTheBoardDownAlertNamesTh
     const SimBoardSpec& leaving = SITE_BOARDS[1][1];
     std::ofstream(files[1]->Path()) << BoardsJson({SITE_BOARDS[1][0]});
     simulators[1]->Process().Signal(SIGHUP);
-    const auto alert = QueryUntil(
-        "ALERTS{alertname=\"QuorvaneBoardDown\",alertstate=\"firing\"}",
-        [](const nlohmann::json& r) { return !r.empty(); });
+    const auto alert = QueryUntil("ALERTS{alertname=\"QuorvaneBoardDown\",alertstate=\"firing\"}",
+                                  [](const nlohmann::json& r) { return !r.empty(); });
     ASSERT_TRUE(alert) << prometheus.Stderr();
     ASSERT_EQ(alert->size(), 1u) << alert->dump();
     const auto& labels = (*alert)[0]["metric"];
@@ -159,9 +159,9 @@ TEST(TwoSites, OnePrometheusSeesEveryBoardOfBothSitesAndTheBoardDownAlertNamesTh
 
     std::ofstream(files[1]->Path()) << BoardsJson(SITE_BOARDS[1]);
     simulators[1]->Process().Signal(SIGHUP);
-    EXPECT_TRUE(QueryUntil("quorvane_board_up == 1",
-                           [](const nlohmann::json& r) { return r.size() == 4; }))
-        << "the board back";
+    EXPECT_TRUE(QueryUntil("quorvane_board_up == 1", [](const nlohmann::json& r) {
+        return r.size() == 4;
+    })) << "the board back";
 
     prometheus.Signal(SIGTERM);
     prometheus.Wait(START_LIMIT);

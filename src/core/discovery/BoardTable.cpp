@@ -165,15 +165,15 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             const std::string addressText = AddressToText(address);
             if (anyKnown && !inSubnet) {
                 warn(BoardWarning::ForeignSubnet,
-                    Joined({"address ", addressText, " is outside the subnet of ",
-                            entry.interfaces.empty() ? std::string_view("its interface")
-                                                     : std::string_view(entry.interfaces.front()),
-                            ": configurable from here, not reachable by TCP"}));
+                     Joined({"address ", addressText, " is outside the subnet of ",
+                             entry.interfaces.empty() ? std::string_view("its interface")
+                                                      : std::string_view(entry.interfaces.front()),
+                             ": configurable from here, not reachable by TCP"}));
             }
             for (const NetworkInterface& own : computer) {
                 if (own.address == address && !own.loopback) {
                     warn(BoardWarning::ComputersAddress,
-                        Joined({"address ", addressText, " is this computer's (", own.name, ")"}));
+                         Joined({"address ", addressText, " is this computer's (", own.name, ")"}));
                 }
             }
             // Factory-fresh boards often share one default address: past one other holder the
@@ -184,11 +184,12 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             if (sharing == 2) {
                 const std::size_t other = first->second == i ? (first + 1)->second : first->second;
                 warn(BoardWarning::AddressHeldTwice,
-                    Joined({"address ", addressText, " is also held by the board with MAC ",
-                            FormatMac(6, m_entries[other].record.mac)}));
+                     Joined({"address ", addressText, " is also held by the board with MAC ",
+                             FormatMac(6, m_entries[other].record.mac)}));
             } else if (sharing > 2) {
-                warn(BoardWarning::AddressHeldTwice, Joined({"address ", addressText, " is also held by ",
-                                                 std::to_string(sharing - 1), " other boards"}));
+                warn(BoardWarning::AddressHeldTwice,
+                     Joined({"address ", addressText, " is also held by ",
+                             std::to_string(sharing - 1), " other boards"}));
             }
         }
     }

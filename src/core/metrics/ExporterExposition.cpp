@@ -16,8 +16,8 @@ using Type = MetricsText::Type;
 
 // The fields of the board table that quorvane_board_info carries besides mac and interface, in
 // its label order.
-constexpr std::string_view INFO_KEYS[] = {"serial_number", "device_name", "ip_address",
-                                          "subnet_mask",   "gateway",     "dhcp",
+constexpr std::string_view INFO_KEYS[] = {"serial_number",    "device_name", "ip_address",
+                                          "subnet_mask",      "gateway",     "dhcp",
                                           "firmware_version", "device_type", "label"};
 
 const std::vector<const BoardField*>& InfoFields() {
@@ -67,8 +67,7 @@ std::string RenderExporterMetrics(const ExporterState& state, std::string_view v
              Type::Counter);
     m.Sample("quorvane_scan_replies_total", {}, static_cast<double>(state.Replies()));
     m.Family("quorvane_scan_replies_dropped_total",
-             "Replies the kernel dropped because a scan's receive buffer was full.",
-             Type::Counter);
+             "Replies the kernel dropped because a scan's receive buffer was full.", Type::Counter);
     m.Sample("quorvane_scan_replies_dropped_total", {}, static_cast<double>(state.Dropped()));
 
     // Each board's MAC as text once, for all its families.
@@ -106,8 +105,7 @@ std::string RenderExporterMetrics(const ExporterState& state, std::string_view v
                  Seconds(board.lastSeen));
     }
 
-    m.Family("quorvane_board_baud_rate", "The serial port's rate in bits per second.",
-             Type::Gauge);
+    m.Family("quorvane_board_baud_rate", "The serial port's rate in bits per second.", Type::Gauge);
     i = 0;
     for (const auto& [key, board] : boards) {
         m.Sample("quorvane_board_baud_rate", {{"mac", macs[i++]}},

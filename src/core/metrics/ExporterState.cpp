@@ -8,8 +8,8 @@ namespace quorvane {
 ExporterState::ExporterState(std::size_t goneAfter, Duration forgetAfter)
     : m_goneAfter(goneAfter == 0 ? 1 : goneAfter), m_forgetAfter(forgetAfter) {}
 
-void ExporterState::Update(const BoardTable& scan, const ScanFigures& figures,
-                           const ScanTime& time, const std::optional<PlanCheck>& plan) {
+void ExporterState::Update(const BoardTable& scan, const ScanFigures& figures, const ScanTime& time,
+                           const std::optional<PlanCheck>& plan) {
     ++m_scans;
     if (figures.failed) ++m_failedScans;
     m_replies += figures.replies;
