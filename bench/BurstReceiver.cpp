@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ProcessUsage.h"
+#include "core/discovery/BoardTable.h"
 #include "core/discovery/DiscoveryScan.h"
 #include "core/network/PosixUdpTransport.h"
 #include "core/wire/BoardRecord.h"
@@ -63,25 +64,34 @@ struct Figures {
     WallClock::time_point result{};
     int receiveBuffer = 0;
     long droppedBySocket = -1;  // the scan's own count, where the receiver has one
+    long droppedByRing = -1;    // ours: replies read but dropped, its receive ring full
+    long ringPeak = -1;         // ours: the most replies its ring held at once
 };
 
 class Collector final : public ScanEvents {
 public:
-    explicit Collector(Tally& tally) : m_tally(tally) {}
+    Collector(Tally& tally, BoardTable* table) : m_tally(tally), m_table(table) {}
     void OnLog(LogLevel, const std::string&) override {}
-    // Counts without building the line, as the CLI's JSON output does.
-    void OnReply(const ScanReply& reply) override { m_tally.Count(reply.record.mac); }
+    // Counts without building the line, as the CLI's JSON output does; with a table, adds each
+    // reply to it as the CLI's scan does.
+    void OnReply(const ScanReply& reply) override {
+        m_tally.Count(reply.record.mac);
+        if (m_table) m_table->Add(reply.record, reply.source);
+    }
 
 private:
     Tally& m_tally;
+    BoardTable* m_table;
 };
 
 // The project's scan, stopping at the expected count as `scan --expect N` does.
-Figures Ours(Ipv4Address target, Duration window, std::size_t expected, Tally& tally) {
+Figures Ours(Ipv4Address target, Duration window, std::size_t expected, bool withTable,
+             Tally& tally) {
     Figures f;
     PosixUdpTransport transport;
     SteadyClock clock;
-    Collector events(tally);
+    BoardTable table;
+    Collector events(tally, withTable ? &table : nullptr);
     ScanOptions options;
     options.targets = {ScanTarget{{target, ENET_UDP_PORT}, 0, ""}};
     options.window = window;
@@ -91,6 +101,8 @@ Figures Ours(Ipv4Address target, Duration window, std::size_t expected, Tally& t
     const ScanResult result = scan.RunDiscovery();
     f.result = WallClock::now();
     f.droppedBySocket = result.droppedBySystem;
+    f.droppedByRing = static_cast<long>(result.droppedByScan);
+    f.ringPeak = static_cast<long>(result.ringPeak);
     // The scan closes its socket; a second transport shows what the kernel grants the same ask.
     PosixUdpTransport probe;
     if (!probe.Open()) f.receiveBuffer = probe.GrantedReceiveBuffer();
@@ -153,8 +165,8 @@ Figures Tight(Ipv4Address target, Duration window, std::size_t expected, Tally& 
     SendRequest(fd, target, f);
     const WallClock::time_point deadline = f.sent + window;
     while (tally.Distinct() < expected) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - WallClock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WallClock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -210,6 +222,9 @@ int main(int argc, char** argv) {
     app.add_option("--simulators", simulators, "How many simulators answer (for the table)")
         ->capture_default_str();
     app.add_flag("--markdown", markdown, "Print a row of the table in docs/benchmarks.md");
+    bool withTable = false;
+    app.add_flag("--table", withTable,
+                 "ours: also add every reply to a board table, the work the CLI's scan does");
     CLI11_PARSE(app, argc, argv);
     if (!quorvane::lab::InsidePrivateLab()) {
         std::fprintf(stderr, "quorvane-burst-receiver: run it through tests/lab/lab-run\n");
@@ -226,7 +241,8 @@ int main(int argc, char** argv) {
     const long dropsBefore = ProcessUsage::UdpCounter("RcvbufErrors");
     const long closedBefore = ProcessUsage::UdpCounter("NoPorts");
     const double cpuBefore = ProcessUsage::CpuSeconds();
-    const Figures f = receiver == "ours"    ? Ours(*address, Duration{windowMs}, expected, tally)
+    const Figures f = receiver == "ours"
+                          ? Ours(*address, Duration{windowMs}, expected, withTable, tally)
                       : receiver == "naive" ? Naive(*address, tally)
                                             : Tight(*address, Duration{windowMs}, expected, tally);
     const double cpu = ProcessUsage::CpuSeconds() - cpuBefore;
@@ -240,14 +256,19 @@ int main(int argc, char** argv) {
     const double lastToResult = listed ? Milliseconds(f.result - tally.lastNewBoard) : -1.0;
     const double cpuPerReply = tally.replies ? cpu * 1e6 / double(tally.replies) : -1.0;
     if (markdown) {
-        std::printf("| %zu | %d | %s | %zu | %zu | %ld | %.2f | %ld | %.1f | %.1f |\n", expected,
-                    simulators, receiver.c_str(), listed, lost, dropped, cpuPerReply,
-                    ProcessUsage::PeakKiB() / 1024,
+        const auto ours = [](long figure) {
+            return figure < 0 ? std::string("") : std::to_string(figure);
+        };
+        std::printf("| %zu | %d | %s | %zu | %zu | %ld | %s | %s | %.2f | %ld | %.1f | %.1f |\n",
+                    expected, simulators, (receiver + (withTable ? " + table" : "")).c_str(),
+                    listed, lost, dropped, ours(f.droppedByRing).c_str(), ours(f.ringPeak).c_str(),
+                    cpuPerReply, ProcessUsage::PeakKiB() / 1024,
                     listed ? Milliseconds(tally.lastNewBoard - f.sent) : -1.0, lastToResult);
         return 0;
     }
     nlohmann::ordered_json j;
     j["receiver"] = receiver;
+    j["board_table"] = withTable;
     j["simulators"] = simulators;
     j["boards"] = expected;
     j["replies_read"] = tally.replies;
@@ -255,6 +276,8 @@ int main(int argc, char** argv) {
     j["boards_lost"] = lost;
     j["dropped_buffer_full"] = dropped;
     j["dropped_by_socket"] = f.droppedBySocket;
+    j["dropped_ring_full"] = f.droppedByRing;
+    j["ring_peak"] = f.ringPeak;
     j["arrived_after_close"] = closed;
     j["cpu_us_per_reply"] = cpuPerReply;
     j["peak_rss_kib"] = ProcessUsage::PeakKiB();

@@ -52,6 +52,9 @@ class NotedNotice final : public UserNotice, public DialogNotice {
 public:
     void Warn(QWidget*, const QString& text) override { texts.push_back(text.toStdString()); }
     void Tell(QWidget*, const QString& text) override { texts.push_back(text.toStdString()); }
+    void TellWithoutCaption(QWidget*, const QString& text) override {
+        texts.push_back(text.toStdString());
+    }
     void Show(QWidget*, Icon, const QString&, const QString& text) override {
         texts.push_back(text.toStdString());
     }

@@ -191,7 +191,7 @@ struct Product {
 std::vector<Product> Products() {
     std::vector<Product> products = {
         {"bitmap164.png", MainBackground()},
-        {"bitmap161.png", Panel(381, 358, 10)},
+        {"bitmap161.png", Panel(381, 276, 10)},
         {"bitmap162.png", Panel(348, 315, 8)},
         {"cursor158.png", HandCursor()},
     };

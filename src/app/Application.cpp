@@ -2,6 +2,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,10 +45,10 @@ QString MissingDisplay(const QStringList& arguments) {
     const QString platform = PlatformName(arguments).section(u':', 0, 0);
     const bool x11 = qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const bool missing = platform.isEmpty() ? x11 && wayland
-                         : platform == u"xcb" ? x11
+    const bool missing = platform.isEmpty()                ? x11 && wayland
+                         : platform == u"xcb"              ? x11
                          : platform.startsWith(u"wayland") ? wayland
-                                                            : false;
+                                                           : false;
     if (!missing) return {};
     return QStringLiteral(
         "no display to open the window on (DISPLAY is not set); run it in a desktop session, "
@@ -123,7 +124,13 @@ int Application::Run(int argc, char** argv) {
     MessageBoxNotice notice;
     DialogMessageBox dialogNotice;
     MainWindow window(RealServices(*options, notice, dialogNotice));
-    if (!window.InitDialog()) return 1;
+    if (!window.InitDialog()) {
+        // The user has been told; the window closes through the Exit path, pause included.
+        QEventLoop closing;
+        QObject::connect(&window, &QDialog::finished, &closing, &QEventLoop::quit);
+        if (!window.IsClosed()) closing.exec();
+        return 1;
+    }
     window.exec();
     return 0;
 }

@@ -2,10 +2,13 @@
 #include "app/LogLineDelegate.h"
 
 #include <QApplication>
+#include <QModelIndex>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+
+#include "app/LogLineModel.h"
 
 namespace quorvane {
 
@@ -127,8 +130,16 @@ void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                             const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    const QString text = item.text;
+    QString text = item.text;
     item.text.clear();
+    // A board with warnings: the mark stands in the empty field after the type label, where it
+    // moves no column; the line itself stays as the scan made it.
+    if (index.data(LogLineModel::WARNING_MARK_ROLE).toBool()) {
+        const qsizetype tab = text.indexOf(u'\t');
+        if (tab >= 0 && text.mid(tab + 1, 1) == u"\t") {
+            text.insert(tab + 1, QString::fromLatin1(WARNING_MARK));
+        }
+    }
     QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
 

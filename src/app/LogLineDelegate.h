@@ -26,6 +26,8 @@ public:
 
     // Space between the item's edge and its text.
     static constexpr int TEXT_MARGIN = 3;
+    // Drawn in the empty field of a line whose board has warnings.
+    static constexpr const char* WARNING_MARK = "(!)";
 
     // Width of the line as drawn, tabs expanded.
     int LineWidth(const QString& text, const QFont& font) const;

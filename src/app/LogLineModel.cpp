@@ -49,10 +49,15 @@ QVariant LogLineModel::data(const QModelIndex& index, int role) const {
         case DEVICE_TAG_ROLE:
             return line->board ? QVariant(*line->board) : QVariant();
         case Qt::AccessibleTextRole:
-            if (line->board && m_describe) {
-                if (const auto words = m_describe(line->text)) return *words;
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            if (line->board && m_boardTexts) {
+                const QString text = m_boardTexts(*line->board, role);
+                if (!text.isEmpty()) return text;
             }
             return {};
+        case WARNING_MARK_ROLE:
+            return line->board && m_boardTexts && !m_boardTexts(*line->board, role).isEmpty();
         default:
             return {};
     }

@@ -24,6 +24,8 @@ public:
     explicit LogLineModel(QObject* parent = nullptr);
 
     static constexpr int DEVICE_TAG_ROLE = Qt::UserRole + 1;
+    // True for a line whose board has warnings (BoardTexts gives it a text).
+    static constexpr int WARNING_MARK_ROLE = Qt::UserRole + 2;
 
     // Appends the lines in order; returns the row of the first.
     int Append(std::vector<LogLine> lines);
@@ -34,16 +36,20 @@ public:
     const LogLine* At(int row) const;
     int Count() const { return static_cast<int>(m_lines.size()); }
 
-    // How a device line reads to a screen reader; asked only when one reads it.
-    using Describer = std::function<std::optional<QString>(const QString& line)>;
-    void SetDescriber(Describer describer) { m_describe = std::move(describer); }
+    // What a device line says beyond its text, by the device's tag and the role asked for: the
+    // line in words (Qt::AccessibleTextRole), where it was heard and its warnings
+    // (Qt::ToolTipRole, Qt::AccessibleDescriptionRole), whether it has warnings
+    // (WARNING_MARK_ROLE, any text for yes). Empty for nothing to say; asked only when a view or
+    // a screen reader reads it.
+    using BoardTexts = std::function<QString(int board, int role)>;
+    void SetBoardTexts(BoardTexts texts) { m_boardTexts = std::move(texts); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
     std::vector<LogLine> m_lines;
-    Describer m_describe;
+    BoardTexts m_boardTexts;
 };
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -84,8 +85,19 @@ int LogListBox::AddLines(std::vector<LogLine> lines) {
 }
 
 void LogListBox::Reset() {
+    executeDelayedItemsLayout();
+    m_rangeAfterReset = horizontalScrollBar()->maximum();
     m_model->Clear();
-    SetMaxExtent(0);
+    m_maxExtent = 0;
+}
+
+void LogListBox::updateGeometries() {
+    QListView::updateGeometries();
+    if (Count() > 0) {
+        m_rangeAfterReset = -1;
+    } else if (m_rangeAfterReset >= 0) {
+        horizontalScrollBar()->setRange(0, m_rangeAfterReset);
+    }
 }
 
 void LogListBox::SetTabStops(const QList<int>& dialogUnits) {
@@ -126,6 +138,11 @@ void LogListBox::SetCurrentRow(int row) {
 }
 
 QRect LogListBox::LineRect(int row) const { return visualRect(m_model->index(row)); }
+
+int LogListBox::RowAt(QPoint viewportPoint) const {
+    const QModelIndex line = indexAt(viewportPoint);
+    return line.isValid() ? line.row() : -1;
+}
 
 std::optional<int> LogListBox::BoardTagAt(int row) const {
     const LogLine* line = m_model->At(row);

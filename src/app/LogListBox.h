@@ -34,7 +34,8 @@ public:
     void SetAutoSelect(bool on) { m_autoSelect = on; }
     bool AutoSelect() const { return m_autoSelect; }
 
-    // Empties the list.
+    // Empties the list. The horizontal range stays as it was until the next line is added, which
+    // sets it anew however narrow it is.
     void Reset();
     // Tab stops in dialog units.
     void SetTabStops(const QList<int>& dialogUnits);
@@ -49,6 +50,8 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int row);
     QRect LineRect(int row) const;
+    // The line at a point of the viewport, or -1.
+    int RowAt(QPoint viewportPoint) const;
     LogLineModel& Lines() { return *m_model; }
 
     // The device tag of a line; none for a line that shows no device or a row out of range.
@@ -67,6 +70,7 @@ signals:
     void SelectionChanged();
 
 protected:
+    void updateGeometries() override;
     // A line made current while the keyboard is elsewhere (a scan selects its last line while
     // Exit has the focus) is a selection, not a move of the focus: assistive technology is told
     // of a focused line only while the list has the keyboard focus.
@@ -82,6 +86,8 @@ private:
     LogLineModel* m_model;
     LogLineDelegate* m_delegate;
     int m_maxExtent = 0;  // the widest line since the last Reset, as drawn
+    // The horizontal range when the list was last reset, kept while it stays empty; -1 for none.
+    int m_rangeAfterReset = -1;
     bool m_autoSelect = false;
 };
 

@@ -3,20 +3,20 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
+#include <algorithm>
 #include <utility>
 
 #include "app/AppOptions.h"
 #include "app/LogListBox.h"
+#include "app/NetworkMenu.h"
 #include "app/UserNotice.h"
+#include "core/discovery/BoardLine.h"
 #include "core/discovery/CommandRoute.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogControls.h"
@@ -32,6 +32,7 @@ namespace {
 
 const char* const ABOUT_ITEM = "&About ZAQ Ethernet Utility...";
 const char* const SAVE_LIST_ITEM = "Save list...";
+const char* const DETAILS_ITEM = "Details...";
 const char* const ADAPTER_ERROR = "Error obtaining network adapter information";
 const char* const NO_DEVICES = "No devices found";
 const char* const STATUS_SCANNING = "Scanning...";
@@ -40,25 +41,11 @@ const char* const AMBIGUOUS_REFUSAL =
     "%1 (different settings or addresses).\nA configuration command names the board by its MAC "
     "address only, so every one of them would take the same settings. Disconnect all but one "
     "of them, or give each its own MAC address, and scan again.";
-// Ahead of the conflict on an ambiguous board's line.
-const char* const AMBIGUOUS_MARK = "  (!) ";
 const char* const STATUS_QUITTING = "Quitting...";
 const char* const STATUS_EXITING = "Status: Exiting program";
 
-const char* const INTERFACE_KEY = "scan/interface";
-const char* const ADDRESS_KEY = "scan/address";
-const char* const ALL_NETWORKS_ITEM = "&All networks";
-const char* const ADDRESS_ITEM = "&Address...";
-const char* const CHOSEN_ADDRESS_ITEM = "&Address %1...";
-const char* const ADDRESS_CAPTION = "Scan an Address";
-const char* const ADDRESS_PROMPT =
-    "Send the discovery request to this address: a directed broadcast such as %1, or one "
-    "board's address.";
-
-std::unique_ptr<QSettings> OpenSettings(const QString& file) {
-    if (file.isEmpty()) return std::make_unique<QSettings>();
-    return std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
+// The closing pause is measured on its clock at least this often.
+constexpr Duration CLOSING_TICK{50};
 
 // The log's tab stops, in dialog units: device lines stand under the column headings.
 const QList<int> LOG_TAB_STOPS = {1, 45, 90, 140, 205, 230};
@@ -83,15 +70,7 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     setWindowIcon(AppResources::ProgramIcon());
     resize(DialogUnits::Size(435, 241));
     CreateControls();
-    TargetChoice& choice = m_services.targetChoice;
-    if (m_services.listInterfaces && choice.interfaces.empty() && choice.addresses.empty()) {
-        const auto settings = OpenSettings(m_services.settingsFile);
-        const QString interface = settings->value(QString::fromLatin1(INTERFACE_KEY)).toString();
-        if (!interface.isEmpty()) choice.interfaces = {interface.toStdString()};
-        // A value edited by hand into something else is no address.
-        const QString address = settings->value(QString::fromLatin1(ADDRESS_KEY)).toString();
-        if (const auto parsed = ParseIpv4(address.toStdString())) choice.addresses = {*parsed};
-    }
+    CreateMenus();
     m_log = std::make_unique<LogWriter>(*m_logList,
                                         [this](int exitCode) { TerminateAtLogRequest(exitCode); });
 
@@ -102,23 +81,22 @@ MainWindow::MainWindow(DiscoveryServices services, QWidget* parent)
     actions.notice = m_services.dialogNotice;
     actions.runModal = m_services.runModal;
     actions.makeProber = m_services.makeProber;
-    m_deviceActions = std::make_unique<BoardActions>(std::move(actions), this);
+    m_boardActions = std::make_unique<BoardActions>(std::move(actions), this);
 
     // The board is given time to apply its new settings; the event loop runs on meanwhile.
     m_rescanTimer.setSingleShot(true);
     m_rescanTimer.setInterval(m_services.rescanDelayMs);
     connect(&m_rescanTimer, &QTimer::timeout, this, &MainWindow::OnScan);
 
-    m_quitTimer.setSingleShot(true);
-    m_quitTimer.setInterval(m_services.quitWaitMs);
-    connect(&m_quitTimer, &QTimer::timeout, this, &MainWindow::FinishClosing);
+    m_closingTimer.setSingleShot(true);
+    connect(&m_closingTimer, &QTimer::timeout, this, &MainWindow::WaitOutClosingPause);
     connect(&m_worker, &ScanWorker::LogLine, this, &MainWindow::OnScanLog);
     connect(&m_worker, &ScanWorker::BoardsFound, this, &MainWindow::OnScanBoards);
     connect(&m_worker, &ScanWorker::Finished, this, &MainWindow::OnScanFinished);
 }
 
 MainWindow::~MainWindow() {
-    // Before the device list and the controls go.
+    // Before the board table and the controls go.
     m_worker.Stop();
 }
 
@@ -154,13 +132,11 @@ void MainWindow::CreateControls() {
     connect(m_informationButton, &QPushButton::clicked, this, &MainWindow::OnInformation);
     connect(m_configureButton, &QPushButton::clicked, this, &MainWindow::OnConfigure);
     connect(m_logList, &LogListBox::SelectionChanged, this, &MainWindow::OnSelChangeLog);
-    // A screen reader reads a board's line in words, not as a row of codes and tabs.
-    m_logList->Lines().SetDescriber([](const QString& line) -> std::optional<QString> {
-        const auto words = DiscoveryScan::BoardLineInWords(line.toStdString());
-        if (!words) return std::nullopt;
-        return QString::fromStdString(*words);
-    });
+    m_logList->Lines().SetBoardTexts(
+        [this](int board, int role) { return BoardText(board, role); });
+}
 
+void MainWindow::CreateMenus() {
     // A window without a caption has no system menu: its one item of ours stands in the
     // background's context menu, and on F1.
     m_aboutAction = new QAction(QString::fromLatin1(ABOUT_ITEM), this);
@@ -173,12 +149,24 @@ void MainWindow::CreateControls() {
     m_saveListAction->setObjectName("actionSaveList");
     m_saveListAction->setEnabled(false);
     connect(m_saveListAction, &QAction::triggered, this, &MainWindow::OnSaveList);
+    m_detailsAction = new QAction(QString::fromLatin1(DETAILS_ITEM), this);
+    m_detailsAction->setObjectName("actionDetails");
+    connect(m_detailsAction, &QAction::triggered, this, &MainWindow::OnDetails);
+
+    NetworkMenuServices networks;
+    networks.listInterfaces = m_services.listInterfaces;
+    networks.settingsFile = m_services.settingsFile;
+    networks.notice = m_services.notice;
+    networks.runModal = m_services.runModal;
+    // Without the computer's interfaces the command line's targets go as they are: nothing to
+    // remember.
+    m_networkMenu = new NetworkMenu(std::move(networks), m_services.targetChoice,
+                                    static_cast<bool>(m_services.listInterfaces), this);
+
     m_systemMenu = new QMenu(this);
     m_systemMenu->setObjectName("systemMenu");
     m_systemMenu->addAction(m_saveListAction);
-    m_networkMenu = m_systemMenu->addMenu(QStringLiteral("Scan &networks"));
-    m_networkMenu->setObjectName("networkMenu");
-    connect(m_networkMenu, &QMenu::aboutToShow, this, &MainWindow::FillNetworkMenu);
+    m_systemMenu->addMenu(m_networkMenu->Menu());
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(m_aboutAction);
 }
@@ -224,6 +212,22 @@ std::optional<BoardRecord> MainWindow::SelectedRecord() {
     return board->record;
 }
 
+QString MainWindow::BoardText(int board, int role) const {
+    if (board < 0 || static_cast<std::size_t>(board) >= m_boards.Size()) return {};
+    const BoardEntry& entry = m_boards.Entries()[static_cast<std::size_t>(board)];
+    switch (role) {
+        case Qt::AccessibleTextRole:
+            return QString::fromStdString(BoardLine::Words(entry.record));
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return QString::fromStdString(BoardLine::Notes(entry));
+        case LogLineModel::WARNING_MARK_ROLE:
+            return entry.warnings.empty() ? QString() : QStringLiteral("!");
+        default:
+            return {};
+    }
+}
+
 std::vector<ScanTarget> MainWindow::PlanScan() {
     if (!m_services.listInterfaces) {
         m_interfaces = m_services.scanOptions.interfaces;
@@ -231,7 +235,7 @@ std::vector<ScanTarget> MainWindow::PlanScan() {
     }
     const auto interfaces = m_services.listInterfaces();
     m_interfaces = interfaces ? *interfaces : std::vector<NetworkInterface>{};
-    const TargetPlan plan = PlanTargets(m_services.targetChoice, m_interfaces);
+    const TargetPlan plan = PlanTargets(m_networkMenu->Choice(), m_interfaces);
     if (!plan.error.empty()) {
         m_log->Log(LogLevel::Shown, plan.error);
     } else if (plan.targets.empty()) {
@@ -247,6 +251,7 @@ void MainWindow::UpdateButtons() {
     const bool onBoard = SelectedRecord().has_value();
     m_informationButton->setEnabled(onBoard);
     m_configureButton->setEnabled(onBoard);
+    m_detailsAction->setEnabled(onBoard);
     m_saveListAction->setEnabled(ready && m_scanFinished);
 }
 
@@ -258,7 +263,8 @@ void MainWindow::ShowStatus(const QString& text) {
 
 QString MainWindow::ScanOutcomeText(int boards) {
     if (boards == 0) return QString::fromLatin1(NO_DEVICES);
-    return boards == 1 ? QStringLiteral("1 board found") : QStringLiteral("%1 boards found").arg(boards);
+    return boards == 1 ? QStringLiteral("1 board found")
+                       : QStringLiteral("%1 boards found").arg(boards);
 }
 
 void MainWindow::Announce(const QString& text) {
@@ -275,8 +281,6 @@ void MainWindow::Announce(const QString& text) {
 
 void MainWindow::OnScan() {
     if (m_quit || m_worker.IsRunning()) return;
-    m_boardList.Clear();
-    m_deviceCount = 0;
     m_boards = BoardTable(m_services.scanOptions.maxBoards);
     m_lineOfBoard.clear();
     m_scanFinished = false;
@@ -305,7 +309,11 @@ void MainWindow::OnScan() {
 }
 
 void MainWindow::OnInformation() {
-    if (const BoardEntry* board = SelectedBoard()) m_deviceActions->ShowInformation(*board);
+    if (const BoardEntry* board = SelectedBoard()) m_boardActions->ShowInformation(*board);
+}
+
+void MainWindow::OnDetails() {
+    if (const BoardEntry* board = SelectedBoard()) m_boardActions->ShowDetails(*board);
 }
 
 void MainWindow::OnConfigure() {
@@ -319,7 +327,7 @@ void MainWindow::OnConfigure() {
         return;
     }
     const std::vector<ScanTarget> targets = RouteCommand(*board, m_scanTargets);
-    const ConfigureOutcome outcome = m_deviceActions->Configure(board->record, targets);
+    const ConfigureOutcome outcome = m_boardActions->Configure(board->record, targets);
     if (BoardActions::RescanFollows(outcome)) m_rescanTargets = targets;
     if (m_quit || !BoardActions::DisablesButtons(outcome)) return;
     // After a set-up failure only Exit is left, as after a scan's; the status line stays as is.
@@ -340,24 +348,20 @@ void MainWindow::OnScanBoards(const std::vector<FoundBoard>& devices) {
         // One line per board: a board heard again (a retry, another interface) adds none.
         const BoardTable::Outcome outcome = m_boards.Add(device.record, device.source);
         if (outcome.change != BoardChange::Added) continue;
-        // A line shows a device only when the device is in the list.
-        const bool listed = m_boardList.Append(device.record);
-        if (listed) ++m_deviceCount;
-        const std::optional<int> tag =
-            listed ? std::optional<int>(static_cast<int>(outcome.index)) : std::nullopt;
         m_lineOfBoard.push_back(firstRow + static_cast<int>(lines.size()));
-        lines.push_back({device.line.left(LogWriter::BUFFER_SIZE - 1), tag});
+        lines.push_back(
+            {device.line.left(LogWriter::BUFFER_SIZE - 1), static_cast<int>(outcome.index)});
     }
     m_logList->AddLines(std::move(lines));
 }
 
 void MainWindow::OnScanFinished(const ScanResult& result) {
-    if (m_quit) {
-        FinishClosing();
-        return;
-    }
-    if (result.status != 0) {
-        // The socket could not be set up: the error line says why, and only Exit is offered.
+    // Finished comes once the worker thread has been joined: while closing, the pause runs on
+    // and nothing reaches the window after it.
+    if (m_quit) return;
+    // A request that could not leave (no route, a firewall) is logged and the scan completes;
+    // only a socket that could not be set up leaves Exit alone.
+    if (result.status != 0 && result.requestsFailed == 0) {
         m_phase = Phase::SetupFailed;
         ShowStatus(QString());
         UpdateButtons();
@@ -365,116 +369,37 @@ void MainWindow::OnScanFinished(const ScanResult& result) {
     }
     m_boards.ComputeWarnings(m_interfaces);
     MarkAmbiguousBoards();
+    m_logList->viewport()->update();  // the marks of the lines with warnings
     m_phase = Phase::Ready;
     m_scanFinished = true;
     m_statusLine->hide();
-    Announce(ScanOutcomeText(m_deviceCount));
+    Announce(ScanOutcomeText(static_cast<int>(m_boards.Size())));
     UpdateButtons();
-    if (m_deviceCount == 0) m_services.notice->Tell(this, QString::fromLatin1(NO_DEVICES));
+    if (m_boards.Empty())
+        m_services.notice->TellWithoutCaption(this, QString::fromLatin1(NO_DEVICES));
 }
 
 void MainWindow::MarkAmbiguousBoards() {
     const std::vector<BoardEntry>& entries = m_boards.Entries();
     for (std::size_t i = 0; i < entries.size() && i < m_lineOfBoard.size(); ++i) {
         if (!entries[i].Ambiguous()) continue;
-        const int row = m_lineOfBoard[i];
-        const std::string conflict = AmbiguousMacText(entries[i].variants, entries[i].Mac());
-        m_logList->SetLineText(row, m_logList->LineText(row) + QString::fromLatin1(AMBIGUOUS_MARK) +
-                                        QString::fromStdString(conflict));
+        m_logList->SetLineText(m_lineOfBoard[i],
+                               QString::fromStdString(BoardLine::MarkedText(entries[i])));
     }
-}
-
-void MainWindow::FillNetworkMenu() {
-    m_networkMenu->clear();
-    // The items just cleared are gone; their group would stay with the menu for good.
-    qDeleteAll(m_networkMenu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
-    auto* group = new QActionGroup(m_networkMenu);
-    const std::vector<std::string>& chosen = m_services.targetChoice.interfaces;
-    const std::vector<Ipv4Address>& addresses = m_services.targetChoice.addresses;
-    const auto add = [&](const QString& text, bool checked) {
-        QAction* item = m_networkMenu->addAction(text);
-        item->setCheckable(true);
-        item->setChecked(checked);
-        group->addAction(item);
-        return item;
-    };
-    const auto addInterface = [&](const QString& text, const QString& name, bool checked) {
-        QAction* item = add(text, checked && addresses.empty());
-        item->setData(name);
-        connect(item, &QAction::triggered, this, [this, name] { ChooseInterface(name); });
-    };
-    addInterface(QString::fromLatin1(ALL_NETWORKS_ITEM), QString(), chosen.empty());
-    std::vector<NetworkInterface> all;
-    if (m_services.listInterfaces) {
-        if (const auto listed = m_services.listInterfaces()) all = *listed;
-    }
-    for (const NetworkInterface& entry : BroadcastInterfaces(all)) {
-        const QString name = QString::fromStdString(entry.name);
-        addInterface(name, name, chosen.size() == 1 && chosen.front() == entry.name);
-    }
-    m_networkMenu->addSeparator();
-    const QString addressText =
-        addresses.empty() ? QString::fromLatin1(ADDRESS_ITEM)
-                          : QString::fromLatin1(CHOSEN_ADDRESS_ITEM)
-                                .arg(QString::fromStdString(AddressToText(addresses.front())));
-    QAction* address = add(addressText, !addresses.empty());
-    address->setObjectName("actionScanAddress");
-    connect(address, &QAction::triggered, this, &MainWindow::ChooseAddress);
-}
-
-void MainWindow::ChooseInterface(const QString& name) {
-    m_services.targetChoice.interfaces.clear();
-    m_services.targetChoice.addresses.clear();
-    if (!name.isEmpty()) m_services.targetChoice.interfaces.push_back(name.toStdString());
-    RememberChoice();
-}
-
-void MainWindow::ChooseAddress() {
-    QInputDialog dialog(this);
-    dialog.setObjectName("addressDlg");
-    dialog.setWindowTitle(QString::fromLatin1(ADDRESS_CAPTION));
-    dialog.setLabelText(QString::fromLatin1(ADDRESS_PROMPT).arg(BROADCAST_EXAMPLE));
-    const std::vector<Ipv4Address>& addresses = m_services.targetChoice.addresses;
-    if (!addresses.empty()) {
-        dialog.setTextValue(QString::fromStdString(AddressToText(addresses.front())));
-    }
-    const int result = m_services.runModal ? m_services.runModal(dialog) : dialog.exec();
-    if (result != QDialog::Accepted) return;
-    const std::string typed = dialog.textValue().trimmed().toStdString();
-    const std::optional<Ipv4Address> address = ParseIpv4(typed);
-    if (!address) {
-        // The choice stays as it was.
-        m_services.notice->Warn(this,
-                                QString::fromStdString(NotAnIpv4Text(typed, BROADCAST_EXAMPLE)));
-        return;
-    }
-    m_services.targetChoice.interfaces.clear();
-    m_services.targetChoice.addresses = {*address};
-    RememberChoice();
-}
-
-void MainWindow::RememberChoice() {
-    const TargetChoice& choice = m_services.targetChoice;
-    const auto settings = OpenSettings(m_services.settingsFile);
-    settings->setValue(
-        QString::fromLatin1(INTERFACE_KEY),
-        choice.interfaces.empty() ? QString() : QString::fromStdString(choice.interfaces.front()));
-    settings->setValue(QString::fromLatin1(ADDRESS_KEY),
-                       choice.addresses.empty()
-                           ? QString()
-                           : QString::fromStdString(AddressToText(choice.addresses.front())));
 }
 
 void MainWindow::OnSelChangeLog() { UpdateButtons(); }
 
 void MainWindow::TerminateAtLogRequest(int exitCode) {
     // The line that asks for it is already listed and selected.
-    m_services.notice->Tell(this, QString::fromLatin1(LOG_TERMINATE_TEXT));
+    m_services.notice->Warn(this, QString::fromLatin1(LOG_TERMINATE_TEXT));
     if (m_services.endProgram) m_services.endProgram(exitCode);
 }
 
 void MainWindow::OnAbout() {
     AboutDialog box(this);
+    // At the window's top-left corner, not centred over it.
+    box.move(mapToGlobal(QPoint(0, 0)));
     box.exec();
 }
 
@@ -484,17 +409,36 @@ void MainWindow::OnSaveList() {
         m_services.chooseListFile ? m_services.chooseListFile(this) : AskForListFile(this);
     if (!file) return;
     std::vector<BoardRecord> devices;
-    BoardRecord record;
-    for (bool more = m_boardList.GetFirst(record); more; more = m_boardList.GetNext(record)) {
-        devices.push_back(record);
-    }
+    devices.reserve(m_boards.Size());
+    for (const BoardEntry& board : m_boards.Entries()) devices.push_back(board.record);
     if (const std::optional<QString> error = WriteListFile(*file, devices)) {
         m_services.notice->Warn(this, *error);
     }
 }
 
+int MainWindow::BoardRowOf(const QContextMenuEvent& event) const {
+    const QPoint at = m_logList->viewport()->mapFromGlobal(event.globalPos());
+    if (!m_logList->viewport()->rect().contains(at)) return -1;
+    // The menu key names no point of its own: it speaks of the current line.
+    const int row = event.reason() == QContextMenuEvent::Keyboard ? m_logList->CurrentRow()
+                                                                  : m_logList->RowAt(at);
+    return m_logList->BoardTagAt(row) ? row : -1;
+}
+
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
-    m_systemMenu->exec(event->globalPos());
+    const int row = m_phase == Phase::Ready && !m_quit ? BoardRowOf(*event) : -1;
+    if (row < 0) {
+        m_systemMenu->exec(event->globalPos());
+        return;
+    }
+    // On a board's line the menu leads with what can be said of that board.
+    m_logList->SetCurrentRow(row);
+    QMenu menu(this);
+    menu.setObjectName("boardMenu");
+    menu.addAction(m_detailsAction);
+    menu.addSeparator();
+    menu.addActions(m_systemMenu->actions());
+    menu.exec(event->globalPos());
 }
 
 void MainWindow::accept() {
@@ -517,21 +461,32 @@ void MainWindow::BeginClosing(int result) {
     m_rescanTimer.stop();
     m_rescanTargets.reset();
     m_worker.Cancel();
-    if (!m_worker.IsRunning()) {
+    m_closingStart = ClosingClock().Now();
+    WaitOutClosingPause();
+}
+
+Clock& MainWindow::ClosingClock() {
+    return m_services.closingClock ? *m_services.closingClock : m_steadyClock;
+}
+
+void MainWindow::WaitOutClosingPause() {
+    const Duration passed =
+        std::chrono::duration_cast<Duration>(ClosingClock().Now() - m_closingStart);
+    const Duration left = Duration{m_services.closingPauseMs} - passed;
+    if (left <= Duration{0}) {
         FinishClosing();
         return;
     }
-    // The worker's Finished ends the wait; the timer bounds it.
-    m_quitTimer.start();
+    // The event loop runs on meanwhile: the window paints, and the worker's end is joined.
+    m_closingTimer.start(std::min(left, CLOSING_TICK));
 }
 
 void MainWindow::FinishClosing() {
     if (m_closed) return;
     m_closed = true;
-    m_quitTimer.stop();
+    m_closingTimer.stop();
     m_worker.Stop();
-    m_boardList.Clear();
-    m_deviceCount = 0;
+    m_boards = BoardTable();
     QDialog::done(m_closeResult);
 }
 

@@ -5,13 +5,12 @@
 #include <functional>
 #include <optional>
 
+#include "app/BoardActions.h"
 #include "app/ListFile.h"
 #include "app/ScanWorker.h"
-#include "core/discovery/BoardList.h"
 #include "core/discovery/BoardTable.h"
 #include "core/discovery/ScanTarget.h"
 #include "core/log/LogWriter.h"
-#include "dialogs/BoardActions.h"
 #include "dialogs/SkinDialog.h"
 
 class QAction;
@@ -24,6 +23,7 @@ namespace quorvane {
 
 class DialogNotice;
 class LogListBox;
+class NetworkMenu;
 class ShadeButton;
 class UserNotice;
 
@@ -44,8 +44,11 @@ struct DiscoveryServices {
     // Whether the computer has an adapter a scan can go out on.
     std::function<bool()> adaptersUsable;
     UserNotice* notice = nullptr;  // outlives the window
-    // Closing waits for the worker to stop, but at most this long.
-    int quitWaitMs = 2000;
+    // Every way of closing the window pauses this long, measured on closingClock (the steady
+    // clock when null), with the status line shown and the window painting; the worker is
+    // stopped and joined within the pause.
+    int closingPauseMs = 2000;
+    Clock* closingClock = nullptr;  // outlives the window
     // The Information and Configure clicks: the boxes of the device dialogs, a fresh socket for
     // each configuration command, the pause before the rescan and how dialogs run modally
     // (QDialog::exec when not set).
@@ -64,7 +67,7 @@ struct DiscoveryServices {
 
 // The main window: the activity log, the status line and the Scan, Information, Configure and
 // Exit buttons. Scan runs the discovery on a worker thread; every way of closing the window
-// stops that worker and waits for it, without blocking the event loop, before the window goes.
+// stops that worker and pauses, without blocking the event loop, before the window goes.
 class MainWindow : public SkinDialog {
     Q_OBJECT
 
@@ -73,7 +76,7 @@ public:
     ~MainWindow() override;
 
     // The start-up steps before the window is shown. False when the window cannot run: the
-    // user has been told and the window has closed through the Exit path.
+    // user has been told and the window closes through the Exit path (see IsClosed).
     bool InitDialog();
 
     // The device the selected line shows, after a scan that found devices; nothing for an error
@@ -81,12 +84,15 @@ public:
     std::optional<BoardRecord> SelectedRecord();
     // The board the selected line shows, as the table of the last scan holds it.
     const BoardEntry* SelectedBoard();
+    // The boards of the last scan, one entry per board; emptied when the window closes.
     const BoardTable& Boards() const { return m_boards; }
     // The requests of the next scan; empty with a line in the log when the choice cannot be
     // honoured.
     std::vector<ScanTarget> PlanScan();
-    BoardList& ListedBoards() { return m_boardList; }
+    LogWriter& ActivityLog() { return *m_log; }
     bool IsQuitting() const { return m_quit; }
+    // Once the closing pause is over and the dialog has ended.
+    bool IsClosed() const { return m_closed; }
     bool IsScanning() const { return m_worker.IsRunning(); }
 
     static constexpr LogLevel LOG_LEVEL = LogLevel::Shown;
@@ -99,6 +105,8 @@ public slots:
     void OnInformation();
     void OnConfigure();
     void OnAbout();
+    // Every setting of the selected board, where it was heard and its warnings, in a box.
+    void OnDetails();
     // Saves the boards of the last finished scan as CSV or JSON, in a file the user chooses.
     void OnSaveList();
     // Exit, and the Enter key: the Exit button is the default button.
@@ -114,40 +122,38 @@ private slots:
     void OnScanLog(quorvane::LogLevel level, const QString& text);
     void OnScanBoards(const std::vector<quorvane::FoundBoard>& devices);
     void OnScanFinished(const quorvane::ScanResult& result);
-    void FinishClosing();
+    void WaitOutClosingPause();
 
 private:
     // Applying: a configuration was sent and the rescan waits for the board to take it.
     enum class Phase { Ready, Scanning, Applying, SetupFailed };
 
     void CreateControls();
-    // The context menu's networks: all of them, each interface that can broadcast, or an address
-    // (a directed broadcast or one board).
-    void FillNetworkMenu();
-    void ChooseInterface(const QString& name);
-    // Asks for the address; one that is not four dotted numbers is refused with a box.
-    void ChooseAddress();
-    // Keeps the choice of the menu in the settings, for the next start.
-    void RememberChoice();
+    void CreateMenus();
+    // What a board's line says beyond its text (see LogLineModel::BoardTexts).
+    QString BoardText(int board, int role) const;
     // Marks the line of each variant of an ambiguous MAC with the conflict.
     void MarkAmbiguousBoards();
+    // The board line a context-menu event is about: the one under the pointer, or the current
+    // line for the keyboard's menu key in the list; -1 for none.
+    int BoardRowOf(const QContextMenuEvent& event) const;
     void UpdateButtons();
     void ShowStatus(const QString& text);
     // Tells assistive technology the status: the status line's accessible name and its event.
     void Announce(const QString& text);
     void BeginClosing(int result);
+    Clock& ClosingClock();
+    void FinishClosing();
     void TerminateAtLogRequest(int exitCode);
 
     DiscoveryServices m_services;
-    BoardList m_boardList;
-    int m_deviceCount = 0;
-    // The boards of the last scan, one entry per board (per variant of an ambiguous MAC); a
-    // line's device tag is its entry's index.
+    // The boards of the last scan, one entry per board (per variant of an ambiguous MAC), in the
+    // order first heard; a line's device tag is its entry's index.
     BoardTable m_boards;
-    std::vector<NetworkInterface> m_interfaces;  // as the last scan found them
-    std::vector<ScanTarget> m_scanTargets;       // the last scan's requests
+    std::vector<NetworkInterface> m_interfaces;              // as the last scan found them
+    std::vector<ScanTarget> m_scanTargets;                   // the last scan's requests
     std::optional<std::vector<ScanTarget>> m_rescanTargets;  // the rescan after a configuration
-    std::vector<int> m_lineOfBoard;  // each entry's line in the log
+    std::vector<int> m_lineOfBoard;                          // each entry's line in the log
 
     QLabel* m_statusLine = nullptr;
     LogListBox* m_logList = nullptr;
@@ -157,17 +163,20 @@ private:
     ShadeButton* m_informationButton = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_saveListAction = nullptr;
+    QAction* m_detailsAction = nullptr;
     QMenu* m_systemMenu = nullptr;
-    QMenu* m_networkMenu = nullptr;
+    NetworkMenu* m_networkMenu = nullptr;
     std::unique_ptr<LogWriter> m_log;
-    std::unique_ptr<BoardActions> m_deviceActions;
+    std::unique_ptr<BoardActions> m_boardActions;
 
     Phase m_phase = Phase::Ready;
     bool m_scanFinished = false;  // the list holds what a scan found
     bool m_quit = false;
     bool m_closed = false;
     int m_closeResult = Accepted;
-    QTimer m_quitTimer;
+    SteadyClock m_steadyClock;
+    TimePoint m_closingStart{};
+    QTimer m_closingTimer;
     QTimer m_rescanTimer;
     // Last, so that it goes first: the worker is stopped before anything it reports to.
     ScanWorker m_worker;

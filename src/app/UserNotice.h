@@ -16,6 +16,8 @@ public:
     virtual void Warn(QWidget* owner, const QString& text) = 0;
     // A plain message: no icon, OK only.
     virtual void Tell(QWidget* owner, const QString& text) = 0;
+    // The same with an empty caption in place of the application name.
+    virtual void TellWithoutCaption(QWidget* owner, const QString& text) = 0;
 };
 
 }  // namespace quorvane

@@ -21,13 +21,6 @@ std::size_t DisplayWidth(const std::string& utf8) {
 
 }  // namespace
 
-std::string InterfaceList(const BoardEntry& board) {
-    std::string list;
-    for (const auto& name : board.interfaces)
-        list += (list.empty() ? "" : ", ") + EscapeUtf8ForDisplay(name);
-    return list;
-}
-
 std::string FormatTable(const std::vector<BoardEntry>& boards) {
     const bool marked = std::any_of(boards.begin(), boards.end(),
                                     [](const BoardEntry& b) { return !b.warnings.empty(); });

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "core/discovery/BoardTable.h"
+#include "core/formats/BoardInformation.h"
 
 namespace quorvane::cli {
 
 enum class OutputFormat { Table, Json, Csv };
-
-// The marker of a board with warnings in the table, and before its footnotes.
-inline constexpr const char* WARNING_MARKER = "!";
 
 // Aligned columns for people: board texts escaped so that no byte a board sends can move the
 // columns or forge a line; the interfaces each board was heard on. When a board has warnings a
@@ -27,8 +25,5 @@ void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::s
 
 // The table, or the export forms of the core (JSON, CSV), streamed a few boards at a time.
 void WriteBoards(std::ostream& out, OutputFormat format, const std::vector<BoardEntry>& boards);
-
-// The interface names joined for a line: "eth0, wlan0".
-std::string InterfaceList(const BoardEntry& board);
 
 }  // namespace quorvane::cli

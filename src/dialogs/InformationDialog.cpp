@@ -3,10 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextDocument>
 
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogUnits.h"
@@ -24,29 +21,11 @@ IpAddressEdit* ShownAddress(QWidget* parent, const char* name, int id, int x, in
     return edit;
 }
 
-// Several warnings of a sentence each: they wrap, one a paragraph, and scroll past five lines.
-QPlainTextEdit* ShownLines(QWidget* parent, const char* name, int id, int x, int y, int w, int h) {
-    auto* edit = new QPlainTextEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setProperty("controlId", id);
-    edit->setGeometry(DialogUnits::Rect(x, y, w, h));
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::ClickFocus);
-    edit->setTabChangesFocus(true);
-    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The default margin of four pixels a side would cost a line.
-    edit->document()->setDocumentMargin(1);
-    DialogControls::MakeSeeThrough(edit);
-    return edit;
-}
-
 }  // namespace
 
 InformationDialog::InformationDialog(QWidget* parent) : SkinDialog(parent) {
     setObjectName("informationDlg");
-    resize(DialogUnits::Size(254, 220));
+    resize(DialogUnits::Size(254, 170));
     CreateControls();
     SetEasyMove(true);
     SetBitmap(IDB_INFORMATION_BACKGROUND);
@@ -88,11 +67,6 @@ void InformationDialog::CreateControls() {
     m_dswField[2] = C::ShownField(this, "ctlDsw3", 1035, 142, 121, 40, 14);
     QLabel* dsw4Label = C::Label(this, "lblDsw4", "DSW4:", 189, 111, 24, 8);
     m_dswField[3] = C::ShownField(this, "ctlDsw4", 1036, 189, 121, 40, 14);
-    QLabel* interfacesLabel = C::Label(this, "lblInterfaces", "Interfaces:", 142, 137, 40, 8);
-    m_interfacesField = C::ShownField(this, "ctlInterfaces", 1110, 142, 147, 105, 14);
-    // Below both columns, beside OK: the warnings need the width.
-    QLabel* warningsLabel = C::Label(this, "lblWarnings", "Warnings:", 7, 163, 36, 8);
-    m_warningsField = ShownLines(this, "ctlWarnings", 1111, 7, 173, 183, 38);
 
     // Screen readers name each field after its label.
     C::LabelFor(ipAddressLabel, m_ipAddressField);
@@ -109,14 +83,8 @@ void InformationDialog::CreateControls() {
     C::LabelFor(dsw2Label, m_dswField[1]);
     C::LabelFor(dsw3Label, m_dswField[2]);
     C::LabelFor(dsw4Label, m_dswField[3]);
-    C::LabelFor(interfacesLabel, m_interfacesField);
-    C::LabelFor(warningsLabel, m_warningsField);
-    // A screen reader reaches the box's scroll bars too.
-    m_warningsField->verticalScrollBar()->setAccessibleName(QStringLiteral("Warnings, scroll bar"));
-    m_warningsField->horizontalScrollBar()->setAccessibleName(
-        QStringLiteral("Warnings, horizontal scroll bar"));
 
-    m_okButton = C::Button(this, "btnOk", "OK", 1, 197, 197, 50, 14);
+    m_okButton = C::Button(this, "btnOk", "OK", 1, 197, 147, 50, 14);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -136,7 +104,7 @@ void InformationDialog::CreateControls() {
     for (QWidget* field : std::initializer_list<QWidget*>{
              m_macField, m_deviceNameField, m_tcpPortField, m_baudField, m_serialNumberField,
              m_dhcpField, m_firmwareField, m_dswField[0], m_dswField[1], m_dswField[2],
-             m_dswField[3], m_interfacesField, m_warningsField}) {
+             m_dswField[3]}) {
         inTabOrder(field);
     }
 }
@@ -153,11 +121,6 @@ void InformationDialog::InitDialog(const SelectedBoard& device) {
     m_tcpPortField->setText(QString::number(device.m_tcpPort));
     for (int i = 0; i < 4; ++i) m_dswField[i]->setText(QString::fromStdString(device.m_dsw[i]));
     m_baudField->setText(QString::fromStdString(DecodeBaud(device.m_baudCode)));
-    m_interfacesField->setText(QString::fromStdString(device.m_interfaces));
-    QStringList warnings;
-    for (const std::string& warning : device.m_warnings)
-        warnings << QString::fromStdString(warning);
-    m_warningsField->setPlainText(warnings.join(u'\n'));
     // Long texts are shown from their start.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
     setAccessibleName(QStringLiteral("Information, board %1").arg(m_macField->text()));

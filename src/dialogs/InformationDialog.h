@@ -6,7 +6,6 @@
 #include "dialogs/SkinDialog.h"
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvane {
@@ -14,8 +13,8 @@ namespace quorvane {
 class IpAddressEdit;
 struct SelectedBoard;
 
-// Every setting the selected board reported, read-only, on background bitmap 161, and where the
-// scan heard it: its interfaces and the board table's warnings.
+// Every setting the selected board reported, read-only, on background bitmap 161. Where the scan
+// heard it and its warnings are the line's, in the main window.
 // Built once and run modally as often as needed; InitDialog fills it before each showing.
 class InformationDialog : public SkinDialog {
     Q_OBJECT
@@ -39,8 +38,6 @@ private:
     QLineEdit* m_dhcpField = nullptr;
     QLineEdit* m_firmwareField = nullptr;
     std::array<QLineEdit*, 4> m_dswField{};
-    QLineEdit* m_interfacesField = nullptr;
-    QPlainTextEdit* m_warningsField = nullptr;
     QPushButton* m_okButton = nullptr;
 };
 

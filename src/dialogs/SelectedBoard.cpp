@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/SelectedBoard.h"
 
-#include "core/discovery/BoardTable.h"
 #include "core/wire/Ipv4.h"
 #include "core/wire/TextField.h"
 
@@ -21,21 +20,6 @@ void SelectedBoard::FillFrom(const BoardRecord& record) {
     for (int i = 0; i < 4; ++i) m_dsw[i] = SwitchText(DswOn(record.dsw, i));
     m_tcpPort = record.tcpPort;
     m_baudCode = record.baudCode;
-    m_interfaces.clear();
-    m_warnings.clear();
-}
-
-void SelectedBoard::FillFrom(const BoardEntry& board) {
-    FillFrom(board.record);
-    for (const std::string& name : board.interfaces) {
-        if (name.empty()) continue;
-        if (!m_interfaces.empty()) m_interfaces += ", ";
-        m_interfaces += EscapeUtf8ForDisplay(name);
-    }
-    // As the command line shows them: the system's names and what they make part of are bytes
-    // that a text field must not take raw.
-    for (const std::string& warning : board.warnings)
-        m_warnings.push_back(EscapeUtf8ForDisplay(warning));
 }
 
 }  // namespace quorvane

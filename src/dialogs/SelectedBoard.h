@@ -10,8 +10,6 @@
 
 namespace quorvane {
 
-struct BoardEntry;
-
 // The texts of the device being shown or configured, made from its record (received form) and
 // read by both device dialogs. All texts are UTF-8. A board's own texts are escaped where they
 // are only shown, so that a control byte can neither hide nor fake a character.
@@ -31,14 +29,8 @@ struct SelectedBoard {
     std::array<std::string, 4> m_dsw;  // DSW1 to DSW4: "On" or "Off"
     std::uint16_t m_tcpPort = 0;
     std::uint16_t m_baudCode = 0;
-    // Where the scan heard it: the interfaces' names, first heard first, joined by ", " (empty
-    // when the system did not say), and the board table's warnings, one text each.
-    std::string m_interfaces;
-    std::vector<std::string> m_warnings;
 
-    // From the record alone: no interfaces, no warnings.
     void FillFrom(const BoardRecord& record);
-    void FillFrom(const BoardEntry& board);
 };
 
 }  // namespace quorvane

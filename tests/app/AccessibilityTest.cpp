@@ -180,8 +180,6 @@ void TestAccessibility::namesFollowLabels_data() {
         {"information", "ctlDsw2", "DSW2", "DSW2:"},
         {"information", "ctlDsw3", "DSW3", "DSW3:"},
         {"information", "ctlDsw4", "DSW4", "DSW4:"},
-        {"information", "ctlInterfaces", "Interfaces", "Interfaces:"},
-        {"information", "ctlWarnings", "Warnings", "Warnings:"},
         {"information", "btnOk", "OK", ""},
         {"about", "aboutOk", "OK", ""},
     };
@@ -228,6 +226,12 @@ void TestAccessibility::boardLinesReadInWords() {
                        "Unknown, serial number ZQ00000002, MAC 00-50-C2-3A-7F-02, name Two",
                        "recvfrom(-1) error = Input/output error",
                    }));
+    // What the line cannot hold is its description: the two boards share one address.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(list->child(i)->text(QAccessible::Description).contains("192.168.0.10"),
+                 qPrintable(list->child(i)->text(QAccessible::Description)));
+    }
+    QCOMPARE(list->child(2)->text(QAccessible::Description), QString());
 }
 
 QTEST_MAIN(TestAccessibility)

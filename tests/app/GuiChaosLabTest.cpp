@@ -85,7 +85,7 @@ void TestGuiChaosLab::leavesAtEveryPhaseOfAScan_data() {
     }
 }
 
-// The window goes within the worker's wait, whatever the scan is doing, and sends only requests.
+// The window goes after its closing pause, whatever the scan is doing, and sends only requests.
 void TestGuiChaosLab::leavesAtEveryPhaseOfAScan() {
     QFETCH(int, phase);
     QFETCH(int, how);
@@ -107,7 +107,7 @@ void TestGuiChaosLab::leavesAtEveryPhaseOfAScan() {
         QVERIFY(window.findChild<QPushButton*>("btnScan")->isEnabled());
     }
     LeaveWindow(window, static_cast<Leave>(how));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 4000);
     QVERIFY(!window.IsScanning());
     capture.Stop();
     QVERIFY(!capture.ToBoards().empty());
@@ -125,8 +125,9 @@ void TestGuiChaosLab::leavesAtEveryPhaseOfAConfigurationsWait_data() {
     }
 }
 
-// Leaving while a configuration waits for its rescan closes the window at once; exactly one
-// command left, for the board chosen, and only after OK (none when the dialog was cancelled).
+// Leaving while a configuration waits for its rescan closes the window after the pause, with no
+// rescan; exactly one command left, for the board chosen, and only after OK (none when the
+// dialog was cancelled).
 void TestGuiChaosLab::leavesAtEveryPhaseOfAConfigurationsWait() {
     QFETCH(int, phase);
     QFETCH(int, how);
@@ -163,7 +164,7 @@ void TestGuiChaosLab::leavesAtEveryPhaseOfAConfigurationsWait() {
     QTest::mouseClick(window.findChild<QPushButton*>("btnConfigure"), Qt::LeftButton);
     if (phase == 2) QTRY_VERIFY_WITH_TIMEOUT(window.IsScanning(), 5000);
     LeaveWindow(window, static_cast<Leave>(how));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 4000);
     QVERIFY(!window.IsScanning());
     QTest::qWait(1200);  // past the pause: a rescan that outlived the window would show here
     const std::size_t requestsAfterClosing = capture.ToBoards().size();
@@ -218,7 +219,7 @@ void TestGuiChaosLab::aHundredScansWhileTheSimulatorRestarts() {
     }
     QVERIFY2(scansWithBoards > 0, "the simulator never answered");
     window.accept();
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 4000);
     capture.Stop();
     QCOMPARE(ConfigurationCommands(capture).size(), std::size_t{0});
 }

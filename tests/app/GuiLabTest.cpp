@@ -2,10 +2,13 @@
 // The program's window scanning simulated boards on the network lab's LAN: real sockets, the
 // real clock, a broadcast to 255.255.255.255. Runs inside tests/lab/lab-run only, beside
 // quorvane-sim --bind 0.0.0.0 --count 3 --unknown-every 3 (with-simulator.sh starts it).
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <cstdio>
+#include <functional>
 
 #include "app/Application.h"
 #include "app/LogListBox.h"
@@ -18,12 +21,31 @@
 using namespace quorvane;
 using namespace quorvane::testing;
 
+namespace {
+
+// Calls back on each paint of a widget.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(QWidget& widget, std::function<void()> painted) : m_painted(std::move(painted)) {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+}  // namespace
+
 class TestGuiLab : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void scansTheSimulatedBoardsAndExitsAtOnce();
+    void scansTheSimulatedBoardsAndExitsAfterThePause();
     void configuresABoardAndShowsItAfterTheRescan();
 };
 
@@ -44,7 +66,7 @@ void TestGuiLab::initTestCase() {
     Application::SetIdentity();
 }
 
-void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
+void TestGuiLab::scansTheSimulatedBoardsAndExitsAfterThePause() {
     RecordingNotice notice;
     MainWindow window(Application::RealServices(ThroughTheLan(), notice, notice));
     QVERIFY(window.InitDialog());  // the lab's LAN is a usable adapter
@@ -71,13 +93,25 @@ void TestGuiLab::scansTheSimulatedBoardsAndExitsAtOnce() {
     }
     QCOMPARE(known, 2);  // every third generated board is of another type
 
-    // Exit during a scan: the worker's wait ends at once, and so does the window.
+    // Exit during a scan: the worker's wait ends at once and it is joined within the pause;
+    // the window paints through the 2000 ms and goes after them.
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(window.IsScanning());
+    QElapsedTimer clock;
+    qint64 lastPaint = -1;
+    PaintWatch paints(window, [&] { lastPaint = clock.elapsed(); });
+    clock.start();
     QTest::mouseClick(window.findChild<QPushButton*>("btnExit"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1000);
-    QVERIFY(!window.IsScanning());
-    QVERIFY(window.ListedBoards().IsEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsScanning(), 1000);
+    QVERIFY(window.isVisible());
+    QTimer::singleShot(1500, &window, [&window] { window.update(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+    const qint64 closedAt = clock.elapsed();
+    std::printf("closing pause: window gone %lld ms after Exit, last painted at %lld ms\n",
+                static_cast<long long>(closedAt), static_cast<long long>(lastPaint));
+    QVERIFY2(closedAt >= 2000, qPrintable(QString::number(closedAt)));
+    QVERIFY2(lastPaint >= 1500, qPrintable(QString::number(lastPaint)));
+    QVERIFY(window.Boards().Empty());
 }
 
 void TestGuiLab::configuresABoardAndShowsItAfterTheRescan() {

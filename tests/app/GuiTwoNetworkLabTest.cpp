@@ -37,15 +37,33 @@ const std::map<std::string, int> NETWORK_OF_MAC = {
 // Five seconds of listening, and room for a slow machine.
 constexpr int SCAN_LIMIT_MS = 15000;
 
-// What the Information dialog showed for one board.
+// What the Details box showed for one board.
 struct Shown {
     QString mac;
     QString interfaces;
     QString warnings;
 };
 
-// The window as the program makes it, on a settings file of the test's own; the user reads the
-// Information dialog and types typedAddress into the address box.
+// The value of a "Label:   value" line of the box's text; its "! warning" lines joined.
+Shown Read(const QString& details) {
+    Shown shown;
+    QStringList warnings;
+    for (const QString& line : details.split(u'\n')) {
+        const auto value = [&line](const char* label) {
+            return line.startsWith(QLatin1String(label))
+                       ? line.mid(qsizetype(qstrlen(label))).trimmed()
+                       : QString();
+        };
+        if (line.startsWith("MAC Address:")) shown.mac = value("MAC Address:");
+        if (line.startsWith("Heard On:")) shown.interfaces = value("Heard On:");
+        if (line.startsWith("! ")) warnings << line.mid(2);
+    }
+    shown.warnings = warnings.join(u'\n');
+    return shown;
+}
+
+// The window as the program makes it, on a settings file of the test's own; the user reads each
+// board's Details box and types typedAddress into the address box.
 class Window {
 public:
     explicit Window(const QString& typedAddress = {}) {
@@ -55,10 +73,9 @@ public:
             dialog.show();
             if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
                 input->setTextValue(typedAddress);
-            } else if (dialog.objectName() == "informationDlg") {
-                shown.push_back({dialog.findChild<QLineEdit*>("ctlMac")->text(),
-                                 dialog.findChild<QLineEdit*>("ctlInterfaces")->text(),
-                                 dialog.findChild<QPlainTextEdit*>("ctlWarnings")->toPlainText()});
+            } else if (dialog.objectName() == "detailsDlg") {
+                shown.push_back(
+                    Read(dialog.findChild<QPlainTextEdit*>("ctlDetails")->toPlainText()));
             }
             dialog.accept();
             return dialog.result();
@@ -77,17 +94,25 @@ public:
         return QTest::qWaitFor([this] { return !window->IsScanning(); }, SCAN_LIMIT_MS);
     }
     LogListBox* Log() const { return window->findChild<LogListBox*>("ctlLog"); }
-    // Shows the Information dialog of each line in turn.
+    // Shows the Details box of each line in turn; its tooltip says the same of where the board
+    // was heard.
     void ShowEachLine() {
         for (int row = 0; row < Log()->Count(); ++row) {
             Log()->SetCurrentRow(row);
-            QTest::mouseClick(window->findChild<QPushButton*>("btnInformation"), Qt::LeftButton);
+            const std::size_t before = shown.size();
+            window->findChild<QAction*>("actionDetails")->trigger();
+            if (shown.size() != before + 1) continue;
+            const QString tip = Log()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+            QString expected = "Heard on " + shown.back().interfaces;
+            if (!shown.back().warnings.isEmpty()) expected += "\n" + shown.back().warnings;
+            tooltipsAsDetails = tooltipsAsDetails && tip == expected;
         }
     }
 
     QTemporaryDir settingsDir;
     RecordingNotice notice;
     std::vector<Shown> shown;
+    bool tooltipsAsDetails = true;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -115,8 +140,7 @@ void TestGuiTwoNetworkLab::initTestCase() {
 }
 
 // The laptop with Wi-Fi and a plant cable: one Scan asks both, each board is one line, and its
-// Information names the network it answered on; the plant's boards are told to be out of reach
-// by TCP.
+// details name the network it answered on; the plant's boards are told to be out of reach by TCP.
 void TestGuiTwoNetworkLab::aScanListsTheBoardsOfBothNetworksOnceEachWithItsInterface() {
     Window w;
     QVERIFY(w.Start());
@@ -141,6 +165,7 @@ void TestGuiTwoNetworkLab::aScanListsTheBoardsOfBothNetworksOnceEachWithItsInter
         }
     }
     QCOMPARE(seen.size(), NETWORK_OF_MAC.size());  // each board once
+    QVERIFY(w.tooltipsAsDetails);
 }
 
 // A directed broadcast into lan0's subnet, typed into the context menu's box: only the boards of

@@ -92,7 +92,7 @@ void TestKeyboard::keysFromEachFocusPosition() {
 
     MainWindowRig::Press(*rig.window, static_cast<Qt::Key>(key));
     if (outcome == "closes") {
-        QTRY_VERIFY(!rig.window->isVisible());
+        QVERIFY(rig.Closes());
         QCOMPARE(rig.window->result(), int(QDialog::Accepted));
         QCOMPARE(rig.dialogsRun, QStringList());
         return;
@@ -192,7 +192,7 @@ void TestKeyboard::keyboardOnlyRound() {
     QVERIFY(rig.ScanEnds());
     QVERIFY(KeyboardCues::Shown(&w));
     press(Qt::Key_Return);
-    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(rig.Closes());
     QCOMPARE(w.result(), int(QDialog::Accepted));
 }
 

@@ -26,6 +26,7 @@ private slots:
     void rangeIsTheWidestDrawnLine_data();
     void rangeIsTheWidestDrawnLine();
     void batchIsOneInsertionWithTheLastSelected();
+    void warningMarkIsDrawnInTheEmptyField();
 };
 
 void TestLogListBox::linesKeepTheirBoardTags() {
@@ -79,7 +80,8 @@ void TestLogListBox::terminationComesAfterTheLineIsListedAndSelected() {
     QStringList seen;
     LogWriter writer(log, [&](int exitCode) {
         const int current = log.CurrentRow();
-        seen << QString::number(exitCode) << (current >= 0 ? log.LineText(current) : QString("none"));
+        seen << QString::number(exitCode)
+             << (current >= 0 ? log.LineText(current) : QString("none"));
     });
     writer.LogPrintf(LogLevel::Shown, "before");
     writer.LogPrintf(LogLevel::Terminate, "fatal %d", 7);
@@ -125,7 +127,12 @@ void TestLogListBox::horizontalRangeCoversTheWidestDrawnLine() {
     QTRY_VERIFY(log.horizontalScrollBar()->maximum() > 0);
     QVERIFY(log.horizontalScrollBar()->maximum() + log.viewport()->width() >= drawn);
 
+    // Emptied, the list keeps its range until the next line, which sets it however narrow.
+    const int range = log.horizontalScrollBar()->maximum();
     log.Reset();
+    QCOMPARE(log.Count(), 0);
+    QTest::qWait(50);  // the view's delayed layout
+    QCOMPARE(log.horizontalScrollBar()->maximum(), range);
     log.AddLine(LogLevel::Shown, "short again", std::nullopt);
     QTRY_COMPARE(log.horizontalScrollBar()->maximum(), 0);
 }
@@ -238,6 +245,37 @@ void TestLogListBox::batchIsOneInsertionWithTheLastSelected() {
     QCOMPARE(log.LineText(500), QStringLiteral("line 499"));
     QCOMPARE(log.BoardTagAt(500), std::optional<int>(499));
     QCOMPARE(log.MaxExtent(), log.LineWidth(501));
+}
+
+// A board with warnings is marked between its type label and its serial number, and the
+// columns after the mark stay where they were.
+void TestLogListBox::warningMarkIsDrawnInTheEmptyField() {
+    LogListBox log;
+    log.setFont(DialogUnits::Font());
+    log.SetTabStops({1, 45, 90, 140, 205, 230});
+    log.resize(500, 80);
+    const QString line = "ZAQENET   \t\tZQ24000017\t00-50-C2-3A-7F-01\tBoiler";
+    // The first line takes the focus frame; the two compared draw alike but for the mark.
+    log.AddLines({{"first", std::nullopt}, {line, 0}, {line, 1}});
+    log.Lines().SetBoardTexts([](int board, int role) {
+        return role == LogLineModel::WARNING_MARK_ROLE && board == 1 ? QStringLiteral("!")
+                                                                      : QString();
+    });
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    const QImage shot = log.viewport()->grab().toImage();
+    const QList<int> starts = log.FieldStarts(1);
+    QCOMPARE(log.FieldStarts(2), starts);
+    const auto fieldOf = [&](int row, int from, int to) {
+        const QRect rect = log.LineRect(row);
+        return shot.copy(QRect(from, rect.top(), to - from, rect.height()));
+    };
+    // Between the label's end and the serial number: blank on the plain line, ink on the marked.
+    const int gapFrom = starts[0] + log.fontMetrics().horizontalAdvance("ZAQENET");
+    QVERIFY(fieldOf(1, gapFrom, starts[1]) != fieldOf(2, gapFrom, starts[1]));
+    QCOMPARE(fieldOf(1, 0, gapFrom), fieldOf(2, 0, gapFrom));
+    QCOMPARE(fieldOf(1, starts[1], log.viewport()->width()),
+             fieldOf(2, starts[1], log.viewport()->width()));
 }
 
 QTEST_MAIN(TestLogListBox)

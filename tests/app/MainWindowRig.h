@@ -28,6 +28,7 @@ public:
     FakeScanTools tools;
     RecordingNotice notice;  // the window's boxes and the device dialogs'
     FakeClock configClock;
+    FakeClock closingClock;  // the closing pause's
     std::unique_ptr<MainWindow> window;
     QStringList dialogsRun;
     int dialogsLeftOpen = 0;
@@ -48,7 +49,7 @@ public:
         services.scanOptions.targets = {ScanTarget{{0xC0A800FFu, ENET_UDP_PORT}, 0, ""}};
         services.adaptersUsable = [] { return true; };
         services.notice = &notice;
-        services.quitWaitMs = 600000;
+        services.closingClock = &closingClock;
         services.dialogNotice = &notice;
         services.configTransport = [this] { return std::make_unique<FakeTransport>(configClock); };
         services.rescanDelayMs = 50;
@@ -63,6 +64,12 @@ public:
     // Waits for the running scan to end.
     bool ScanEnds() const {
         return QTest::qWaitFor([this] { return !window->IsScanning(); }, 5000);
+    }
+
+    // Lets the closing pause pass and waits for the window to go.
+    bool Closes() {
+        closingClock.Advance(Duration{2000});
+        return QTest::qWaitFor([this] { return !window->isVisible(); });
     }
 
     // The window system hands the activation back to the window once a dialog has closed;

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "app/LogListBox.h"
 #include "app/MainWindow.h"
+#include "core/discovery/BoardLine.h"
 #include "core/wire/TextField.h"
 #include "dialogs/AboutDialog.h"
 #include "support/AnswerWhenShown.h"
@@ -42,6 +44,7 @@ enum class Reach {
     NoReply,
     OnlyErrorLines,
     SetupFailed,
+    SendFailed,
     ExitDuringScan,
     ExitAfterBoards,
 };
@@ -81,14 +84,32 @@ NetworkInterface Interface(const char* name, unsigned index, Ipv4Address address
     return entry;
 }
 
+// When events of one type reach a widget, in milliseconds on clock.
+class EventTimes final : public QObject {
+public:
+    EventTimes(QWidget& widget, QEvent::Type type, const QElapsedTimer& clock, QList<qint64>& at)
+        : m_type(type), m_clock(clock), m_at(at) {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type && m_clock.isValid()) m_at << m_clock.elapsed();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    const QElapsedTimer& m_clock;
+    QList<qint64>& m_at;
+};
+
 // A main window on fake tools, started as the program starts it.
 class Harness {
 public:
     FakeScanTools tools;
     RecordingNotice notice;  // the window's boxes and the device dialogs'
     bool adaptersUsable = true;
-    // Far beyond any QTRY: a window that closes did so because its worker stopped.
-    int quitWaitMs = 600000;
+    // The closing pause's: it passes only when a test advances it. Unset, the steady clock's.
+    std::optional<FakeClock> closingClock = FakeClock();
     std::unique_ptr<MainWindow> window;
     // The device dialogs: the sockets of configuration commands, the user at them.
     FakeClock configClock;
@@ -107,6 +128,7 @@ public:
     std::function<void(QDialog&)> atDialog;
     bool userPressesOk = true;
     std::function<std::optional<ListFile>(QWidget*)> chooseListFile;
+    std::function<void(int)> endProgram;
 
     MainWindow& Make() {
         DiscoveryServices services;
@@ -114,7 +136,7 @@ public:
         services.scanOptions.targets = {ScanTarget{{0xC0A800FFu, ENET_UDP_PORT}, 0, ""}};
         services.adaptersUsable = [this] { return adaptersUsable; };
         services.notice = &notice;
-        services.quitWaitMs = quitWaitMs;
+        services.closingClock = closingClock ? &*closingClock : nullptr;
         services.dialogNotice = &notice;
         services.configTransport = [this] {
             ++configTransportsMade;
@@ -144,6 +166,9 @@ public:
             return dialog.result();
         };
         services.chooseListFile = chooseListFile;
+        services.endProgram = [this](int exitCode) {
+            if (endProgram) endProgram(exitCode);
+        };
         window = std::make_unique<MainWindow>(std::move(services));
         return *window;
     }
@@ -169,6 +194,11 @@ public:
     bool Scan() {
         ClickScan();
         return QTest::qWaitFor([this] { return !window->IsScanning(); }, 5000);
+    }
+    // Lets ms of the closing pause pass, and the events they bring.
+    void PassClosingPause(int ms) {
+        closingClock->Advance(Duration{ms});
+        QTest::qWait(120);  // past the pause's check of its clock
     }
     void ClickRow(int row) {
         const QRect rect = Log()->LineRect(row);
@@ -203,12 +233,15 @@ private slots:
     void newScanReplacesTheLastOne();
     void closingDuringAScan_data();
     void closingDuringAScan();
-    void exitWithoutAScanClosesAtOnce();
+    void closingWithoutAScanPauses_data();
+    void closingWithoutAScanPauses();
+    void closingPausesInRealTimeAndPaints();
     void noUsableAdapterTakesTheExitPath();
     void aboutItemInContextMenuAndOnF1();
     void everyTextFitsItsRectangle();
     void informationShowsTheSelectedBoard();
-    void informationNamesWhereTheLinesBoardWasHeard();
+    void linesSayWhereTheirBoardWasHeard();
+    void terminatingLineWarnsThenEnds();
     void configureClick_data();
     void configureClick();
     void saveListWritesTheLastScan_data();
@@ -231,9 +264,8 @@ void TestMainWindow::stateTable_data() {
 
     const QStringList none;
     const QStringList noBoards{"No devices found"};
-    QTest::newRow("started, no scan yet")
-        << Reach::Started << true << false << false << true << false << "Scanning..." << none
-        << false;
+    QTest::newRow("started, no scan yet") << Reach::Started << true << false << false << true
+                                          << false << "Scanning..." << none << false;
     QTest::newRow("scanning") << Reach::Scanning << false << false << false << true << true
                               << "Scanning..." << none << false;
     QTest::newRow("scan complete, a device line selected")
@@ -252,10 +284,14 @@ void TestMainWindow::stateTable_data() {
         << noBoards << true;
     QTest::newRow("scan failed to set up its socket")
         << Reach::SetupFailed << false << false << false << true << true << "" << none << false;
+    // No request could leave (no route, a firewall): the scan completes all the same.
+    QTest::newRow("scan whose request could not leave")
+        << Reach::SendFailed << true << false << false << true << false << "Scanning..." << noBoards
+        << true;
     QTest::newRow("exiting during a scan") << Reach::ExitDuringScan << false << false << false
                                            << false << true << "Quitting..." << none << false;
-    QTest::newRow("exiting after a scan") << Reach::ExitAfterBoards << true << true << true
-                                          << false << true << "Quitting..." << none << true;
+    QTest::newRow("exiting after a scan") << Reach::ExitAfterBoards << true << true << true << false
+                                          << true << "Quitting..." << none << true;
 }
 
 void TestMainWindow::stateTable() {
@@ -300,6 +336,9 @@ void TestMainWindow::stateTable() {
             case Reach::SetupFailed:
                 t.openFailure = SetupFailure{SetupFailure::Step::Socket, EMFILE};
                 break;
+            case Reach::SendFailed:
+                t.sendError = ENETUNREACH;
+                break;
             case Reach::Started:
             case Reach::NoReply:
                 break;
@@ -335,8 +374,18 @@ void TestMainWindow::stateTable() {
     QCOMPARE(h.notice.Tells(), told);
     QCOMPARE(h.notice.Warnings(), QStringList());
     QCOMPARE(w.findChild<QAction*>("actionSaveList")->isEnabled(), saveList);
+    // "No devices found" has an empty caption.
+    for (const RecordingNotice::Box& box : h.notice.shown) QVERIFY(box.withoutCaption);
     if (reach == Reach::SetupFailed) {
         QCOMPARE(h.Lines(), QStringList{"socket() error = Too many open files"});
+    }
+    if (reach == Reach::SendFailed) {
+        QCOMPARE(h.Lines(), QStringList{"sendto(-1) error = Network is unreachable"});
+        // Scan is offered again, and works once the request can leave.
+        h.tools.script = [](FakeTransport& t) { t.AddReply(Duration{100}, Board{}.Wire()); };
+        QVERIFY(h.Scan());
+        QCOMPARE(h.window->Boards().Size(), 1u);
+        QVERIFY(h.Button("btnConfigure")->isEnabled());
     }
 }
 
@@ -372,9 +421,10 @@ void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
         mac[4] = static_cast<std::uint8_t>(i >> 8);
         mac[5] = static_cast<std::uint8_t>(i);
         // Longer names now and then, so that the widest line comes late.
-        return Board{.mac = mac,
-                     .serialNumber = "ZQ" + std::to_string(24000000 + i),
-                     .deviceName = i % 9973 == 0 ? std::string(26, 'W') : "Bay " + std::to_string(i)};
+        return Board{
+            .mac = mac,
+            .serialNumber = "ZQ" + std::to_string(24000000 + i),
+            .deviceName = i % 9973 == 0 ? std::string(26, 'W') : "Bay " + std::to_string(i)};
     };
     Harness h;
     h.tools.script = [&](FakeTransport& t) {
@@ -390,7 +440,7 @@ void TestMainWindow::burstOfRepliesListsEveryLineInOrder() {
     QCOMPARE(h.Log()->Count(), BOARDS);
     int widest = 0;
     for (int i = 0; i < BOARDS; ++i) {
-        const std::string expected = DiscoveryScan::BoardLine(boardAt(i).Record());
+        const std::string expected = BoardLine::Text(boardAt(i).Record());
         if (h.Log()->LineText(i).toStdString() != expected) {
             QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(h.Log()->LineText(i))));
         }
@@ -500,10 +550,11 @@ void TestMainWindow::networkChosenInTheMenuIsRemembered() {
     QTemporaryDir dir;
     const QString file = dir.filePath("kept.ini");
     struct Step {
-        const char* item;  // chosen in the first window, or nothing
+        const char* item;           // chosen in the first window, or nothing
         std::vector<unsigned> via;  // the next window's scan
     };
-    for (const Step& step : {Step{"lan1", {3}}, Step{nullptr, {3}}, Step{"&All networks", {2, 3}}}) {
+    for (const Step& step :
+         {Step{"lan1", {3}}, Step{nullptr, {3}}, Step{"&All networks", {2, 3}}}) {
         Harness h;
         h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
         h.settingsFile = file;
@@ -774,8 +825,7 @@ void TestMainWindow::unknownInterfaceChoiceSendsNothing() {
         Harness h;
         NetworkInterface down = Interface("lan2", 4, 0xC0A80101u);
         down.up = false;
-        h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u),
-                        down};
+        h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u), down};
         h.choice.interfaces = row.interfaces;
         QVERIFY(h.Start());
         QVERIFY(h.Scan());
@@ -922,10 +972,9 @@ void TestMainWindow::newScanReplacesTheLastOne() {
     QVERIFY(h.Scan());
     QVERIFY(h.Scan());
     QCOMPARE(h.Lines(), QStringList{"ZAQENET   \t\tZQ00000009\t00-50-C2-3A-7F-03\tNine"});
-    BoardRecord record;
-    QVERIFY(h.window->ListedBoards().GetFirst(record));
-    QCOMPARE(FieldBytes(record.serialNumber, ENET_SERIAL_LEN), std::string("ZQ00000009"));
-    QVERIFY(!h.window->ListedBoards().GetNext(record));
+    QCOMPARE(h.window->Boards().Size(), 1u);
+    QCOMPARE(FieldBytes(h.window->Boards().Entries()[0].record.serialNumber, ENET_SERIAL_LEN),
+             std::string("ZQ00000009"));
     QCOMPARE(FieldBytes(h.window->SelectedRecord()->serialNumber, ENET_SERIAL_LEN),
              std::string("ZQ00000009"));
 }
@@ -977,33 +1026,77 @@ void TestMainWindow::closingDuringAScan() {
     } else {
         w.close();
     }
-    // The status comes first; the window waits for the worker in its event loop.
+    // The status comes first; the worker is stopped and joined within the pause, the window
+    // waiting in its event loop.
     QVERIFY(w.IsQuitting());
     QCOMPARE(h.Status()->text(), statusText);
     QCOMPARE(h.Button("btnExit")->isEnabled(), exitEnabled);
-    QVERIFY(w.isVisible());
-
-    QTRY_VERIFY(!w.isVisible());
-    QCOMPARE(w.result(), result);
-    QVERIFY(!w.IsScanning());
-    QVERIFY(w.ListedBoards().IsEmpty());
+    QTRY_VERIFY(!w.IsScanning());
     QCOMPARE(h.tools.last->closes, 1);
     QCOMPARE(h.tools.last->Pending(), 1u);  // the late reply was never read
+    h.PassClosingPause(1999);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.IsClosed());
 
+    h.closingClock->Advance(Duration{1});
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(w.IsClosed());
+    QCOMPARE(w.result(), result);
+    QVERIFY(w.Boards().Empty());
     const int lines = h.Log()->Count();
     QTest::qWait(20);
     QCOMPARE(h.Log()->Count(), lines);
-    QVERIFY(w.ListedBoards().IsEmpty());
+    QVERIFY(w.Boards().Empty());
     QCOMPARE(h.notice.Tells(), QStringList());  // no "No devices found" while closing
 }
 
-void TestMainWindow::exitWithoutAScanClosesAtOnce() {
+void TestMainWindow::closingWithoutAScanPauses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Exit") << "exit"
+                          << "Quitting..." << int(QDialog::Accepted);
+    QTest::newRow("Escape") << "escape"
+                            << "Status: Exiting program" << int(QDialog::Rejected);
+}
+
+// The window closed the moment no scan ran: 0.02 s after Escape.
+void TestMainWindow::closingWithoutAScanPauses() {
+    QFETCH(QString, how);
+    QFETCH(QString, statusText);
+    QFETCH(int, result);
     Harness h;
     QVERIFY(h.Start());
+    if (how == "exit") {
+        QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
+    } else {
+        QTest::keyClick(h.window.get(), Qt::Key_Escape);
+    }
+    QCOMPARE(h.Status()->text(), statusText);
+    h.PassClosingPause(1999);
+    QVERIFY(h.window->isVisible());
+    h.closingClock->Advance(Duration{1});
+    QTRY_VERIFY(!h.window->isVisible());
+    QCOMPARE(h.window->result(), result);
+}
+
+// The same in real time: the window paints throughout the pause and goes after it.
+void TestMainWindow::closingPausesInRealTimeAndPaints() {
+    Harness h;
+    h.closingClock.reset();
+    QVERIFY(h.Start());
+    QElapsedTimer clock;
+    QList<qint64> paintedAt;
+    EventTimes paints(*h.window, QEvent::Paint, clock, paintedAt);
+    QTimer::singleShot(1000, h.window.get(), [&h] { h.window->update(); });
+    clock.start();
     QTest::mouseClick(h.Button("btnExit"), Qt::LeftButton);
-    QVERIFY(!h.window->isVisible());
-    QCOMPARE(h.window->result(), int(QDialog::Accepted));
-    QCOMPARE(h.Status()->text(), QStringLiteral("Quitting..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window->isVisible(), 10000);
+    const qint64 closedAt = clock.elapsed();
+    QVERIFY2(closedAt >= 2000, qPrintable(QString::number(closedAt)));
+    // A paint asked for a second into the pause was done within it.
+    QVERIFY2(std::any_of(paintedAt.begin(), paintedAt.end(), [](qint64 at) { return at >= 1000; }),
+             qPrintable(QString::number(paintedAt.size())));
 }
 
 void TestMainWindow::noUsableAdapterTakesTheExitPath() {
@@ -1013,6 +1106,14 @@ void TestMainWindow::noUsableAdapterTakesTheExitPath() {
     QCOMPARE(h.notice.Warnings(), QStringList{"Error obtaining network adapter information"});
     QVERIFY(!h.window->isVisible());
     QVERIFY(h.window->IsQuitting());
+    QCOMPARE(h.Status()->text(), QStringLiteral("Quitting..."));
+    // The Exit path, its pause included.
+    QSignalSpy finished(h.window.get(), &QDialog::finished);
+    h.PassClosingPause(1999);
+    QVERIFY(!h.window->IsClosed());
+    h.closingClock->Advance(Duration{1});
+    QTRY_VERIFY(h.window->IsClosed());
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(h.window->result(), int(QDialog::Accepted));
     QCOMPARE(h.tools.made, 0);
 }
@@ -1057,9 +1158,11 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
                 QApplication::focusWidget() != nullptr &&
                 w.isAncestorOf(QApplication::focusWidget()));
     QString shownTitle;
+    QPoint shownAt;
     bool mainBlocked = false;
     const AnswerWhenShown<AboutDialog> user([&](AboutDialog& box) {
         shownTitle = box.windowTitle();
+        shownAt = box.frameGeometry().topLeft();
         mainBlocked =
             box.isModal() && box.parentWidget() == &w && QApplication::activeModalWidget() == &box;
         box.reject();
@@ -1068,6 +1171,8 @@ void TestMainWindow::aboutItemInContextMenuAndOnF1() {
     QTest::keyClick(&w, Qt::Key_F1);
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(shownTitle, QStringLiteral("About ZAQ Ethernet Discovery Tool"));
+    // Template 100's position 0, 0: the owner's top-left corner, not centred over it.
+    QCOMPARE(shownAt, w.mapToGlobal(QPoint(0, 0)));
     QVERIFY(mainBlocked);
     QVERIFY(w.isVisible());
 }
@@ -1106,8 +1211,9 @@ void TestMainWindow::informationShowsTheSelectedBoard() {
     QVERIFY(h.Button("btnScan")->isEnabled());
 }
 
-// The dialog takes the interfaces and warnings of the board the line shows, not of another.
-void TestMainWindow::informationNamesWhereTheLinesBoardWasHeard() {
+// Where a line's board was heard and its warnings: in the line's tooltip and accessible
+// description, a mark on the line, and its "Details..." box; each of the board the line shows.
+void TestMainWindow::linesSayWhereTheirBoardWasHeard() {
     Harness h;
     h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
     const Ipv4Endpoint fromA{0xC000020Au, ENET_UDP_PORT};
@@ -1117,24 +1223,95 @@ void TestMainWindow::informationNamesWhereTheLinesBoardWasHeard() {
         t.AddReply(Duration{20}, Board{.mac = MAC_B, .ipAddress = fromB.address}.Wire(), fromB, 3);
         t.AddReply(Duration{30}, Board{.mac = MAC_A, .ipAddress = fromA.address}.Wire(), fromA, 2);
     };
-    QStringList shown;
+    QStringList details;
     h.atDialog = [&](QDialog& dialog) {
-        shown << dialog.findChild<QLineEdit*>("ctlMac")->text() + " | " +
-                     dialog.findChild<QLineEdit*>("ctlInterfaces")->text() + " | " +
-                     dialog.findChild<QPlainTextEdit*>("ctlWarnings")->toPlainText();
+        if (auto* text = dialog.findChild<QPlainTextEdit*>("ctlDetails")) {
+            QVERIFY(text->isReadOnly());
+            details << text->toPlainText();
+        }
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
+    const QString warning =
+        "address 203.0.113.50 is outside the subnet of lan1: configurable from here, not "
+        "reachable by TCP";
     QCOMPARE(h.Lines().size(), 2);
-    for (int row : {1, 0}) {
-        h.ClickRow(row);
-        QTest::mouseClick(h.Button("btnInformation"), Qt::LeftButton);
+    const QAbstractItemModel& lines = *h.Log()->model();
+    // The line with a warning is marked where it is drawn; its text is the scan's.
+    QCOMPARE(lines.index(0, 0).data(LogLineModel::WARNING_MARK_ROLE).toBool(), false);
+    QCOMPARE(lines.index(1, 0).data(LogLineModel::WARNING_MARK_ROLE).toBool(), true);
+    QCOMPARE(h.Lines()[1].toStdString(), BoardLine::Text(h.window->Boards().Entries()[1].record));
+    const QStringList notes{"Heard on lan1, lan0", "Heard on lan1\n" + warning};
+    for (int row : {0, 1}) {
+        const QModelIndex line = lines.index(row, 0);
+        QCOMPARE(line.data(Qt::ToolTipRole).toString(), notes[row]);
+        QCOMPARE(line.data(Qt::AccessibleDescriptionRole).toString(), notes[row]);
     }
-    QCOMPARE(shown, (QStringList{
-                        "00-50-C2-3A-7F-02 | lan1 | address 203.0.113.50 is outside the subnet "
-                        "of lan1: configurable from here, not reachable by TCP",
-                        "00-50-C2-3A-7F-01 | lan1, lan0 | ",
-                    }));
+
+    // Right-click on a line: "Details..." first, for that line's board.
+    for (int row : {1, 0}) {
+        QStringList offered;
+        {
+            const AnswerWhenShown<QMenu> user([&](QMenu& menu) {
+                for (QAction* item : menu.actions()) offered << item->text();
+                menu.close();
+                if (!menu.actions().isEmpty()) menu.actions().front()->trigger();
+            });
+            const QPoint at = h.Log()->LineRect(row).center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at,
+                                    h.Log()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(h.Log()->viewport(), &click);
+        }
+        QCOMPARE(offered.value(0), QStringLiteral("Details..."));
+        QCOMPARE(h.Log()->CurrentRow(), row);
+    }
+    // The keyboard's menu key in the list: the same for the current line, wherever the event
+    // says it is.
+    h.Log()->SetCurrentRow(1);
+    {
+        QStringList offered;
+        const AnswerWhenShown<QMenu> user([&](QMenu& menu) {
+            for (QAction* item : menu.actions()) offered << item->text();
+            menu.close();
+        });
+        const QPoint at = h.Log()->LineRect(0).center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at,
+                              h.Log()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(h.Log()->viewport(), &key);
+        QCOMPARE(offered.value(0), QStringLiteral("Details..."));
+        QCOMPARE(h.Log()->CurrentRow(), 1);
+    }
+    QCOMPARE(h.dialogsRun, (QStringList{"detailsDlg", "detailsDlg"}));
+    QCOMPARE(details.size(), 2);
+    QVERIFY2(details[0].contains("MAC Address:                00-50-C2-3A-7F-02\n"),
+             qPrintable(details[0]));
+    QVERIFY2(details[0].contains("Answered From:              203.0.113.50\n"),
+             qPrintable(details[0]));
+    QVERIFY2(details[0].endsWith("Heard On:                   lan1\n! " + warning + "\n"),
+             qPrintable(details[0]));
+    QVERIFY2(details[1].endsWith("Answered From:              192.0.2.10\n"
+                                 "Heard On:                   lan1, lan0\n"),
+             qPrintable(details[1]));
+    // The background's menu has no board to speak of.
+    h.Log()->clearSelection();
+    QVERIFY(!h.window->findChild<QAction*>("actionDetails")->isEnabled());
+}
+
+// A line of negative level: listed, then the exclamation box, then the end of the program.
+void TestMainWindow::terminatingLineWarnsThenEnds() {
+    Harness h;
+    QVERIFY(h.Start());
+    QStringList seen;
+    int exitCode = 0;
+    h.endProgram = [&](int code) {
+        exitCode = code;
+        seen << h.Log()->LineText(h.Log()->CurrentRow());
+    };
+    h.window->ActivityLog().LogPrintf(LogLevel::Terminate, "fatal %d", 7);
+    QCOMPARE(h.notice.Warnings(), QStringList{"Log:: Terminating at caller's request..."});
+    QCOMPARE(h.notice.Tells(), QStringList());
+    QCOMPARE(exitCode, -1);
+    QCOMPARE(seen, QStringList{"fatal 7"});
 }
 
 // What a Configure click leads to, by how the command went.
@@ -1241,8 +1418,7 @@ void TestMainWindow::saveListWritesTheLastScan() {
     };
     QVERIFY(h.Start());
     QVERIFY(h.Scan());
-    boards = {Board{.mac = MAC_C, .deviceName = "Three"},
-              Board{.mac = MAC_D, .baudCode = 9}};
+    boards = {Board{.mac = MAC_C, .deviceName = "Three"}, Board{.mac = MAC_D, .baudCode = 9}};
     QVERIFY(h.Scan());
 
     QAction* saveList = h.window->findChild<QAction*>("actionSaveList");

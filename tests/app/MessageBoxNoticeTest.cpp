@@ -19,15 +19,20 @@ private slots:
 };
 
 void TestMessageBoxNotice::boxesAreTitledWithTheApplicationName_data() {
-    QTest::addColumn<bool>("warn");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("icon");
-    QTest::newRow("warning") << true << int(QMessageBox::Warning);
-    QTest::newRow("plain") << false << int(QMessageBox::NoIcon);
+    QTest::addColumn<QString>("title");
+    QTest::newRow("warning") << "warn" << int(QMessageBox::Warning) << "Quorvane";
+    QTest::newRow("plain") << "tell" << int(QMessageBox::NoIcon) << "Quorvane";
+    // Blank, but not empty: the window system would put the application's name in its place.
+    QTest::newRow("plain, no caption") << "untitled" << int(QMessageBox::NoIcon) << " ";
 }
 
 void TestMessageBoxNotice::boxesAreTitledWithTheApplicationName() {
-    QFETCH(bool, warn);
+    QFETCH(QString, kind);
     QFETCH(int, icon);
+    QFETCH(QString, title);
+    const bool warn = kind == "warn";
     QWidget owner;
     owner.show();
     struct Seen {
@@ -49,11 +54,13 @@ void TestMessageBoxNotice::boxesAreTitledWithTheApplicationName() {
     MessageBoxNotice notice;
     if (warn) {
         notice.Warn(&owner, "Error obtaining network adapter information");
-    } else {
+    } else if (kind == "tell") {
         notice.Tell(&owner, "No devices found");
+    } else {
+        notice.TellWithoutCaption(&owner, "No devices found");
     }
     QCOMPARE(user.Answered(), 1);
-    QCOMPARE(seen.title, QStringLiteral("Quorvane"));
+    QCOMPARE(seen.title, title);
     QCOMPARE(seen.text, warn ? QStringLiteral("Error obtaining network adapter information")
                              : QStringLiteral("No devices found"));
     QCOMPARE(seen.icon, icon);

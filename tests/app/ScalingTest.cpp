@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
@@ -136,13 +135,6 @@ QStringList InkThatDoesNotFit(const QWidget& window, const QStringList& statusTe
         for (int i = 0; i < combo->count(); ++i) {
             CheckInk(combo->objectName(), combo->font(), room, Qt::AlignLeft | Qt::AlignVCenter,
                      combo->itemText(i), ratio, misfits);
-        }
-    }
-    // Wrapped lines fit when their box needs no scroll bar at this scale.
-    for (const QPlainTextEdit* lines : window.findChildren<QPlainTextEdit*>()) {
-        if (lines->verticalScrollBar()->maximum() > 0) {
-            misfits << QStringLiteral("%1: '%2' needs its scroll bar")
-                           .arg(lines->objectName(), lines->toPlainText());
         }
     }
     return misfits;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Recorders.h"
+#include "core/discovery/BoardLine.h"
 #include "core/discovery/DiscoveryScan.h"
 #include "core/wire/TextField.h"
 #include "support/Board.h"
@@ -387,7 +388,7 @@ TEST(OnBoardReply, ConvertsInPlaceAndMakesTheLine) {
     EXPECT_EQ(line, "ZAQENET   \t\tSN1\t00-0A-1B-2C-3D-4E\tName");
     EXPECT_EQ(ValueOf(packet.ipAddress), 0xC0A8000Au);
     EXPECT_EQ(ValueOf(packet.tcpPort), 10001);
-    EXPECT_EQ(DiscoveryScan::BoardLine(packet), line);
+    EXPECT_EQ(BoardLine::Text(packet), line);
 }
 
 }  // namespace

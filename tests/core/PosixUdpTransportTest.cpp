@@ -75,7 +75,7 @@ TEST_F(PosixUdpTransportTest, EveryReadGivesEachDatagramItsOwnSenderAndInterface
         bool otherBuffer;
     };
     const std::vector<Round> rounds = {
-        {3, 117, false, false}, {2, 60, true, false}, {4, 117, false, false},
+        {3, 117, false, false}, {2, 60, true, false},  {4, 117, false, false},
         {1, 118, true, true},   {3, 117, true, false}, {1, 117, false, false},
     };
     std::vector<ReceivedDatagram> buffer(6);
@@ -114,7 +114,9 @@ TEST_F(PosixUdpTransportTest, ABatchStopsAtItsSizeAndTheRestWaits) {
     EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut);
 }
 
-TEST_F(PosixUdpTransportTest, QuietSocketTimesOut) { EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut); }
+TEST_F(PosixUdpTransportTest, QuietSocketTimesOut) {
+    EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut);
+}
 
 TEST_F(PosixUdpTransportTest, SendsTheWholeDatagramRoutedOrThroughAnInterface) {
     const PacketBytes request = ToBytes(MakeDiscoveryRequest());
@@ -207,6 +209,29 @@ TEST_F(PosixUdpTransportTest, CancelFromAnotherThreadWakesALongWait) {
     ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(waiting.get().kind, Kind::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);
+}
+
+// Wake ends the wait in progress, or else the next one, as a time-out; the transport reads on.
+TEST_F(PosixUdpTransportTest, WakeEndsOneWaitWithoutCancelling) {
+    std::promise<void> started;
+    std::future<ReceiveBatch> waiting = std::async(std::launch::async, [&] {
+        started.set_value();
+        ReceivedDatagram b{};
+        return transport.ReceiveMany(std::span(&b, 1), 120s);
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(50ms);  // most likely inside poll by now; either way it must wake
+    transport.Wake();
+    const bool woke = waiting.wait_for(30s) == std::future_status::ready;
+    if (!woke) transport.Cancel();
+    ASSERT_TRUE(woke);
+    EXPECT_EQ(waiting.get().kind, Kind::TimedOut);
+
+    transport.Wake();  // before the wait: the next one ends at once
+    EXPECT_EQ(ReadOne(120s).kind, Kind::TimedOut);
+    ASSERT_EQ(peer.SendTo(117, port), 117);
+    EXPECT_EQ(ReadOne(1000ms).kind, Kind::Datagrams);
+    EXPECT_EQ(ReadOne(20ms).kind, Kind::TimedOut);  // the wake was used up
 }
 
 // Regression: the wait went to poll() as an int, so a wait of 2^32 + 5 ms became 5 ms and a

@@ -2,14 +2,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QtTest>
 #include <cstring>
 #include <memory>
 
 #include "dialogs/ConfigureDialog.h"
+#include "dialogs/DialogUnits.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/SelectedBoard.h"
@@ -58,6 +58,7 @@ private slots:
     void controlsStayInsideAndApart_data() { AddDialogs(); }
     void valuesShowWhole();
     void valuesShowWhole_data() { AddDialogs(); }
+    void informationFollowsItsTemplate();
 
 private:
     static void AddDialogs();
@@ -66,7 +67,7 @@ private:
 void TestBoardDialogLayout::AddDialogs() {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("information") << "information" << QSize(381, 358);
+    QTest::newRow("information") << "information" << QSize(381, 276);
     QTest::newRow("configure") << "configure" << QSize(348, 315);
 }
 
@@ -157,17 +158,25 @@ void TestBoardDialogLayout::valuesShowWhole() {
             }
         }
     }
-    // Lines wrap at the box's width; they must not need its scroll bar. Laid out once shown.
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    for (const QPlainTextEdit* lines : dialog->findChildren<QPlainTextEdit*>()) {
-        QVERIFY2(!lines->toPlainText().isEmpty(), qPrintable(lines->objectName()));
-        if (lines->verticalScrollBar()->maximum() > 0) {
-            misfits << QStringLiteral("%1 '%2' needs its scroll bar")
-                           .arg(lines->objectName(), lines->toPlainText());
-        }
-    }
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("\n")));
+}
+
+// Template 145: 254 x 170 dialog units, OK at 197, 147, and no control beyond its fourteen fields
+// (the dialog had grown by 50 units for two more).
+void TestBoardDialogLayout::informationFollowsItsTemplate() {
+    RecordingNotice notice;
+    const auto dialog = MakeDialog("information", notice);
+    QCOMPARE(dialog->size(), DialogUnits::Size(254, 170));
+    auto* ok = dialog->findChild<QPushButton*>("btnOk");
+    QVERIFY(ok);
+    QCOMPARE(ok->geometry(), DialogUnits::Rect(197, 147, 50, 14));
+    QList<int> ids;
+    for (const QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->property("controlId").isValid()) ids << control->property("controlId").toInt();
+    }
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, (QList<int>{1, 1010, 1017, 1018, 1019, 1021, 1026, 1027, 1032, 1033, 1034, 1035,
+                              1036, 1064, 1108}));
 }
 
 QTEST_MAIN(TestBoardDialogLayout)

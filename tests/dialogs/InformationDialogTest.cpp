@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <cstring>
 
-#include "core/discovery/BoardTable.h"
 #include "dialogs/InformationDialog.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/SelectedBoard.h"
@@ -19,7 +17,6 @@ namespace {
 QString TextOf(const QWidget& dialog, const char* name) {
     if (auto* address = dialog.findChild<IpAddressEdit*>(name)) return address->Text();
     if (auto* edit = dialog.findChild<QLineEdit*>(name)) return edit->text();
-    if (auto* lines = dialog.findChild<QPlainTextEdit*>(name)) return lines->toPlainText();
     return QStringLiteral("<no control %1>").arg(name);
 }
 
@@ -27,17 +24,6 @@ SelectedBoard BoardOf(const BoardRecord& record) {
     SelectedBoard device;
     device.FillFrom(record);
     return device;
-}
-
-NetworkInterface Own(const char* name, unsigned index, Ipv4Address address) {
-    NetworkInterface entry;
-    entry.name = name;
-    entry.index = index;
-    entry.address = address;
-    entry.prefixLength = 24;
-    entry.broadcast = address | 0xFFu;
-    entry.up = entry.canBroadcast = true;
-    return entry;
 }
 
 }  // namespace
@@ -49,8 +35,6 @@ private slots:
     void showsEveryReportedSetting();
     void valuesAsTheyAreRead_data();
     void valuesAsTheyAreRead();
-    void showsWhereTheBoardWasHeard_data();
-    void showsWhereTheBoardWasHeard();
     void tabReadsTheFieldsAfterOk();
     void nothingCanBeEdited();
     void refillsForEachShowing();
@@ -107,64 +91,6 @@ void TestInformationDialog::valuesAsTheyAreRead() {
     QCOMPARE(TextOf(dialog, field.constData()), shown);
 }
 
-// The board's entry as a scan's table holds it: heard on the interfaces named (by index), its
-// warnings worked out against a computer with lan0 192.0.2.1/24 and wlan0 198.51.100.1/24.
-void TestInformationDialog::showsWhereTheBoardWasHeard_data() {
-    QTest::addColumn<quint32>("address");
-    QTest::addColumn<QList<unsigned>>("heardOn");  // interface indexes, in order heard
-    QTest::addColumn<QString>("interfaces");
-    QTest::addColumn<QStringList>("warnings");
-    QTest::newRow("in its interface's subnet: no warning")
-        << quint32(0xC000020Au) << QList<unsigned>{2} << "lan0" << QStringList{};
-    QTest::newRow("two interfaces, first heard first")
-        << quint32(0xC000020Au) << QList<unsigned>{3, 2} << "wlan0, lan0" << QStringList{};
-    QTest::newRow("foreign subnet: the warning")
-        << quint32(0xCB007132u) << QList<unsigned>{3} << "wlan0"
-        << QStringList{
-               "address 203.0.113.50 is outside the subnet of wlan0: configurable from "
-               "here, not reachable by TCP"};
-    QTest::newRow("this computer's address and a foreign subnet: both, one a line")
-        << quint32(0xC0000201u) << QList<unsigned>{3} << "wlan0"
-        << QStringList{
-               "address 192.0.2.1 is outside the subnet of wlan0: configurable from "
-               "here, not reachable by TCP",
-               "address 192.0.2.1 is this computer's (lan0)"};
-    QTest::newRow("interface the system did not name: nothing shown")
-        << quint32(0xC000020Au) << QList<unsigned>{0} << "" << QStringList{};
-}
-
-void TestInformationDialog::showsWhereTheBoardWasHeard() {
-    QFETCH(quint32, address);
-    QFETCH(QList<unsigned>, heardOn);
-    QFETCH(QString, interfaces);
-    QFETCH(QStringList, warnings);
-    const std::vector<NetworkInterface> computer = {Own("lan0", 2, 0xC0000201u),
-                                                    Own("wlan0", 3, 0xC6336401u)};
-    BoardTable table;
-    const BoardRecord record = Board{.ipAddress = address}.Record();
-    for (unsigned index : heardOn) {
-        std::string name;
-        for (const NetworkInterface& own : computer) {
-            if (own.index == index) name = own.name;
-        }
-        table.Add(record, ReplySource{address, index, name});
-    }
-    table.ComputeWarnings(computer);
-    QCOMPARE(table.Size(), std::size_t{1});
-    SelectedBoard device;
-    device.FillFrom(table.Entries().front());
-    InformationDialog dialog;
-    // A board shown before leaves nothing behind.
-    SelectedBoard other = device;
-    other.m_interfaces = "eth9";
-    other.m_warnings = {"left over"};
-    dialog.InitDialog(other);
-    dialog.InitDialog(device);
-    QCOMPARE(TextOf(dialog, "ctlInterfaces"), interfaces);
-    QCOMPARE(TextOf(dialog, "ctlWarnings"), warnings.join(u'\n'));
-    QCOMPARE(TextOf(dialog, "ctlIpAddress"), QString::fromStdString(AddressToText(address)));
-}
-
 void TestInformationDialog::tabReadsTheFieldsAfterOk() {
     InformationDialog dialog;
     dialog.InitDialog(BoardOf(Board{}.Record()));
@@ -174,10 +100,10 @@ void TestInformationDialog::tabReadsTheFieldsAfterOk() {
     // OK first, then the fields as they are laid out, the network's column before the board's;
     // an address is one stop, read whole.
     const QStringList expected = {
-        "btnOk",           "ctlIpAddress",    "ctlGateway", "ctlSubnetMask", "ctlMac",
-        "ctlDeviceName",   "ctlTcpPort",      "ctlBaud",    "ctlSerialNumber", "ctlDhcp",
-        "ctlFirmware",     "ctlDsw1",         "ctlDsw2",    "ctlDsw3",       "ctlDsw4",
-        "ctlInterfaces",   "ctlWarnings",     "btnOk"};
+        "btnOk",           "ctlIpAddress",  "ctlGateway",  "ctlSubnetMask",
+        "ctlMac",          "ctlDeviceName", "ctlTcpPort",  "ctlBaud",
+        "ctlSerialNumber", "ctlDhcp",       "ctlFirmware", "ctlDsw1",
+        "ctlDsw2",         "ctlDsw3",       "ctlDsw4",     "btnOk"};
     QStringList reached;
     for (int i = 0; i < expected.size(); ++i) {
         reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
@@ -201,10 +127,6 @@ void TestInformationDialog::nothingCanBeEdited() {
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
         QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
     }
-    for (QPlainTextEdit* lines : dialog.findChildren<QPlainTextEdit*>()) {
-        QVERIFY2(lines->isReadOnly(), qPrintable(lines->objectName()));
-    }
-    QVERIFY(dialog.findChild<QPlainTextEdit*>("ctlWarnings") != nullptr);
     auto* name = dialog.findChild<QLineEdit*>("ctlDeviceName");
     QTest::keyClicks(name, "xyz");
     // The bell and the line breaks show as escapes, not as nothing.

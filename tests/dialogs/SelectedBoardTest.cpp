@@ -25,7 +25,6 @@ private slots:
     void dswBits_data();
     void dswBits();
     void boardTextsAreShownSafely();
-    void interfaceNamesAndWarningsAreShownSafely();
     void fullFieldsAreReadToTheirEndAndNoFurther();
 };
 
@@ -115,23 +114,6 @@ void TestSelectedBoard::boardTextsAreShownSafely() {
     QCOMPARE(Q(d.m_deviceName), QString::fromUtf8("Caf\u00E9\tA\x1B[2J"));
     QCOMPARE(Q(d.m_deviceNameShown), QString::fromUtf8("Caf\u00E9\\x09A\\x1B[2J"));
     QCOMPARE(Q(d.m_serialNumber), QStringLiteral("SN\\x7F\\x01\\\\12345"));
-}
-
-// The system's interface names are bytes of its own: UTF-8 letters stay letters, control bytes
-// and bytes that are not UTF-8 are escaped, as the command line shows them; an unnamed one is
-// left out.
-void TestSelectedBoard::interfaceNamesAndWarningsAreShownSafely() {
-    BoardEntry board;
-    board.record = Board{}.Record();
-    board.interfaces = {"wl\xC3\xA4n0", "", "tap\x1B]0;x\x07", "bad\xFF"};
-    board.warnings = {"address 10.0.0.1 is outside the subnet of tap\x1B]0;x\x07"};
-    SelectedBoard d;
-    d.FillFrom(board);
-    QCOMPARE(Q(d.m_interfaces),
-             QString::fromUtf8("wl\u00E4n0, tap\\x1B]0;x\\x07, bad\\xFF"));
-    QCOMPARE(d.m_warnings.size(), std::size_t{1});
-    QCOMPARE(Q(d.m_warnings.front()),
-             QStringLiteral("address 10.0.0.1 is outside the subnet of tap\\x1B]0;x\\x07"));
 }
 
 void TestSelectedBoard::fullFieldsAreReadToTheirEndAndNoFurther() {

@@ -45,7 +45,7 @@ private slots:
 void TestSkinDialog::dialogUnitsMapOntoTheBitmaps_data() {
     QTest::addColumn<QSize>("units");
     QTest::addColumn<QSize>("bitmap");
-    QTest::newRow("information on bitmap 161") << QSize(254, 220) << QSize(381, 358);
+    QTest::newRow("information on bitmap 161") << QSize(254, 170) << QSize(381, 276);
     QTest::newRow("configure on bitmap 162") << QSize(232, 194) << QSize(348, 315);
 }
 
@@ -60,7 +60,7 @@ void TestSkinDialog::resourceBitmapsArePanelsWithoutKeyPixels_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("bevel");
     QTest::newRow("164 main") << IDB_MAIN_BACKGROUND << QSize(627, 436) << 10;
-    QTest::newRow("161 information") << IDB_INFORMATION_BACKGROUND << QSize(381, 358) << 10;
+    QTest::newRow("161 information") << IDB_INFORMATION_BACKGROUND << QSize(381, 276) << 10;
     QTest::newRow("162 configure") << IDB_CONFIGURE_BACKGROUND << QSize(348, 315) << 8;
 }
 
@@ -134,7 +134,7 @@ void TestSkinDialog::resizeOnlyWithABitmapPresentAtThatMoment() {
     QCOMPARE(dialog.size(), QSize(348, 315));
     QVERIFY(dialog.SetBitmap(IDB_INFORMATION_BACKGROUND));
     QCOMPARE(dialog.size(), QSize(348, 315));  // a later bitmap does not resize
-    QCOMPARE(dialog.BitmapSize(), QSize(381, 358));
+    QCOMPARE(dialog.BitmapSize(), QSize(381, 276));
 }
 
 void TestSkinDialog::setBitmapResults() {

@@ -14,6 +14,7 @@
 #include "cli/BoardFormat.h"
 #include "cli/BoardLookup.h"
 #include "core/discovery/BoardTable.h"
+#include "core/discovery/BoardLine.h"
 #include "core/discovery/DiscoveryScan.h"
 #include "core/formats/BoardExport.h"
 #include "core/formats/BoardJson.h"
@@ -66,7 +67,7 @@ public:
 };
 
 void CheckLogLine(const BoardRecord& record, const std::string& line) {
-    Require(line == DiscoveryScan::BoardLine(record), "the line is the record's line");
+    Require(line == BoardLine::Text(record), "the line is the record's line");
     Require(fuzz::IsValidUtf8(line), "log line is UTF-8", line);
     Require(!fuzz::HasControl(line, "\t"), "log line has no control character but tabs", line);
     // label, two tabs, serial, MAC, name: a board's text can never add a column.
@@ -235,8 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t footnotes = board.warnings.empty() ? 0 : 1 + board.warnings.size();
     CheckShownText(cli::FormatTable(std::vector<BoardEntry>{board}), 2 + footnotes,
                    "the table is a header, one row and a footnote per warning");
-    CheckShownText(cli::FormatInformation(board),
-                   cli::InformationRows(board).size() + board.warnings.size(),
+    CheckShownText(FormatInformation(board),
+                   InformationRows(board).size() + board.warnings.size(),
                    "the Information text is a line per row and per warning");
     CheckJson(FormatJson({record}), record, nullptr);
     CheckCsv(FormatCsv({record}), record, nullptr);

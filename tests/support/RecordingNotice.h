@@ -21,6 +21,7 @@ public:
         Kind kind;
         QString caption;  // empty: the application name
         QString text;
+        bool withoutCaption = false;  // a Tell with an empty caption
     };
 
     void Warn(QWidget* owner, const QString& text) override {
@@ -28,6 +29,9 @@ public:
     }
     void Tell(QWidget* owner, const QString& text) override {
         shown.append({owner, Kind::Tell, {}, text});
+    }
+    void TellWithoutCaption(QWidget* owner, const QString& text) override {
+        shown.append({owner, Kind::Tell, {}, text, true});
     }
     void Show(QWidget* owner, Icon icon, const QString& caption, const QString& text) override {
         shown.append({owner, KindOf(icon), caption, text});

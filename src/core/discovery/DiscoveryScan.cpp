@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
+#include "core/discovery/BoardLine.h"
 #include "core/network/ErrorText.h"
 #include "core/wire/TextField.h"
 
@@ -36,7 +38,7 @@ Duration Until(TimePoint from, TimePoint to) {
 
 }  // namespace
 
-std::string ScanReply::Line() const { return DiscoveryScan::BoardLine(record); }
+std::string ScanReply::Line() const { return BoardLine::Text(record); }
 
 DiscoveryScan::DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events,
                              ScanOptions options)
@@ -44,43 +46,22 @@ DiscoveryScan::DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& 
       m_clock(clock),
       m_events(events),
       m_options(std::move(options)),
-      m_batch(std::max<std::size_t>(m_options.batchSize, 1)) {}
+      m_batch(std::max<std::size_t>(m_options.batchSize, 1)),
+      m_ring(transport.ReceivesConcurrently() && m_options.ringRecords > 0
+                 ? std::make_unique<ReceiveRing>(m_options.ringRecords)
+                 : nullptr) {}
+
+DiscoveryScan::~DiscoveryScan() = default;
 
 void DiscoveryScan::Cancel() {
     m_quit.Cancel();
+    if (m_ring) m_ring->Interrupt();
     m_transport.Cancel();
-}
-
-std::string DiscoveryScan::BoardLine(const BoardRecord& record) {
-    const std::string serial = ShownField(record.serialNumber, ENET_SERIAL_LEN);
-    const std::string name = ShownField(record.deviceName, ENET_NAME_LEN);
-    return std::string(DeviceTypeLabel(record.deviceType)) + "\t\t" + serial + "\t" +
-           FormatMac(6, record.mac) + "\t" + name;
-}
-
-std::optional<std::string> DiscoveryScan::BoardLineInWords(std::string_view line) {
-    // The fields of BoardLine: label, an empty one, serial number, MAC, name.
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-    }
-    if (fields.size() != 5 || !fields[1].empty()) return std::nullopt;
-    std::string_view label = fields[0];
-    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
-    const auto spoken = [](const char* what, std::string_view value) {
-        return value.empty() ? "no " + std::string(what)
-                             : std::string(what) + " " + std::string(value);
-    };
-    return std::string(label) + ", " + spoken("serial number", fields[2]) + ", " +
-           spoken("MAC", fields[3]) + ", " + spoken("name", fields[4]);
 }
 
 std::string DiscoveryScan::OnBoardReply(BoardRecord& packet) {
     ToReceivedForm(packet);
-    return BoardLine(packet);
+    return BoardLine::Text(packet);
 }
 
 Duration DiscoveryScan::RetryTime(int k, int retries, Duration window) {
@@ -193,6 +174,50 @@ void DiscoveryScan::ReceiveOnce(Duration wait, ScanResult& result) {
     }
 }
 
+void DiscoveryScan::TakeOnce(Duration wait, ScanResult& result) {
+    const ReceiveRing::Taken got = m_ring->Take(m_options.batchSize, wait);
+    switch (got.kind) {
+        case ReceiveBatch::Kind::Datagrams:
+            // The quiet rule runs from when a reply was read, however long it waited here.
+            for (const ReceivedDatagram& datagram : got.records)
+                HandleDatagram(datagram, result, datagram.arrived);
+            m_ring->Release(got.records.size());
+            break;
+        case ReceiveBatch::Kind::TimedOut:
+            break;
+        case ReceiveBatch::Kind::Failed:
+            // The receiving thread pauses after a failure; the scan goes on with the ring.
+            m_events.OnLog(LogLevel::Shown, ReceiveFailureText(-1, GetErrorText(got.error)));
+            break;
+        case ReceiveBatch::Kind::Cancelled:
+            m_quit.Cancel();
+            break;
+    }
+}
+
+void DiscoveryScan::StartReceiving() {
+    if (!m_ring) return;
+    m_ring->Reset();
+    m_receiver = std::make_unique<ReceiveThread>(
+        m_transport, m_clock, *m_ring,
+        ReceiveThread::Options{m_options.batchSize, m_options.maxWait, m_options.errorPause});
+    try {
+        m_receiver->Start();
+    } catch (const std::system_error&) {
+        m_receiver.reset();  // no thread to be had: the scan reads on its own
+    }
+}
+
+void DiscoveryScan::StopReceiving(ScanResult& result) {
+    if (!m_receiver) return;
+    m_receiver->Stop();
+    m_receiver.reset();
+    if (const auto dropped = m_ring->KernelDropped())
+        result.droppedBySystem = std::max(result.droppedBySystem, *dropped);
+    result.droppedByScan = m_ring->Overflowed();
+    result.ringPeak = m_ring->Peak();
+}
+
 bool DiscoveryScan::StopRuleMet(TimePoint now) const {
     if (m_options.expect > 0 && m_counted >= m_options.expect) return true;
     return m_options.quiet && m_lastNewBoard && now - *m_lastNewBoard >= *m_options.quiet;
@@ -226,13 +251,19 @@ void DiscoveryScan::Listen(TimePoint start, ScanResult& result) {
             result.stoppedEarly = true;
             return;
         }
-        ReceiveOnce(std::min(m_options.maxWait, Until(now, NextWake(start, deadline, retriesSent))),
-                    result);
+        const Duration wait =
+            std::min(m_options.maxWait, Until(now, NextWake(start, deadline, retriesSent)));
+        if (m_receiver) {
+            TakeOnce(wait, result);
+        } else {
+            ReceiveOnce(wait, result);
+        }
         m_events.OnProgress(Until(m_clock.Now(), deadline), m_macs.size());
     }
 }
 
 void DiscoveryScan::Finish(ScanResult& result) {
+    StopReceiving(result);
     if (result.boardsNotKept > 0) {
         m_events.OnLog(LogLevel::Shown,
                        Format("%zu further replies were not kept: the list holds at most %zu "
@@ -244,6 +275,10 @@ void DiscoveryScan::Finish(ScanResult& result) {
     if (result.droppedBySystem > 0) {
         m_events.OnLog(LogLevel::Shown, DroppedRepliesText(result.droppedBySystem));
     }
+    if (result.droppedByScan > 0) {
+        m_events.OnLog(LogLevel::Shown,
+                       RingDroppedRepliesText(result.droppedByScan, m_ring->Capacity()));
+    }
     m_transport.Close();
     result.distinctBoards = m_counted;
     result.boardsHeard = m_macs.size();
@@ -253,6 +288,8 @@ void DiscoveryScan::Finish(ScanResult& result) {
 ScanResult DiscoveryScan::RunDiscovery() {
     ScanResult result;
     m_macs.clear();
+    // With a count to expect, the set of boards heard never grows by rehashing in a burst.
+    m_macs.reserve(std::min(m_options.expect, m_options.maxBoards));
     m_counted = 0;
     m_lastNewBoard.reset();
     m_reply = {};
@@ -266,6 +303,8 @@ ScanResult DiscoveryScan::RunDiscovery() {
         result.cancelled = m_quit.IsCancelled();
         return result;
     }
+    // Draining before the first request leaves, so that no early reply waits on the socket.
+    StartReceiving();
     const TimePoint start = m_clock.Now();
     // Nothing can answer a request that never left: waiting out the window would only hide it.
     if (!SendRequests(result)) {
@@ -280,6 +319,11 @@ ScanResult DiscoveryScan::RunDiscovery() {
 
 std::string DroppedRepliesText(std::uint32_t dropped) {
     return Format("%u replies were dropped by the system (receive buffer full)", dropped);
+}
+
+std::string RingDroppedRepliesText(std::uint64_t dropped, std::size_t capacity) {
+    return Format("%llu replies were dropped by the scan (its receive ring of %zu records full)",
+                  static_cast<unsigned long long>(dropped), capacity);
 }
 
 }  // namespace quorvane

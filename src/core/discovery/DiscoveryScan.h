@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "core/log/LogLevel.h"
 #include "core/network/Clock.h"
 #include "core/network/NetworkInterface.h"
+#include "core/network/ReceiveRing.h"
+#include "core/network/ReceiveThread.h"
 #include "core/network/UdpTransport.h"
 #include "core/wire/BoardRecord.h"
 #include "core/wire/Ipv4.h"
@@ -27,8 +30,8 @@ struct ScanReply {
     // Whether the reply is among the first ScanOptions::maxBoards (the arrival-order list's
     // limit); every reply is reported either way, so a lookup by MAC never misses its board.
     bool kept = true;
-    // The reply's log line: label, two tabs, serial number, tab, MAC, tab, device name; the text
-    // fields escaped for display. Built on request: most replies of a large scan never need it.
+    // The reply's log line (BoardLine::Text). Built on request: most replies of a large scan
+    // never need it.
     std::string Line() const;
 };
 
@@ -74,7 +77,13 @@ struct ScanOptions {
     // ends the scan once it answered and quiet runs from its first reply; other boards' replies
     // neither end the scan nor keep it going. Every reply is still reported.
     std::optional<MacAddress> lookingFor{};
-    std::size_t batchSize = 512;  // datagrams read per wake
+    std::size_t batchSize = 512;  // datagrams read per wake, and handled per turn of the loop
+    // Where the transport ReceivesConcurrently, a thread drains it into a ring of this many
+    // records, which the scan works from: the largest burst measured (65,536 replies from four
+    // senders at once) fits whole even if the scan handled none of it meanwhile. 152 bytes a
+    // record, 9.5 MiB reserved; only the pages the longest backlog reaches are ever touched.
+    // 0: the scan reads on its own thread.
+    std::size_t ringRecords = 65536;
 };
 
 struct ScanResult {
@@ -88,16 +97,23 @@ struct ScanResult {
     std::size_t requestsSent = 0;
     std::size_t requestsFailed = 0;
     std::uint32_t droppedBySystem = 0;  // replies the kernel dropped, receive buffer full
+    std::uint64_t droppedByScan = 0;    // replies read but dropped, the receive ring full
+    std::size_t ringPeak = 0;           // the most replies the receive ring held at once
     bool cancelled = false;
     bool stoppedEarly = false;  // --expect or --quiet ended it before the window
 };
 
 // One discovery scan: sends its requests, listens until the window ends (or a stop rule ends it
 // sooner) and reports every reply of exactly 117 bytes. Run on one thread; Cancel from any
-// other.
+// other. Over a transport that ReceivesConcurrently, a thread of the scan's own drains the socket
+// into a ring while the scan works (see ScanOptions::ringRecords); every event is still reported
+// on the thread that runs the scan.
 class DiscoveryScan {
 public:
     DiscoveryScan(UdpTransport& transport, Clock& clock, ScanEvents& events, ScanOptions options);
+    ~DiscoveryScan();
+    DiscoveryScan(const DiscoveryScan&) = delete;
+    DiscoveryScan& operator=(const DiscoveryScan&) = delete;
 
     ScanResult RunDiscovery();
     // Ends the scan at its next step; a wait in progress ends at once.
@@ -106,11 +122,6 @@ public:
 
     // Converts a reply to its received form in place and makes its log line.
     static std::string OnBoardReply(BoardRecord& packet);
-    // The log line of a record already in received form.
-    static std::string BoardLine(const BoardRecord& record);
-    // A device line's fields in words, as a screen reader reads them: "ZAQENET, serial number
-    // ZQ24000017, MAC 00-50-C2-3A-7F-01, name Boiler room". Nothing for any other line.
-    static std::optional<std::string> BoardLineInWords(std::string_view line);
 
     // When retry k (1-based) of retries goes out: spread evenly over the first half of window.
     static Duration RetryTime(int k, int retries, Duration window);
@@ -126,6 +137,12 @@ private:
     bool StopRuleMet(TimePoint now) const;
     // One wait of at most wait for datagrams, and what follows from its outcome.
     void ReceiveOnce(Duration wait, ScanResult& result);
+    // The same from the ring that the receiving thread fills.
+    void TakeOnce(Duration wait, ScanResult& result);
+    // Starts the receiving thread when the scan has a ring; without one (or without a thread)
+    // the scan reads on its own.
+    void StartReceiving();
+    void StopReceiving(ScanResult& result);
     void HandleDatagram(const ReceivedDatagram& datagram, ScanResult& result, TimePoint now);
     std::string InterfaceName(unsigned index) const;
     void Finish(ScanResult& result);
@@ -136,13 +153,19 @@ private:
     ScanOptions m_options;
     CancelToken m_quit;
     std::vector<ReceivedDatagram> m_batch;
-    std::unordered_set<std::uint64_t> m_macs;  // every distinct board heard
-    std::size_t m_counted = 0;                 // of those, the ones the stop rules count
+    // Made with the scan, so that Cancel may reach it from any thread; null when the scan reads
+    // on its own thread.
+    const std::unique_ptr<ReceiveRing> m_ring;
+    std::unique_ptr<ReceiveThread> m_receiver;  // while the scan listens through the ring
+    std::unordered_set<std::uint64_t> m_macs;   // every distinct board heard
+    std::size_t m_counted = 0;                  // of those, the ones the stop rules count
     std::optional<TimePoint> m_lastNewBoard;
     ScanReply m_reply;  // the reply being reported, its interface name kept from the last
 };
 
 // "N replies were dropped by the system (receive buffer full)".
 std::string DroppedRepliesText(std::uint32_t dropped);
+// "N replies were dropped by the scan (its receive ring of M records full)".
+std::string RingDroppedRepliesText(std::uint64_t dropped, std::size_t capacity);
 
 }  // namespace quorvane

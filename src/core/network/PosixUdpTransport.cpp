@@ -44,6 +44,7 @@ ReceiveBatch WaitReadable(int socket, int wakeFd, Duration maxWait) {
         ready = ::poll(fds, 2, timeout);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) return Outcome(ReceiveBatch::Kind::Failed, errno);
+    // Cancel or Wake: the caller tells them apart.
     if (fds[1].revents & POLLIN) return Outcome(ReceiveBatch::Kind::Cancelled);
     if (ready == 0) return Outcome(ReceiveBatch::Kind::TimedOut);
     return Outcome(ReceiveBatch::Kind::Datagrams);
@@ -81,6 +82,8 @@ std::optional<SetupFailure> PosixUdpTransport::Open() {
         errno = m_wakeError;
         return Fail(SetupFailure::Step::Socket, m_socket);
     }
+    // A Wake meant for the last socket's reader is not this one's.
+    if (!m_cancelled.load()) ClearWake();
     m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (m_socket < 0) return Fail(SetupFailure::Step::Socket, m_socket);
 
@@ -216,6 +219,12 @@ ReceiveBatch PosixUdpTransport::ReceiveMany(std::span<ReceivedDatagram> out, Dur
     if (waited.kind == ReceiveBatch::Kind::Failed) return waited;
     // A Cancel that came during the wait wins over whatever ended it.
     if (m_cancelled.load()) return Outcome(ReceiveBatch::Kind::Cancelled);
+    if (waited.kind == ReceiveBatch::Kind::Cancelled) {
+        // Woken, not cancelled: a Cancel from now on finds the flag set at the next call.
+        ClearWake();
+        m_fewLastTime = false;
+        return Outcome(ReceiveBatch::Kind::TimedOut);
+    }
     if (waited.kind != ReceiveBatch::Kind::Datagrams) {
         m_fewLastTime = false;
         return waited;
@@ -241,6 +250,18 @@ void PosixUdpTransport::Cancel() {
         const std::uint64_t one = 1;
         (void)!::write(m_wakeFd, &one, sizeof one);
     }
+}
+
+void PosixUdpTransport::Wake() {
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void PosixUdpTransport::ClearWake() {
+    std::uint64_t count;
+    if (m_wakeFd >= 0) (void)!::read(m_wakeFd, &count, sizeof count);  // non-blocking
 }
 
 void PosixUdpTransport::Close() {

@@ -16,7 +16,8 @@ namespace quorvane {
 // system chooses, asks for a receive buffer large enough for thousands of replies, and reports
 // the true length of every datagram (MSG_TRUNC), the interface it came in on (IP_PKTINFO) and
 // the kernel's drop count (SO_RXQ_OVFL). After each wait it drains the socket with recvmmsg.
-// Cancel wakes a wait through an eventfd polled beside the socket.
+// Cancel and Wake end a wait through an eventfd polled beside the socket. ReceiveMany may run on
+// a thread of its own beside SendTo: the two share only the descriptor.
 class PosixUdpTransport final : public UdpTransport {
 public:
     // Receive buffer asked of the kernel; it grants up to net.core.rmem_max and the scan goes on
@@ -33,6 +34,8 @@ public:
                        unsigned viaInterface) override;
     ReceiveBatch ReceiveMany(std::span<ReceivedDatagram> out, Duration maxWait) override;
     void Cancel() override;
+    void Wake() override;
+    bool ReceivesConcurrently() const override { return true; }
     void Close() override;
     std::optional<std::uint32_t> DroppedTotal() const override;
 
@@ -54,8 +57,10 @@ private:
     void PrepareBatch(std::span<ReceivedDatagram> out);
     // The lengths and flags of header i as recvmmsg expects them before a read.
     void RestoreHeader(std::size_t i);
-    // Waits GATHER_TIME, or until Cancel.
+    // Waits GATHER_TIME, or until Cancel or Wake.
     void Gather();
+    // Takes back what Wake left on the eventfd.
+    void ClearWake();
     ReceiveBatch Drain(std::span<ReceivedDatagram> out);
 
     int m_socket = -1;

@@ -42,6 +42,7 @@ struct ReceivedDatagram {
     long length = 0;  // the datagram's real length, even where it exceeded the buffer
     Ipv4Endpoint sender{};
     unsigned interfaceIndex = 0;  // the interface it came in on, 0 when unknown
+    TimePoint arrived{};          // when a receiving thread read it, by the scan's clock
 };
 
 struct ReceiveBatch {
@@ -55,8 +56,9 @@ struct ReceiveBatch {
 };
 
 // One UDP socket for discovery: open, broadcast, receive, cancel. Open, SendTo, ReceiveMany and
-// Close are called from one thread (the scan's); Cancel may be called from any thread and wakes
-// a waiting ReceiveMany at once.
+// Close are called from one thread (the scan's), except that a transport that ReceivesConcurrently
+// lets one other thread call ReceiveMany while SendTo runs; Cancel and Wake may be called from any
+// thread and end a waiting ReceiveMany at once.
 class UdpTransport {
 public:
     virtual ~UdpTransport() = default;
@@ -71,6 +73,13 @@ public:
     // without waiting again.
     virtual ReceiveBatch ReceiveMany(std::span<ReceivedDatagram> out, Duration maxWait) = 0;
     virtual void Cancel() = 0;
+    // Ends the ReceiveMany that waits now, or else the next one, with TimedOut; unlike Cancel it
+    // leaves the transport usable.
+    virtual void Wake() {}
+    // Whether ReceiveMany may run on a thread of its own beside SendTo, so that a scan drains the
+    // socket apart from its work. A transport that keeps time on the scan's clock (a test's) says
+    // no, and the scan then reads on its own thread.
+    virtual bool ReceivesConcurrently() const { return false; }
     virtual void Close() = 0;
     // The kernel's count of datagrams dropped so far on the open socket, when the system can
     // tell: the drops at the end of a burst, which no later datagram carries.

@@ -57,11 +57,12 @@ public:
 
     BoardActions(BoardActionServices services, QWidget* owner);
 
-    // Shows every setting of the board read-only, with the interfaces it was heard on and its
-    // warnings. Any board can be shown.
+    // Shows every setting the board reported, read-only. Any board can be shown.
     void ShowInformation(const BoardEntry& board);
-    // The same for a record without a scan's entry: no interfaces, no warnings.
     void ShowInformation(const BoardRecord& record);
+    // Every setting of the board, the address it answered from, the interfaces it was heard on
+    // and its warnings, in a read-only box, as the command line's info prints them.
+    void ShowDetails(const BoardEntry& board);
 
     // Refuses a device whose type is not 201; otherwise runs the Configure dialog prefilled from
     // the record and, on OK, broadcasts the command naming the board's MAC address through each

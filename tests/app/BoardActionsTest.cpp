@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/network/ErrorText.h"
-#include "dialogs/BoardActions.h"
+#include "app/BoardActions.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/DialogMessageBox.h"
 #include "dialogs/InformationDialog.h"
@@ -380,7 +380,7 @@ void TestBoardActions::dialogsRunModallyOverTheOwner() {
     });
     actions.ShowInformation(Board{}.Record());
     QCOMPARE(actions.Configure(Board{}.Record()), ConfigureOutcome::Sent);
-    QCOMPARE(seen, (QStringList{"informationDlg modal=1 active=1 owner=1 381x358",
+    QCOMPARE(seen, (QStringList{"informationDlg modal=1 active=1 owner=1 381x276",
                                 "configureDlg modal=1 active=1 owner=1 348x315"}));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }

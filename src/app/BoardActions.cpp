@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "dialogs/BoardActions.h"
+#include "app/BoardActions.h"
 
 #include <QGuiApplication>
 
 #include "core/discovery/AddressHolder.h"
 #include "core/discovery/SendConfiguration.h"
+#include "core/formats/BoardInformation.h"
 #include "core/wire/ConfigurationCommand.h"
+#include "dialogs/BoardDetailsDialog.h"
 #include "dialogs/ConfigureDialog.h"
 #include "dialogs/DialogNotice.h"
 #include "dialogs/InformationDialog.h"
@@ -20,26 +22,27 @@ int BoardActions::RunModal(QDialog& dialog) {
     return m_services.runModal ? m_services.runModal(dialog) : dialog.exec();
 }
 
-void BoardActions::ShowInformation(const BoardRecord& record) {
-    BoardEntry board;
-    board.record = record;
-    ShowInformation(board);
-}
+void BoardActions::ShowInformation(const BoardEntry& board) { ShowInformation(board.record); }
 
-void BoardActions::ShowInformation(const BoardEntry& board) {
+void BoardActions::ShowInformation(const BoardRecord& record) {
     SelectedBoard device;
-    device.FillFrom(board);
+    device.FillFrom(record);
     InformationDialog dialog(m_owner);
     dialog.InitDialog(device);
     RunModal(dialog);
 }
 
+void BoardActions::ShowDetails(const BoardEntry& board) {
+    BoardDetailsDialog dialog(QString::fromStdString(FormatInformation(board)), m_owner);
+    RunModal(dialog);
+}
+
 ConfigureOutcome BoardActions::Configure(const BoardRecord& record,
-                                          const std::vector<ScanTarget>& targets) {
+                                         const std::vector<ScanTarget>& targets) {
     if (!IsConfigurable(record.deviceType)) {
         // The box names the types by their padded labels, as the list shows them.
-        const std::string text = WrongTypeText(DeviceTypeLabel(record.deviceType),
-                                               DeviceTypeLabel(ENET_DEVICE_TYPE));
+        const std::string text =
+            WrongTypeText(DeviceTypeLabel(record.deviceType), DeviceTypeLabel(ENET_DEVICE_TYPE));
         m_services.notice->Show(m_owner, DialogNotice::Icon::Stop,
                                 QString::fromLatin1(UNKNOWN_DEVICE_CAPTION),
                                 QString::fromStdString(text));
