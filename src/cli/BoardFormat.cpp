@@ -21,22 +21,25 @@ std::size_t DisplayWidth(const std::string& utf8) {
 
 }  // namespace
 
-std::string FormatTable(const std::vector<BoardEntry>& boards) {
+std::string FormatTable(const std::vector<BoardEntry>& boards, const std::vector<std::string>* tcp) {
     const bool marked = std::any_of(boards.begin(), boards.end(),
                                     [](const BoardEntry& b) { return !b.warnings.empty(); });
     using Row = std::vector<std::string>;
     Row headings;
     for (const BoardField* f : TableFields()) headings.emplace_back(f->heading);
     headings.emplace_back("Interface");
+    if (tcp) headings.emplace_back("TCP");
     std::vector<Row> rows = {std::move(headings)};
     if (marked) rows.front().insert(rows.front().begin(), "");
     std::string footnotes;
-    for (const auto& board : boards) {
+    for (std::size_t b = 0; b < boards.size(); ++b) {
+        const BoardEntry& board = boards[b];
         const BoardRecord& r = board.record;
         Row row;
         row.reserve(TableFields().size() + 2);
         for (const BoardField* f : TableFields()) row.push_back(TableCell(*f, r));
         row.push_back(InterfaceList(board));
+        if (tcp) row.push_back((*tcp)[b]);
         if (marked) row.insert(row.begin(), board.warnings.empty() ? "" : WARNING_MARKER);
         rows.push_back(std::move(row));
         for (const auto& warning : board.warnings) {

@@ -15,8 +15,10 @@ enum class OutputFormat { Table, Json, Csv };
 
 // Aligned columns for people: board texts escaped so that no byte a board sends can move the
 // columns or forge a line; the interfaces each board was heard on. When a board has warnings a
-// marker column leads and a footnote per warning follows the table.
-std::string FormatTable(const std::vector<BoardEntry>& boards);
+// marker column leads and a footnote per warning follows the table. tcp, when given, holds a
+// last column, "TCP", a text per board.
+std::string FormatTable(const std::vector<BoardEntry>& boards,
+                        const std::vector<std::string>* tcp = nullptr);
 // Records alone: where they were heard is not known.
 std::string FormatTable(const std::vector<BoardRecord>& records);
 

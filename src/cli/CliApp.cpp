@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "cli/ConfigureCommand.h"
+#include "cli/ConnectCommand.h"
 #include "cli/ExporterCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlanAllocate.h"
 #include "cli/PlanCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/TtyCommand.h"
 #include "cli/WatchCommand.h"
 #include "cmdline/CommandLine.h"
 #include "core/network/ErrorText.h"
@@ -32,6 +34,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<PlanAllocate>(*app.get_subcommand("plan")));
     commands.push_back(std::move(plan));
     commands.push_back(std::make_unique<WatchCommand>(app));
+    commands.push_back(std::make_unique<TtyCommand>(app));
+    commands.push_back(std::make_unique<ConnectCommand>(app));
     commands.push_back(std::make_unique<ExporterCommand>(app));
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -12,6 +12,7 @@
 #include "core/network/Clock.h"
 #include "core/network/NetworkInterface.h"
 #include "core/network/UdpTransport.h"
+#include "core/serial/TcpProbe.h"
 
 namespace quorvane::cli {
 
@@ -38,6 +39,10 @@ struct CliEnvironment {
     // Calls stop, from another thread, when SIGINT or SIGTERM arrives while the returned guard
     // lives; main installs it, a test may call stop itself.
     std::function<std::shared_ptr<void>(std::function<void()> stop)> catchStopSignals = {};
+    // Tries boards' TCP ports (--probe-tcp); main installs ProbeTcp. Unset, nothing is tried and
+    // every port reads as no answer, so that a test or fuzz target never connects anywhere.
+    std::function<std::vector<TcpProbeResult>(const std::vector<Ipv4Endpoint>&, Duration)>
+        probeTcp = {};
     // The ARP probe of the addresses a command would give; unset: no probe (as --no-probe).
     std::function<std::shared_ptr<AddressProber>()> makeProber = {};
     // Tells the service manager of a state change ("READY=1", "STOPPING=1"); main installs

@@ -17,6 +17,7 @@ private:
     TargetOptions m_target;
     std::string m_mac;
     OutputFormat m_format = OutputFormat::Table;
+    bool m_probeTcp = false;
 };
 
 }  // namespace quorvane::cli

@@ -16,6 +16,7 @@ public:
 private:
     TargetOptions m_target;
     OutputFormat m_format = OutputFormat::Table;
+    bool m_probeTcp = false;
 };
 
 }  // namespace quorvane::cli

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     env.listInterfaces = [] { return quorvane::PosixInterfaceSource().List(); };
     env.wallClock = [] { return std::chrono::system_clock::now(); };
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
+    env.probeTcp = [](const std::vector<quorvane::Ipv4Endpoint>& endpoints,
+                      quorvane::Duration timeout) { return quorvane::ProbeTcp(endpoints, timeout); };
     env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
     env.notifyService = [](const char* state) { sd_notify(0, state); };
     return quorvane::cli::RunCli(argc, argv, env);

@@ -81,6 +81,10 @@ struct RawArguments {
     bool ignoreConfig = false;
     bool anyAddressOk = false;
     bool verbose = false;
+    std::optional<std::string> serial;
+    bool serialPace = false;
+    std::optional<std::string> cutAfter;
+    std::optional<std::string> refuse;
 };
 
 void Describe(CLI::App& app, RawArguments& raw) {
@@ -132,6 +136,24 @@ void Describe(CLI::App& app, RawArguments& raw) {
                  "Allow --bind to a non-loopback address: the simulator then answers real "
                  "scans on that network");
     app.add_flag("-v,--verbose", raw.verbose, "Log every datagram sent");
+    auto* serial =
+        app.add_option("--serial", raw.serial,
+                       "Serve each board's TCP port on the board's own address: echo sends the "
+                       "bytes back; pty gives each board a pty (its path is logged) for a "
+                       "serial device program to open")
+            ->type_name("MODE");
+    app.add_flag("--serial-pace", raw.serialPace,
+                 "Carry serial bytes at the board's baud rate (baud / 10 bytes per second)")
+        ->needs(serial);
+    app.add_option("--cut-after", raw.cutAfter,
+                   "Close a serial connection once it brought N bytes (SIGUSR1 closes them all; "
+                   "SIGUSR2 moves every board to a new address)")
+        ->type_name("N")
+        ->needs(serial);
+    app.add_option("--refuse-ms", raw.refuse,
+                   "After a connection is cut, refuse connections for MS milliseconds")
+        ->type_name("MS")
+        ->needs(serial);
 }
 
 SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
@@ -189,6 +211,23 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
     config.misbehaviour.malformed = raw.malformed;
     config.seed = raw.seed ? Unsigned("--seed", *raw.seed, 0, UINT64_MAX) : env.defaultSeed;
     config.verbose = raw.verbose;
+    if (raw.serial) {
+        if (*raw.serial == "echo") {
+            config.serial.mode = SerialMode::Echo;
+        } else if (*raw.serial == "pty") {
+            config.serial.mode = SerialMode::Pty;
+        } else {
+            Refuse("--serial", *raw.serial, "not echo or pty");
+        }
+    }
+    config.serial.pace = raw.serialPace;
+    config.serial.anyAddress = env.inLab || raw.anyAddressOk;
+    if (raw.cutAfter) {
+        config.serial.faults.cutAfterBytes = Unsigned("--cut-after", *raw.cutAfter, 1, UINT64_MAX);
+    }
+    if (raw.refuse) {
+        config.serial.faults.refuseFor = Duration{Unsigned("--refuse-ms", *raw.refuse, 0, MAX_DELAY_MS)};
+    }
     return config;
 }
 

@@ -23,6 +23,27 @@ struct Misbehaviour {
     bool malformed = false;  // adds datagrams too short and too long to be replies
 };
 
+enum class SerialMode {
+    Off,
+    Echo,  // a board sends back what it receives
+    Pty,   // a board's serial device is whatever program opens the board's pty
+};
+
+// Faults of the serial side made on purpose.
+struct SerialFaults {
+    std::uint64_t cutAfterBytes = 0;  // close a connection once it brought this many; 0: never
+    Duration refuseFor{0};            // after a cut, refuse connections this long
+};
+
+struct SerialSettings {
+    SerialMode mode = SerialMode::Off;
+    bool pace = false;  // bytes per second = baud / 10, as a serial line carries them
+    // Whether boards on other than loopback addresses are served: in the lab, or when the
+    // discovery socket itself may answer beyond loopback.
+    bool anyAddress = false;
+    SerialFaults faults;
+};
+
 // Everything the command line decides.
 struct SimConfig {
     Ipv4Address bindAddress = IPV4_LOOPBACK;
@@ -39,6 +60,7 @@ struct SimConfig {
     std::vector<MacAddress> ignoreConfigFor;
     std::uint64_t seed = 0;
     bool verbose = false;
+    SerialSettings serial;
 };
 
 }  // namespace quorvane::sim

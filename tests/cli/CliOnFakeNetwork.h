@@ -54,6 +54,9 @@ struct CliOnFakeNetwork {
     std::vector<std::shared_ptr<FakeTransport>> made;  // every one, in order
     // Runs before transport number n (from 0) is made: lets a test change what boards say.
     std::function<void(std::size_t n, CliOnFakeNetwork& run)> beforeMake;
+    // The answers of --probe-tcp, in the order of the boards asked about; each call recorded.
+    std::vector<TcpProbeResult> tcpAnswers;
+    std::vector<std::vector<Ipv4Endpoint>> probed;
     // Runs once transport number n is made, before it is used: lets a test make it fail.
     std::function<void(std::size_t n, FakeTransport& transport)> afterMake;
 
@@ -92,6 +95,12 @@ struct CliOnFakeNetwork {
         env.catchStopSignals = [this](std::function<void()> stop) {
             stopSignal = std::move(stop);
             return std::make_shared<int>(0);
+        };
+        env.probeTcp = [this](const std::vector<Ipv4Endpoint>& endpoints, Duration) {
+            probed.push_back(endpoints);
+            std::vector<TcpProbeResult> answers = tcpAnswers;
+            answers.resize(endpoints.size());
+            return answers;
         };
         if (prober) env.makeProber = [this] { return prober; };
         return cli::RunCli(static_cast<int>(argv.size()), argv.data(), env);

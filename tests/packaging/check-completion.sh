@@ -49,6 +49,7 @@ expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --ip 192.168.1.50 --no-" "--no-
 expect "quorvane-cli scan --format " "csv json table"
 expect "quorvane-cli scan --format=j" "json"
 expect "quorvane-cli info --format " "json table"
+expect "quorvane-cli tty 00-0A-1B-2C-3D-4E --while-down " "drop hold"
 expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --dhcp " "off on"
 expect "quorvane-cli configure 00-0A-1B-2C-3D-4E --baud 1" "115200 1200 19200"
 expect "quorvane-cli scan --interface " "$(command ls /sys/class/net | sort | paste -sd ' ')"

@@ -84,6 +84,20 @@ TEST(SimArguments, EveryOptionReachesTheConfiguration) {
     EXPECT_TRUE(c.verbose);
 }
 
+TEST(SimArguments, SerialSideIsOffUnlessAskedAndTakesItsFaults) {
+    EXPECT_EQ(ParseSimArguments({}, OUTSIDE).config->serial.mode, SerialMode::Off);
+    const SimArgumentsResult r = ParseSimArguments(
+        {"--serial", "pty", "--serial-pace", "--cut-after", "4096", "--refuse-ms", "1500"},
+        OUTSIDE);
+    ASSERT_TRUE(r.config) << r.message;
+    EXPECT_EQ(r.config->serial.mode, SerialMode::Pty);
+    EXPECT_TRUE(r.config->serial.pace);
+    EXPECT_EQ(r.config->serial.faults.cutAfterBytes, 4096u);
+    EXPECT_EQ(r.config->serial.faults.refuseFor, 1500ms);
+    EXPECT_EQ(ParseSimArguments({"--serial", "echo"}, OUTSIDE).config->serial.mode,
+              SerialMode::Echo);
+}
+
 TEST(SimArguments, ASingleDelayIsAFixedDelay) {
     const SimArgumentsResult r = ParseSimArguments({"--delay-ms", "40"}, OUTSIDE);
     ASSERT_TRUE(r.config) << r.message;
@@ -167,7 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing after the '=' is an empty value: the next argument is not taken for it.
         BadRow{"EmptyCountBeforeANumber", {"--count=", "5"}, "unexpected argument '5'"},
         BadRow{"EmptyBindBeforeAnAddress", {"--bind=", "127.0.0.2"}, "'127.0.0.2'"},
-        BadRow{"EmptySeedBeforeAFlag", {"--seed=", "--malformed"}, "--seed :"}),
+        BadRow{"EmptySeedBeforeAFlag", {"--seed=", "--malformed"}, "--seed :"},
+        BadRow{"SerialModeUnknown", {"--serial", "loop"}, "--serial loop"},
+        BadRow{"CutAfterZero", {"--serial", "echo", "--cut-after", "0"}, "--cut-after"},
+        BadRow{"CutAfterWithoutSerial", {"--cut-after", "10"}, "--cut-after"},
+        BadRow{"PaceWithoutSerial", {"--serial-pace"}, "--serial-pace"},
+        BadRow{"RefuseText", {"--serial", "pty", "--refuse-ms", "long"}, "--refuse-ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimArguments, HelpExitsZeroWithTheOptions) {

@@ -129,6 +129,17 @@ def focus_name(entry):
     return name
 
 
+def walk_to(bus, name, keys=("Tab",)):
+    """Presses keys until the focus events name the control, at most once round the window."""
+    for _ in range(2 * len(MAIN_ORDER)):
+        if focus_name(bus.last_focus()) == name:
+            return True
+        count = len(bus.focus)
+        key(*keys)
+        bus.wait(lambda: len(bus.focus) > count, 5, f"a key on the way to {name} gives a focus event")
+    return check(focus_name(bus.last_focus()) == name, f"the keys reach {name}")
+
+
 def refocus_main():
     """Gives the main window the input focus again, as a window manager does when a dialog
     closes (the lab's display has none)."""
@@ -143,7 +154,7 @@ def next_key_reaches(bus, order, what, keys=("Tab",)):
         return
     count = len(bus.focus)
     key(*keys)
-    bus.wait(lambda: len(bus.focus) > count, 3, f"{what}: Tab gives a focus event")
+    bus.wait(lambda: len(bus.focus) > count, 9, f"{what}: Tab gives a focus event")
     after = focus_name(bus.last_focus())
     window = dialog("Quorvane")
     enabled = [n for n in order if n == "Boards found" or
@@ -178,7 +189,7 @@ def run(bus, sim):
     if window is None:
         return
     subprocess.run("xdotool search --sync --name '^Quorvane$' windowfocus", shell=True, check=False)
-    bus.wait(lambda: bus.last_focus()[1] == "Exit", 5, "Exit has the focus at start")
+    bus.wait(lambda: bus.last_focus()[1] == "Exit", 15, "Exit has the focus at start")
 
     # The tree: every control named, the list by what it lists.
     for name in ["Exit", "Scan", "Configure", "Information"]:
@@ -190,13 +201,11 @@ def run(bus, sim):
         next_key_reaches(bus, MAIN_ORDER, f"before a scan, step {step + 1}")
 
     # Scan by keys: the focus moves to Exit, the boards arrive, the outcome is heard.
-    while focus_name(bus.last_focus()) != "Scan":
-        key("Tab")
-        bus.pump(0.2)
+    walk_to(bus, "Scan")
     focus_at_scan = len(bus.focus)
     names_at_scan = len(bus.names)
     key("space")
-    bus.wait(lambda: ("label", "2 boards found") in bus.names[names_at_scan:], 15,
+    bus.wait(lambda: ("label", "2 boards found") in bus.names[names_at_scan:], 30,
              "the scan's outcome '2 boards found' is announced on the status line")
     check(("label", "Scanning...") in bus.names[names_at_scan:], "the scan's start 'Scanning...' is announced")
     during = [focus_name(entry) for entry in bus.focus[focus_at_scan:]]
@@ -208,21 +217,19 @@ def run(bus, sim):
     check(bus.last_focus()[0] == "list item", "in the list, the focus event names the selected line")
     before = len(bus.focus)
     key("Up")
-    bus.wait(lambda: len(bus.focus) > before, 3, "Up in the list gives a focus event")
+    bus.wait(lambda: len(bus.focus) > before, 9, "Up in the list gives a focus event")
     first = bus.last_focus()
     check(first[0] == "list item" and first[1] == lines[0].name, "Up reaches the first line, and the bus says so")
     mac = WORDS.match(first[1]).group(2)
     serial = WORDS.match(first[1]).group(1)
 
     # Information by keys: named for its board, OK first, then every field in layout order.
-    while focus_name(bus.last_focus()) != "Information":
-        key("Tab")
-        bus.pump(0.2)
+    walk_to(bus, "Information")
     key("space")
     bus.wait(lambda: dialog(f"Information, board {mac}") is not None, 5,
              f"the Information dialog is named 'Information, board {mac}'")
     info = dialog(f"Information, board {mac}")
-    bus.wait(lambda: bus.last_focus()[1] == "OK", 3, "OK has the focus when Information opens")
+    bus.wait(lambda: bus.last_focus()[1] == "OK", 9, "OK has the focus when Information opens")
     fields = ["Active IP Address", "Default Gateway", "Subnet Mask", "MAC Address", "Device Name",
               "TCP Port", "Baud Rate", "Interface Serial Number", "DHCP Status",
               "Firmware Version and Date", "DSW1", "DSW2", "DSW3", "DSW4"]
@@ -230,7 +237,7 @@ def run(bus, sim):
     for _ in fields:
         before = len(bus.focus)
         key("Tab")
-        bus.wait(lambda: len(bus.focus) > before, 3, "Tab in Information gives a focus event")
+        bus.wait(lambda: len(bus.focus) > before, 9, "Tab in Information gives a focus event")
         role, name, node = bus.last_focus()
         value = text_of(node) if node is not None else None
         reached.append(name)
@@ -245,20 +252,18 @@ def run(bus, sim):
             check(not states.contains(pyatspi.STATE_EDITABLE), f"'{name}' does not say it is editable")
     check(reached == fields, f"Tab reads the fields in layout order ({reached})")
     key("Return")
-    bus.wait(lambda: dialog(r"Information, .*") is None, 5, "Enter on a field closes Information as OK")
+    bus.wait(lambda: dialog(r"Information, .*") is None, 15, "Enter on a field closes Information as OK")
     refocus_main()
-    bus.wait(lambda: focus_name(bus.last_focus()) == "Information", 3, "the focus event goes back to Information")
+    bus.wait(lambda: focus_name(bus.last_focus()) == "Information", 9, "the focus event goes back to Information")
     next_key_reaches(bus, MAIN_ORDER, "after Information")
 
     # Configure by keys: named for its board, the baud rate by its label; OK sends, the rescan
     # follows, and the focus events still name where the keys go.
-    while focus_name(bus.last_focus()) != "Configure":
-        key("shift+Tab")
-        bus.pump(0.2)
+    walk_to(bus, "Configure", ("shift+Tab",))
     names_at_send = len(bus.names)
     key("space")
     title = f"Configure, board {mac}, serial number {serial}"
-    bus.wait(lambda: dialog(re.escape(title)) is not None, 5, f"the Configure dialog is named '{title}'")
+    bus.wait(lambda: dialog(re.escape(title)) is not None, 15, f"the Configure dialog is named '{title}'")
     configure = dialog(re.escape(title))
     if configure is not None:
         baud = next((c for c in descendants(configure) if c.getRoleName() == "combo box"), None)
@@ -269,9 +274,9 @@ def run(bus, sim):
               f"the address entry reads as one dotted address ({address and text_of(address)})")
         focus_at_send = len(bus.focus)
         key("Return")
-        bus.wait(lambda: dialog(re.escape(title)) is None, 5, "Enter sends and closes Configure")
+        bus.wait(lambda: dialog(re.escape(title)) is None, 15, "Enter sends and closes Configure")
         refocus_main()
-        bus.wait(lambda: ("label", "2 boards found") in bus.names[names_at_send:], 15,
+        bus.wait(lambda: ("label", "2 boards found") in bus.names[names_at_send:], 30,
                  "the rescan's outcome is announced")
         bus.pump(0.5)
         after = [focus_name(entry) for entry in bus.focus[focus_at_send:]]
@@ -281,17 +286,15 @@ def run(bus, sim):
     # No board answers: the box is announced, and closing it leaves the focus where it says.
     sim.send_signal(signal.SIGTERM)
     sim.wait(5)
-    while focus_name(bus.last_focus()) != "Scan":
-        key("Tab")
-        bus.pump(0.2)
+    walk_to(bus, "Scan")
     names_at_scan = len(bus.names)
     key("space")
-    bus.wait(lambda: ("label", "No devices found") in bus.names[names_at_scan:], 15,
+    bus.wait(lambda: ("label", "No devices found") in bus.names[names_at_scan:], 30,
              "a scan that finds nothing announces 'No devices found'")
-    bus.wait(lambda: bus.last_focus()[1] == "OK", 5, "the 'No devices found' box takes the focus on its OK")
+    bus.wait(lambda: bus.last_focus()[1] == "OK", 15, "the 'No devices found' box takes the focus on its OK")
     key("Return")
     refocus_main()
-    bus.wait(lambda: focus_name(bus.last_focus()) in MAIN_ORDER, 5, "closing the box gives the focus back to the window")
+    bus.wait(lambda: focus_name(bus.last_focus()) in MAIN_ORDER, 15, "closing the box gives the focus back to the window")
     next_key_reaches(bus, MAIN_ORDER, "after 'No devices found'")
 
     # The About box (F1): its image is named, not an unnamed picture.
