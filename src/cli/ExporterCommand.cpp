@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "cli/ListenAddress.h"
 #include "cli/MetricsServer.h"
 #include "cli/PlanCommand.h"
 #include "cli/PlanResolution.h"
 #include "cli/ScanRunner.h"
+#include "cli/TcpCheck.h"
 #include "core/Version.h"
 #include "core/metrics/ExporterExposition.h"
 #include "core/metrics/ExporterState.h"
@@ -44,6 +46,22 @@ PlanCheck CheckPlan(const Plan& plan, const BoardTable& table,
         check.matches.emplace_back(row.board->Mac(), row.changes.empty());
     }
     return check;
+}
+
+// The TCP port of each board the scan heard (the first entry of a MAC), tried at once.
+std::vector<TcpReach> ProbeBoards(CliEnvironment& env, const BoardTable& table) {
+    std::vector<const BoardEntry*> boards;
+    std::unordered_set<std::uint64_t> seen;
+    for (const BoardEntry& entry : table.Entries()) {
+        if (seen.insert(MacKey(entry.record.mac)).second) boards.push_back(&entry);
+    }
+    const std::vector<TcpProbeResult> results = TcpCheck::Probe(env, boards);
+    std::vector<TcpReach> reach;
+    for (std::size_t i = 0; i < boards.size() && i < results.size(); ++i) {
+        const bool open = results[i].state == TcpState::Open;
+        reach.push_back({boards[i]->Mac(), open, open ? results[i].connectMs / 1000.0 : 0});
+    }
+    return reach;
 }
 
 }  // namespace
@@ -111,6 +129,9 @@ ExporterCommand::ExporterCommand(CLI::App& app)
                      "A plan (as plan check reads it): report whether each board it names has "
                      "its settings, and how many did not answer")
         ->type_name("FILE");
+    m_command->add_flag("--probe-tcp", m_probeTcp,
+                        "After each scan, try every board's TCP port (as scan --probe-tcp) and "
+                        "report whether it took a connection and how long it took");
 }
 
 int ExporterCommand::Run(CliEnvironment& env) {
@@ -162,7 +183,9 @@ int ExporterCommand::Run(CliEnvironment& env) {
             if (env.listInterfaces) computer = env.listInterfaces().value_or(computer);
             check = CheckPlan(*plan, scanned.table, computer);
         }
-        state.Update(scanned.table, figures, {ended, wallNow()}, check);
+        std::optional<std::vector<TcpReach>> tcp;
+        if (m_probeTcp) tcp = ProbeBoards(env, scanned.table);
+        state.Update(scanned.table, figures, {ended, wallNow()}, check, tcp);
         server.Publish(std::make_shared<const std::string>(RenderExporterMetrics(state, VERSION)));
         if (m_target.verbose) {
             std::size_t up = 0;

@@ -27,6 +27,7 @@ private:
     std::size_t m_goneAfter = 3;
     std::string m_forgetAfter = "24h";
     std::string m_plan;
+    bool m_probeTcp = false;
 };
 
 // A span of time as seconds ("90", "2.5") or with a unit: s, m, h or d ("24h"); more than 0.

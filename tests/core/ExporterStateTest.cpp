@@ -128,7 +128,8 @@ TEST(ExporterExposition, EveryBoardIsNamedByMacWithItsSettingsWarningsAndPlan) {
     table.ComputeWarnings({eth0});
     const PlanCheck plan{{{MacEndingIn(1), true}, {MacEndingIn(2), false}}, 4};
     state.Update(table, {.durationSeconds = 5.25, .replies = 4},
-                 {TimePoint{} + 1min, std::chrono::system_clock::time_point{1766000000s}}, plan);
+                 {TimePoint{} + 1min, std::chrono::system_clock::time_point{1766000000s}}, plan,
+                 std::vector<TcpReach>{{MacEndingIn(1), true, 0.0125}, {MacEndingIn(2), false, 0}});
     const std::string text = RenderExporterMetrics(state, "1.0.0.1");
 
     EXPECT_EQ(LinesStarting(text, "quorvane_board_info{mac=\"00-0A-1B-2C-3D-01\""),
@@ -160,6 +161,12 @@ TEST(ExporterExposition, EveryBoardIsNamedByMacWithItsSettingsWarningsAndPlan) {
               (std::vector<std::string>{
                   "quorvane_board_config_matches_plan{mac=\"00-0A-1B-2C-3D-01\"} 1",
                   "quorvane_board_config_matches_plan{mac=\"00-0A-1B-2C-3D-02\"} 0"}));
+    EXPECT_EQ(LinesStarting(text, "quorvane_board_tcp_"),
+              (std::vector<std::string>{
+                  "quorvane_board_tcp_port_reachable{mac=\"00-0A-1B-2C-3D-01\"} 1",
+                  "quorvane_board_tcp_port_reachable{mac=\"00-0A-1B-2C-3D-02\"} 0",
+                  "quorvane_board_tcp_connect_seconds{mac=\"00-0A-1B-2C-3D-01\"} 0.0125"}))
+        << "board 3 was not probed: no sample rather than a guess";
     for (const char* line :
          {"quorvane_plan_boards_missing 4", "quorvane_scans_total 1",
           "quorvane_scan_duration_seconds 5.25", "quorvane_scan_replies_total 4",
@@ -173,6 +180,7 @@ TEST(ExporterExposition, EveryBoardIsNamedByMacWithItsSettingsWarningsAndPlan) {
     unplanned.Update(table, {}, {});
     const std::string plain = RenderExporterMetrics(unplanned, "1.0.0.1");
     EXPECT_EQ(plain.find("plan"), std::string::npos);
+    EXPECT_EQ(plain.find("tcp"), std::string::npos);
 }
 
 }  // namespace

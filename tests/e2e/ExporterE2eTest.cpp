@@ -71,10 +71,11 @@ bool HavePromtool() { return std::system("command -v promtool >/dev/null 2>&1") 
 TEST(Exporter, BadInputExitsTwoBeforeAnythingIsSent) {
     lab::PacketCapture capture("lan0");
     Simulator simulator({"--count", "2"});
-    // A running exporter holds the port of the last row.
-    auto holder = StartExporter({"--listen", "127.0.0.1:9830", "--interval", "60"});
+    // A running exporter holds the port of the last row; it scans loopback only, so that
+    // whatever crosses lan0 is the refused ones'.
+    auto holder = StartExporter(
+        {"--listen", "127.0.0.1:9830", "--interval", "60", "--broadcast", "127.0.0.1"});
     ASSERT_TRUE(holder->WaitForStderr("serving", START_LIMIT)) << holder->Stderr();
-    const std::size_t sentByHolder = capture.SeenOnPort().size();
 
     struct Row {
         const char* name;
@@ -102,7 +103,7 @@ TEST(Exporter, BadInputExitsTwoBeforeAnythingIsSent) {
         EXPECT_EQ(result.exitCode, 2) << result.err;
         EXPECT_NE(result.err.find(row.said), std::string::npos) << result.err;
     }
-    EXPECT_EQ(capture.SeenOnPort().size(), sentByHolder) << "nothing sent by the refused ones";
+    EXPECT_TRUE(capture.SeenOnPort().empty()) << "nothing sent by the refused ones";
     holder->Signal(SIGTERM);
     EXPECT_EQ(holder->Wait(START_LIMIT), 0) << holder->Stderr();
 }

@@ -127,6 +127,32 @@ std::string RenderExporterMetrics(const ExporterState& state, std::string_view v
         }
     }
 
+    if (state.HasTcpProbe()) {
+        m.Family("quorvane_board_tcp_port_reachable",
+                 "1 when the board's TCP port took a connection after the last scan, 0 when it "
+                 "was refused or did not answer; boards that answered the scan only.",
+                 Type::Gauge);
+        i = 0;
+        for (const auto& [key, board] : boards) {
+            const std::string& mac = macs[i++];
+            if (board.tcp) {
+                m.Sample("quorvane_board_tcp_port_reachable", {{"mac", mac}},
+                         board.tcp->reachable ? 1 : 0);
+            }
+        }
+        m.Family("quorvane_board_tcp_connect_seconds",
+                 "How long the connection to the board's TCP port took; reachable ports only.",
+                 Type::Gauge);
+        i = 0;
+        for (const auto& [key, board] : boards) {
+            const std::string& mac = macs[i++];
+            if (board.tcp && board.tcp->reachable) {
+                m.Sample("quorvane_board_tcp_connect_seconds", {{"mac", mac}},
+                         board.tcp->connectSeconds);
+            }
+        }
+    }
+
     if (state.HasPlan()) {
         m.Family("quorvane_board_config_matches_plan",
                  "1 when the board's settings are the plan's, 0 when they differ; only boards "

@@ -9,7 +9,8 @@ ExporterState::ExporterState(std::size_t goneAfter, Duration forgetAfter)
     : m_goneAfter(goneAfter == 0 ? 1 : goneAfter), m_forgetAfter(forgetAfter) {}
 
 void ExporterState::Update(const BoardTable& scan, const ScanFigures& figures, const ScanTime& time,
-                           const std::optional<PlanCheck>& plan) {
+                           const std::optional<PlanCheck>& plan,
+                           const std::optional<std::vector<TcpReach>>& tcp) {
     ++m_scans;
     if (figures.failed) ++m_failedScans;
     m_replies += figures.replies;
@@ -31,6 +32,7 @@ void ExporterState::Update(const BoardTable& scan, const ScanFigures& figures, c
     for (auto it = m_boards.begin(); it != m_boards.end();) {
         ExportedBoard& board = it->second;
         board.matchesPlan.reset();
+        board.tcp.reset();
         if (heard.count(it->first) == 0) {
             ++board.missed;
             if (board.up && board.missed >= m_goneAfter) {
@@ -45,6 +47,13 @@ void ExporterState::Update(const BoardTable& scan, const ScanFigures& figures, c
         ++it;
     }
 
+    m_hasTcp = tcp.has_value();
+    if (tcp) {
+        for (const TcpReach& reach : *tcp) {
+            const auto found = m_boards.find(MacKey(reach.mac.data()));
+            if (found != m_boards.end()) found->second.tcp = reach;
+        }
+    }
     m_hasPlan = plan.has_value();
     m_planMissing = plan ? plan->missing : 0;
     if (!plan) return;

@@ -36,6 +36,13 @@ struct PlanCheck {
     std::size_t missing = 0;
 };
 
+// A board's TCP port as one scan's probe found it.
+struct TcpReach {
+    MacAddress mac{};
+    bool reachable = false;
+    double connectSeconds = 0;  // when reachable
+};
+
 struct ExportedBoard {
     BoardEntry entry;  // as last heard; of a MAC several boards answered with, the first
     bool up = true;
@@ -43,6 +50,7 @@ struct ExportedBoard {
     std::chrono::system_clock::time_point lastSeen{};
     TimePoint downSince{};
     std::optional<bool> matchesPlan;  // only for boards the plan names, as of the last scan
+    std::optional<TcpReach> tcp;      // only for boards the last scan's probe tried
 };
 
 // What the exporter reports, scan after scan. A board not heard for goneAfter scans in a row is
@@ -53,8 +61,10 @@ class ExporterState {
 public:
     ExporterState(std::size_t goneAfter, Duration forgetAfter);
 
+    // tcp: the probe of the boards' TCP ports after the scan, when one was made.
     void Update(const BoardTable& scan, const ScanFigures& figures, const ScanTime& time,
-                const std::optional<PlanCheck>& plan = {});
+                const std::optional<PlanCheck>& plan = {},
+                const std::optional<std::vector<TcpReach>>& tcp = {});
 
     // By MAC, in ascending order.
     const std::map<std::uint64_t, ExportedBoard>& Boards() const { return m_boards; }
@@ -66,6 +76,7 @@ public:
     // Whether a plan is held against the scans, and how many boards it names went unheard.
     bool HasPlan() const { return m_hasPlan; }
     std::size_t PlanMissing() const { return m_planMissing; }
+    bool HasTcpProbe() const { return m_hasTcp; }
 
 private:
     std::size_t m_goneAfter;
@@ -78,6 +89,7 @@ private:
     double m_lastDuration = 0;
     bool m_hasPlan = false;
     std::size_t m_planMissing = 0;
+    bool m_hasTcp = false;
 };
 
 }  // namespace quorvane
