@@ -9,6 +9,7 @@
 
 #include "cli/ConfigureCommand.h"
 #include "cli/ConnectCommand.h"
+#include "cli/ExporterCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlanAllocate.h"
 #include "cli/PlanCommand.h"
@@ -36,6 +37,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     commands.push_back(std::make_unique<WatchCommand>(app));
     commands.push_back(std::make_unique<TtyCommand>(app));
     commands.push_back(std::make_unique<ConnectCommand>(app));
+    commands.push_back(std::make_unique<ExporterCommand>(app));
 
     const std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {

@@ -47,6 +47,9 @@ struct CliEnvironment {
     std::function<bool()> outputGone = {};
     // The ARP probe of the addresses a command would give; unset: no probe (as --no-probe).
     std::function<std::shared_ptr<AddressProber>()> makeProber = {};
+    // Tells the service manager of a state change ("READY=1", "STOPPING=1"); main installs
+    // sd_notify, which does nothing outside a notify service.
+    std::function<void(const char* state)> notifyService = {};
 };
 
 // Exit statuses shared by the commands.

@@ -221,22 +221,21 @@ PlanCommand::PlanCommand(CLI::App& app)
         ->check(SecondsValidator(0, 600));
 }
 
-int PlanCommand::Run(CliEnvironment& env) {
-    m_sentAnything = false;
+std::optional<Plan> LoadPlan(CliEnvironment& env, const std::string& path) {
     std::string error;
-    const std::unique_ptr<std::ifstream> file = OpenPlan(m_file, error);
+    const std::unique_ptr<std::ifstream> file = OpenPlan(path, error);
     if (!file) {
         ProgramError(env) << "plan: " << error << std::endl;
-        return EXIT_USAGE;
+        return std::nullopt;
     }
-    const PlanReadResult read = ReadPlan(*file);
+    PlanReadResult read = ReadPlan(*file);
     if (file->bad()) {
-        ProgramError(env) << "plan: cannot read " << m_file << ": " << GetErrorText(errno)
+        ProgramError(env) << "plan: cannot read " << path << ": " << GetErrorText(errno)
                           << std::endl;
-        return EXIT_USAGE;
+        return std::nullopt;
     }
     if (!read.plan.ignoredColumns.empty()) {
-        ProgramError(env) << EscapeUtf8ForDisplay(m_file) << ": ignored, no setting:";
+        ProgramError(env) << EscapeUtf8ForDisplay(path) << ": ignored, no setting:";
         for (const std::string& c : read.plan.ignoredColumns) {
             env.err << (c == read.plan.ignoredColumns.front() ? " " : ", ")
                     << EscapeUtf8ForDisplay(c);
@@ -244,13 +243,20 @@ int PlanCommand::Run(CliEnvironment& env) {
         env.err << std::endl;
     }
     if (!read.problems.empty()) {
-        for (const PlanProblem& p : read.problems) env.err << ProblemText(m_file, p) << '\n';
-        ProgramError(env) << EscapeUtf8ForDisplay(m_file) << ": " << read.problems.size()
+        for (const PlanProblem& p : read.problems) env.err << ProblemText(path, p) << '\n';
+        ProgramError(env) << EscapeUtf8ForDisplay(path) << ": " << read.problems.size()
                           << (read.problems.size() == 1 ? " problem" : " problems")
                           << ", nothing sent" << std::endl;
-        return EXIT_USAGE;
+        return std::nullopt;
     }
-    const Plan& plan = read.plan;
+    return std::move(read.plan);
+}
+
+int PlanCommand::Run(CliEnvironment& env) {
+    m_sentAnything = false;
+    const std::optional<Plan> loaded = LoadPlan(env, m_file);
+    if (!loaded) return EXIT_USAGE;
+    const Plan& plan = *loaded;
     if (m_check->parsed() && m_offline) {
         env.out << m_file << ": " << plan.rows.size() << (plan.rows.size() == 1 ? " row" : " rows")
                 << ", every cell valid" << std::endl;

@@ -14,6 +14,10 @@
 
 namespace quorvane::cli {
 
+// Reads and checks the plan in file; every problem is on stderr and nothing is returned when
+// the file cannot be read or any cell is at fault.
+std::optional<Plan> LoadPlan(CliEnvironment& env, const std::string& file);
+
 // quorvane-cli plan check|apply PLAN.csv: many boards configured from one spreadsheet. Every
 // cell is checked, then one scan finds the boards and the plan is checked as a whole, all before
 // anything is sent; apply then sends one command per board that needs one, paced, waits once and

@@ -2,6 +2,7 @@
 #include "cli/WatchCommand.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <poll.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,7 @@ int RunCliProgram(int argc, char** argv) {
         return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
     };
     env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
+    env.notifyService = [](const char* state) { sd_notify(0, state); };
     return quorvane::cli::RunCli(argc, argv, env);
 }
 

@@ -97,12 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         TypedError{"UnknownOption", {"--bogus"}, "unknown option '--bogus'", "quorvane-cli"},
         TypedError{"UnknownSubcommand",
                    {"frob"},
-                   "unknown subcommand 'frob': choose scan, info, configure, plan, watch, tty or "
-                   "connect",
+                   "unknown subcommand 'frob': choose scan, info, configure, plan, watch, tty, "
+                   "connect or exporter",
                    "quorvane-cli"},
         TypedError{"NoSubcommand",
                    {},
-                   "a subcommand is required: scan, info, configure, plan, watch, tty or connect",
+                   "a subcommand is required: scan, info, configure, plan, watch, tty, connect or "
+                   "exporter",
                    "quorvane-cli"},
         // The parser splits a short flag with a value into the flag and a leftover "-=3".
         TypedError{"ShortFlagWithAValue",

@@ -186,3 +186,13 @@ TEST(CliWatch, TakesNoRuleThatWouldEndItsScansEarly) {
 }
 
 }  // namespace
+
+// CLI11 reads "nan" and "inf" as numbers, and its range check lets NaN through.
+TEST(CliWatch, AnIntervalThatIsNoNumberOfSecondsIsRefusedBeforeAScan) {
+    for (const char* interval : {"nan", "NaN", "inf", "-inf", "0", "0.05", "3601"}) {
+        WatchRun run;
+        EXPECT_EQ(run({"watch", "--scans", "1", "--interval", interval}), 2) << interval;
+        EXPECT_NE(run.err.str().find("--interval"), std::string::npos) << run.err.str();
+        EXPECT_TRUE(run.made.empty()) << interval;
+    }
+}

@@ -79,6 +79,7 @@ TEST(BoardTable, OneMacWithDifferentRepliesIsAmbiguous) {
         table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
         EXPECT_EQ(variants[0]->warnings.front(), "2 boards answered with MAC 00-0A-1B-2C-3D-01");
         EXPECT_EQ(variants[1]->warnings.front(), "2 boards answered with MAC 00-0A-1B-2C-3D-01");
+        EXPECT_EQ(variants[1]->warningKinds.front(), BoardWarning::SharedMac);
     }
 }
 
@@ -143,29 +144,34 @@ TEST(BoardTable, WarningsNameWhatTheTechnicianMustKnow) {
         BoardRecord record;
         unsigned heardOn;
         std::vector<std::string> expected;
+        std::vector<BoardWarning> kinds;
     };
     const Row rows[] = {
-        {"InSubnet", BoardAt(1, "10.0.0.5"), 2, {}},
+        {"InSubnet", BoardAt(1, "10.0.0.5"), 2, {}, {}},
         {"ForeignSubnet",
          BoardAt(1, "172.16.0.9"),
          2,
          {"address 172.16.0.9 is outside the subnet of eth0: configurable from here, not "
-          "reachable by TCP"}},
+          "reachable by TCP"},
+         {BoardWarning::ForeignSubnet}},
         {"InTheSubnetOfAnotherInterfaceOnly",
          BoardAt(1, "192.168.7.20"),
          2,
          {"address 192.168.7.20 is outside the subnet of eth0: configurable from here, not "
-          "reachable by TCP"}},
-        {"HeardThroughARoutedTarget", BoardAt(1, "172.16.0.9"), 0, {}},
+          "reachable by TCP"},
+         {BoardWarning::ForeignSubnet}},
+        {"HeardThroughARoutedTarget", BoardAt(1, "172.16.0.9"), 0, {}, {}},
         {"ThisComputersAddress",
          BoardAt(1, "10.0.0.1"),
          2,
-         {"address 10.0.0.1 is this computer's (eth0)"}},
+         {"address 10.0.0.1 is this computer's (eth0)"},
+         {BoardWarning::ComputersAddress}},
         {"DhcpWithoutAddress",
          BoardAt(1, "0.0.0.0", true),
          2,
-         {"DHCP is on but the board has no address (0.0.0.0)"}},
-        {"StaticZeroSaysNothingOfDhcp", BoardAt(1, "0.0.0.0", false), 2, {}},
+         {"DHCP is on but the board has no address (0.0.0.0)"},
+         {BoardWarning::DhcpWithoutAddress}},
+        {"StaticZeroSaysNothingOfDhcp", BoardAt(1, "0.0.0.0", false), 2, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,6 +179,7 @@ TEST(BoardTable, WarningsNameWhatTheTechnicianMustKnow) {
         table.Add(row.record, {0x0A000063u, row.heardOn, row.heardOn == 2 ? "eth0" : ""});
         table.ComputeWarnings(computer);
         EXPECT_EQ(table.Entries()[0].warnings, row.expected);
+        EXPECT_EQ(table.Entries()[0].warningKinds, row.kinds);
     }
 }
 
@@ -189,6 +196,8 @@ TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
               (std::vector<std::string>{
                   "address 10.0.0.5 is also held by the board with MAC 00-0A-1B-2C-3D-01"}));
     EXPECT_TRUE(table.Entries()[2].warnings.empty());
+    EXPECT_EQ(table.Entries()[1].warningKinds,
+              (std::vector<BoardWarning>{BoardWarning::AddressHeldTwice}));
 
     table.Add(BoardAt(4, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
     table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});

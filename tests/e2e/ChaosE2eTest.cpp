@@ -678,11 +678,11 @@ TEST_P(SendingUnderLimits, EndsWithAStatusThatSaysWhetherAnythingWasSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chaos, SendingUnderLimits,
-    // Below 5 descriptors the program cannot even be loaded.
+    // Below 5 descriptors the program cannot even be loaded, nor below about 20 MB of address
+    // space (it maps Debian's cpp-httplib for the exporter, and OpenSSL with it).
     ::testing::Values(Limit{"Descriptors5", "-n 5"}, Limit{"Descriptors6", "-n 6"},
-                      Limit{"Descriptors7", "-n 7"}, Limit{"Memory12MB", "-v 12000"},
-                      Limit{"Memory16MB", "-v 16000"}, Limit{"Memory24MB", "-v 24000"},
-                      Limit{"Memory40MB", "-v 40000"}),
+                      Limit{"Descriptors7", "-n 7"}, Limit{"Memory20MB", "-v 20000"},
+                      Limit{"Memory24MB", "-v 24000"}, Limit{"Memory40MB", "-v 40000"}),
     [](const ::testing::TestParamInfo<Limit>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# check-package.sh DEB: lintian finds no error in the package, it carries no maintainer script,
+# check-package.sh DEB: lintian finds no error in the package, it carries no maintainer script
+# (its one control file beyond control and md5sums marks the exporter's settings a conffile),
 # its files unpacked into a scratch root make a valid AppStream tree, and quorvane-cli
 # --version from there names the package's version. Ends with the line "N passed, N failed".
 set -uo pipefail
@@ -38,7 +39,8 @@ lintian_clean() {
 only_control_files() {
     local members
     members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | sort | paste -sd ' ')
-    [ "$members" = "./control ./md5sums" ] || { echo "control members: $members"; return 1; }
+    [ "$members" = "./conffiles ./control ./md5sums" ] || { echo "control members: $members"; return 1; }
+    dpkg-deb --info "$deb" conffiles | grep -qx /etc/default/quorvane-exporter
 }
 
 # The program unpacked from the package names the package's version.
@@ -55,9 +57,11 @@ appstream_tree_valid() {
 }
 
 check "lintian reports no error" lintian_clean
-check "no maintainer scripts" only_control_files
+check "no maintainer scripts; the exporter's settings a conffile" only_control_files
 check "the package unpacks into a scratch root" dpkg -x "$deb" "$root"
 check "quorvane-cli --version from the unpacked package names its version" cli_runs_from_root
+check "the exporter's service and its settings are in the package" \
+    test -f "$root/usr/lib/systemd/system/quorvane-exporter.service" -a -f "$root/etc/default/quorvane-exporter"
 check "the unpacked tree's AppStream metadata validates" appstream_tree_valid
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

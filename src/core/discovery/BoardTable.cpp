@@ -106,6 +106,22 @@ std::vector<const BoardEntry*> BoardTable::Find(const MacAddress& mac) const {
     return found;
 }
 
+const char* BoardWarningName(BoardWarning warning) {
+    switch (warning) {
+        case BoardWarning::SharedMac:
+            return "shared_mac";
+        case BoardWarning::DhcpWithoutAddress:
+            return "dhcp_without_address";
+        case BoardWarning::ForeignSubnet:
+            return "foreign_subnet";
+        case BoardWarning::ComputersAddress:
+            return "computers_address";
+        case BoardWarning::AddressHeldTwice:
+            return "address_held_twice";
+    }
+    return "unknown";
+}
+
 void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) {
     // Which boards hold each address, so that a shared one is named once per holder: the
     // entries sorted by address, a pair of numbers per board (a map's node per board costs
@@ -120,10 +136,18 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         BoardEntry& entry = m_entries[i];
         entry.warnings.clear();
+        entry.warningKinds.clear();
+        const auto warn = [&entry](BoardWarning kind, std::string text) {
+            entry.warnings.push_back(std::move(text));
+            entry.warningKinds.push_back(kind);
+        };
         const Ipv4Address address = entry.record.ipAddress;
-        if (entry.Ambiguous()) entry.warnings.push_back(AmbiguousMacText(entry.variants, entry.Mac()));
+        if (entry.Ambiguous()) {
+            warn(BoardWarning::SharedMac, AmbiguousMacText(entry.variants, entry.Mac()));
+        }
         if (entry.record.dhcp != 0 && address == 0) {
-            entry.warnings.push_back("DHCP is on but the board has no address (0.0.0.0)");
+            warn(BoardWarning::DhcpWithoutAddress,
+                 "DHCP is on but the board has no address (0.0.0.0)");
         }
         if (address != 0) {
             // Only the interfaces the board was heard on say whether TCP can reach it; a board
@@ -140,16 +164,16 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             }
             const std::string addressText = AddressToText(address);
             if (anyKnown && !inSubnet) {
-                entry.warnings.push_back(
-                    Joined({"address ", addressText, " is outside the subnet of ",
-                            entry.interfaces.empty() ? std::string_view("its interface")
-                                                     : std::string_view(entry.interfaces.front()),
-                            ": configurable from here, not reachable by TCP"}));
+                warn(BoardWarning::ForeignSubnet,
+                     Joined({"address ", addressText, " is outside the subnet of ",
+                             entry.interfaces.empty() ? std::string_view("its interface")
+                                                      : std::string_view(entry.interfaces.front()),
+                             ": configurable from here, not reachable by TCP"}));
             }
             for (const NetworkInterface& own : computer) {
                 if (own.address == address && !own.loopback) {
-                    entry.warnings.push_back(
-                        Joined({"address ", addressText, " is this computer's (", own.name, ")"}));
+                    warn(BoardWarning::ComputersAddress,
+                         Joined({"address ", addressText, " is this computer's (", own.name, ")"}));
                 }
             }
             // Factory-fresh boards often share one default address: past one other holder the
@@ -168,12 +192,13 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
                 const auto other = std::find_if(first, last, [&](const Holder& h) {
                     return std::memcmp(m_entries[h.second].record.mac, entry.record.mac, 6) != 0;
                 });
-                entry.warnings.push_back(
-                    Joined({"address ", addressText, " is also held by the board with MAC ",
-                            FormatMac(6, m_entries[other->second].record.mac)}));
+                warn(BoardWarning::AddressHeldTwice,
+                     Joined({"address ", addressText, " is also held by the board with MAC ",
+                             FormatMac(6, m_entries[other->second].record.mac)}));
             } else if (others > 1) {
-                entry.warnings.push_back(Joined({"address ", addressText, " is also held by ",
-                                                 std::to_string(others), " other boards"}));
+                warn(BoardWarning::AddressHeldTwice,
+                     Joined({"address ", addressText, " is also held by ",
+                             std::to_string(others), " other boards"}));
             }
         }
     }

@@ -26,6 +26,19 @@ struct ReplySource {
 // one entry; replies that carry one MAC but differ in their bytes or their sender are separate
 // entries, each marked ambiguous, since the protocol cannot tell a cloned board from a forged
 // reply.
+// What a warning is about, for programs that sort warnings rather than read them.
+enum class BoardWarning {
+    SharedMac,           // several boards answered with this MAC
+    DhcpWithoutAddress,  // DHCP on, address 0.0.0.0
+    ForeignSubnet,       // outside the subnet of every interface it was heard on
+    ComputersAddress,    // an address of this computer
+    AddressHeldTwice,    // another board holds the address too
+};
+
+// "shared_mac", "dhcp_without_address", "foreign_subnet", "computers_address",
+// "address_held_twice"
+const char* BoardWarningName(BoardWarning warning);
+
 struct BoardEntry {
     BoardRecord record{};     // received form
     Ipv4Address sender = 0;  // the address the reply came from
@@ -36,6 +49,7 @@ struct BoardEntry {
     std::size_t variants = 1;
     // Short texts for the user, empty when there is nothing to say; see BoardTable::Warnings.
     std::vector<std::string> warnings;
+    std::vector<BoardWarning> warningKinds;  // what each of warnings is about, in its order
 
     bool Ambiguous() const { return variants > 1; }
     MacAddress Mac() const;
