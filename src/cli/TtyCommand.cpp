@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "cli/BaudFollower.h"
+#include "cli/ListenAddress.h"
+#include "cli/MetricsServer.h"
 #include "cli/ScanRunner.h"
 #include "cli/ServiceNotifier.h"
 #include "cli/TtyLink.h"
 #include "core/discovery/BoardTable.h"
+#include "core/metrics/BridgeMetrics.h"
 #include "core/network/ErrorText.h"
 #include "core/serial/SerialBridge.h"
 
@@ -92,6 +95,11 @@ TtyCommand::TtyCommand(CLI::App& app)
                         "When the application sets a baud rate other than the board's, send the "
                         "board one configuration command with it (every other setting kept, "
                         "verified) and reconnect");
+    m_command
+        ->add_option("--metrics", m_metrics,
+                     "Serve the bridge's counters at http://ADDR:PORT/metrics (Prometheus)")
+        ->type_name("ADDR:PORT")
+        ->check(ListenAddressValidator());
     m_target.AddTo(*m_command, TargetOptions::Boards::One);
 }
 
@@ -122,6 +130,17 @@ int TtyCommand::Run(CliEnvironment& env) {
     if (!options) return EXIT_USAGE;
     const MacAddress mac = *ParseMac(m_mac);
     const std::string macText = FormatMac(6, mac.data());
+    // The counters outlive the server that reads them; its port is taken before anything is sent.
+    BridgeCounters counters;
+    MetricsServer metrics;
+    if (m_metrics) {
+        if (const auto error = metrics.Bind(*ParseListenAddress(*m_metrics))) {
+            env.err << "quorvane-cli: --metrics " << *m_metrics << ": " << *error << std::endl;
+            return EXIT_USAGE;
+        }
+        metrics.RenderEachScrape(
+            [&counters, macText] { return RenderBridgeMetrics(macText, counters); });
+    }
 
     const ScanOutcome outcome = RunScan(env, *options, m_target.verbose, nullptr, mac);
     if (outcome.result.status != 0) return EXIT_USAGE;
@@ -178,7 +197,7 @@ int TtyCommand::Run(CliEnvironment& env) {
     settings.whileDown = m_whileDown == "drop" ? WhileDown::Drop : WhileDown::Hold;
     settings.boardBaud = baud;
     settings.onOpen = m_onOpen;
-    BridgeCounters counters;
+    if (m_metrics) metrics.Start();
     ScanStopper stopper;
     BridgeHooks hooks;
     hooks.log = [&env, &macText](const std::string& line) {

@@ -26,6 +26,7 @@ private:
     std::string m_whileDown = "hold";
     bool m_onOpen = false;
     bool m_followBaud = false;
+    std::optional<std::string> m_metrics;
 };
 
 }  // namespace quorvane::cli

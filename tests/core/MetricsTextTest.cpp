@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/metrics/BridgeMetrics.h"
 #include "core/metrics/MetricsText.h"
 
 namespace quorvane {
@@ -82,6 +83,29 @@ TEST(MetricsText, AFamilyIsItsHelpAndTypeThenItsSamples) {
               "# HELP quorvane_scans_total Scans.\n"
               "# TYPE quorvane_scans_total counter\n"
               "quorvane_scans_total 12\n");
+}
+
+TEST(BridgeMetrics, EachCounterIsOneFamilyLabelledByTheBoardsMac) {
+    BridgeCounters counters;
+    counters.connected = true;
+    counters.reconnects = 2;
+    counters.rxBytes = 1024;
+    counters.txBytes = 7;
+    counters.droppedBytes = 65537;
+    const std::string text = RenderBridgeMetrics("02-5E-00-00-00-02", counters);
+    for (const char* line : {
+             "# TYPE quorvane_tty_connected gauge\nquorvane_tty_connected{mac=\"02-5E-00-00-00-02\"} 1\n",
+             "# TYPE quorvane_tty_reconnects_total counter\n"
+             "quorvane_tty_reconnects_total{mac=\"02-5E-00-00-00-02\"} 2\n",
+             "quorvane_tty_rx_bytes_total{mac=\"02-5E-00-00-00-02\"} 1024\n",
+             "quorvane_tty_tx_bytes_total{mac=\"02-5E-00-00-00-02\"} 7\n",
+             "quorvane_tty_dropped_bytes_total{mac=\"02-5E-00-00-00-02\"} 65537\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    }
+    counters.connected = false;
+    EXPECT_NE(RenderBridgeMetrics("02-5E-00-00-00-02", counters)
+                  .find("quorvane_tty_connected{mac=\"02-5E-00-00-00-02\"} 0\n"),
+              std::string::npos);
 }
 
 }  // namespace

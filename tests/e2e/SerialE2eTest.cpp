@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "E2eSupport.h"
+#include "ExporterSupport.h"
 
 namespace quorvane::e2e {
 namespace {
@@ -507,6 +508,40 @@ TEST_F(SerialE2e, PortCheckReportsOpenRefusedAndNoAnswerOnlyWhenAsked) {
     const ProgramResult info = RunCli(
         {"info", MAC, "--interface", "lan0", "--expect", "1", "--probe-tcp", "--format", "json"});
     EXPECT_EQ(nlohmann::json::parse(info.out).at("tcp").at("state"), "open") << info.err;
+}
+
+TEST_F(SerialE2e, TheBridgesCountersAreServedAsMetrics) {
+    const TempFile boards(BoardsFile(ECHO_MAC, "192.0.2.141", 3));
+    Simulator sim({"--boards", boards.Path(), "--serial", "echo"});
+    const std::string link = folder.path + "/metered";
+    // The lab's namespace is the test's own: a fixed port there is nobody else's.
+    constexpr int PORT = 9818;
+    auto tty = StartTty(ECHO_MAC, link, {"--metrics", "127.0.0.1:" + std::to_string(PORT)});
+    const int application = OpenRaw(link);
+    ASSERT_GE(application, 0);
+    ASSERT_EQ(::write(application, "metered", 7), 7);
+    EXPECT_EQ(ReadSome(application, 7, 5s), "metered");
+    const std::string mac = std::string("{mac=\"") + ECHO_MAC + "\"}";
+    const auto exposition = ScrapeUntil(
+        PORT,
+        [&](const std::string& text) {
+            return SampleValue(text, "quorvane_tty_rx_bytes_total" + mac) == 7.0;
+        },
+        10s);
+    ASSERT_TRUE(exposition.has_value()) << HttpGet(PORT, "/metrics").body;
+    EXPECT_EQ(SampleValue(*exposition, "quorvane_tty_connected" + mac), 1.0);
+    EXPECT_EQ(SampleValue(*exposition, "quorvane_tty_tx_bytes_total" + mac), 7.0);
+    EXPECT_EQ(SampleValue(*exposition, "quorvane_tty_reconnects_total" + mac), 0.0);
+    EXPECT_EQ(SampleValue(*exposition, "quorvane_tty_dropped_bytes_total" + mac), 0.0);
+    EXPECT_EQ(HttpGet(PORT, "/other").status, 404);
+    ::close(application);
+
+    // A port already taken is refused before anything is sent.
+    const ProgramResult taken = RunCli({"tty", ECHO_MAC, "--link", folder.path + "/second",
+                                        "--metrics", "127.0.0.1:" + std::to_string(PORT),
+                                        "--interface", "lan0", "--timeout", "1"});
+    EXPECT_EQ(taken.exitCode, 2) << taken.err;
+    EXPECT_NE(taken.err.find("--metrics"), std::string::npos) << taken.err;
 }
 
 }  // namespace
