@@ -45,7 +45,9 @@ TerminalWindow::TerminalWindow(Ipv4Endpoint board, TerminalOptions options, QWid
     connect(&m_socket, &QTcpSocket::disconnected, this, &TerminalWindow::OnDisconnected);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TerminalWindow::OnError);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TerminalWindow::OnReadyRead);
-    // The first connect from the event loop, once the window's owner has shown it.
+    // The first connect from the event loop, once the window's owner has shown it. After a
+    // failure or a loss the window says the board is away until a connect succeeds.
+    ShowState(QStringLiteral("Connecting to %1...").arg(m_boardText));
     m_retryTimer.start(0);
 }
 
@@ -126,11 +128,6 @@ void TerminalWindow::Step() {
         action = m_machine.Next(now);
     }
     if (action == ConnectionMachine::Action::Connect) {
-        // The first try says where it goes; after a failure or a loss the window stays away
-        // until a connect succeeds.
-        if (!m_machine.EverConnected() && m_machine.FailuresInARow() == 0) {
-            ShowState(QStringLiteral("Connecting to %1...").arg(m_boardText));
-        }
         m_connectTimer.start(m_options.connectTimeoutMs);
         m_socket.connectToHost(QHostAddress(static_cast<quint32>(m_board.address)), m_board.port);
         return;

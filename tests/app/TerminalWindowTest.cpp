@@ -221,14 +221,18 @@ void TestTerminalWindow::sendsTheLineWithItsEnd() {
     QTRY_COMPARE(port.received, sent + "2" + lineEnd);
 }
 
-// The board closes and stops listening: the window says so, keeps trying, and is connected
-// again once the port accepts.
+// A board away at first, then up; then it closes and stops listening: the window says so each
+// time, keeps trying, and is connected again once the port accepts.
 void TestTerminalWindow::reconnectsWhenTheBoardComesBack() {
     LoopbackPort port;
     QVERIFY(port.Listen());
     const quint16 number = port.server.serverPort();
-    TerminalWindow terminal(port.Endpoint(), QuickRetries());
+    port.server.close();
+    TerminalWindow terminal({LOOPBACK, number}, QuickRetries());
     terminal.show();
+    QCOMPARE(State(terminal), QStringLiteral("Connecting to 127.0.0.1:%1...").arg(number));
+    QTRY_COMPARE(State(terminal), QString("Board away, retrying"));
+    QVERIFY(port.Listen(number));
     QVERIFY(port.Accepts());
     QTRY_COMPARE(State(terminal), Connected(port));
     auto* send = terminal.findChild<QPushButton*>("ctlSend");
