@@ -99,6 +99,7 @@ private slots:
     void textEscapesWhatIsNotPrintable_data();
     void textEscapesWhatIsNotPrintable();
     void showsTheBoardsBytesAsTextOrHex();
+    void keepsTheNewestBytes();
     void sendsTheLineWithItsEnd_data();
     void sendsTheLineWithItsEnd();
     void reconnectsWhenTheBoardComesBack();
@@ -143,9 +144,11 @@ void TestTerminalWindow::textEscapesWhatIsNotPrintable_data() {
         << QList<QByteArray>{QByteArray("\x00\x01\x7F\xFF\\", 5)} << "\\x00\\x01\\x7F\\xFF\\\\"
         << "00 01 7F FF 5C";
     QTest::newRow("CR LF split across pieces is one line break")
-        << QList<QByteArray>{"A\r", "\nB"} << "A\nB" << "41 0D 0A 42";
-    QTest::newRow("a CR on its own is escaped") << QList<QByteArray>{"A\rB\r\r\n"}
-                                                << "A\\x0DB\\x0D\n" << "41 0D 42 0D 0D 0A";
+        << QList<QByteArray>{"A\r", "\nB"} << "A\nB"
+        << "41 0D 0A 42";
+    QTest::newRow("a CR on its own is escaped")
+        << QList<QByteArray>{"A\rB\r\r\n"} << "A\\x0DB\\x0D\n"
+        << "41 0D 42 0D 0D 0A";
     QTest::newRow("hex: sixteen bytes to a line, across pieces")
         << QList<QByteArray>{"0123456789", "abcdefg"} << "0123456789abcdefg"
         << "30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66\n67";
@@ -185,6 +188,23 @@ void TestTerminalWindow::showsTheBoardsBytesAsTextOrHex() {
     QTRY_COMPARE(Shown(terminal), QString("54 3D 32 31 2E 35 0D 0A 02 FE 7A"));
     hex->setChecked(false);
     QCOMPARE(Shown(terminal), QString("T=21.5\n\\x02\\xFEz"));
+}
+
+// Past the bytes it keeps, the window drops the oldest half at once and shows the rest.
+void TestTerminalWindow::keepsTheNewestBytes() {
+    LoopbackPort port;
+    QVERIFY(port.Listen());
+    TerminalOptions options = QuickRetries();
+    options.keptBytes = 8;
+    TerminalWindow terminal(port.Endpoint(), options);
+    terminal.show();
+    QVERIFY(port.Accepts());
+    port.peer->write("01234567");
+    QTRY_COMPARE(Shown(terminal), QString("01234567"));
+    port.peer->write("X");
+    QTRY_COMPARE(Shown(terminal), QString("567X"));
+    terminal.findChild<QCheckBox*>("ctlHex")->setChecked(true);
+    QCOMPARE(Shown(terminal), QString("35 36 37 58"));
 }
 
 void TestTerminalWindow::sendsTheLineWithItsEnd_data() {
