@@ -59,6 +59,8 @@ QString MissingDisplay(const QStringList& arguments) {
 
 void Application::SetIdentity() {
     QApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
+    // The user's settings go to ~/.config/quorvane/, not to a folder named "Unknown Organization".
+    QApplication::setOrganizationName(QStringLiteral("quorvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(VERSION));
     // The desktop matches the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));

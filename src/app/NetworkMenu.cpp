@@ -22,6 +22,8 @@ const char* const ALL_NETWORKS_ITEM = "&All networks";
 const char* const ADDRESS_ITEM = "&Address...";
 const char* const CHOSEN_ADDRESS_ITEM = "&Address %1...";
 const char* const ADDRESS_CAPTION = "Scan an Address";
+const char* const NOT_KEPT_TEXT =
+    "The choice of network could not be saved in %1; it holds until the program ends.";
 const char* const ADDRESS_PROMPT =
     "Send the discovery request to this address: a directed broadcast such as %1, or one "
     "board's address.";
@@ -129,6 +131,11 @@ void NetworkMenu::Remember() {
                        m_choice.addresses.empty()
                            ? QString()
                            : QString::fromStdString(AddressToText(m_choice.addresses.front())));
+    // A home that cannot be written would lose the choice without a word.
+    settings->sync();
+    if (settings->status() != QSettings::NoError) {
+        m_services.notice->Warn(m_owner, QString::fromLatin1(NOT_KEPT_TEXT).arg(settings->fileName()));
+    }
 }
 
 }  // namespace quorvane

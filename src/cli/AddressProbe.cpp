@@ -59,11 +59,11 @@ ProbeVerdict ProbeAddresses(CliEnvironment& env, const ProbeOptions& options,
     }
     if (why) {
         if (options.require) {
-            env.err << "quorvane-cli: the address probe cannot run: " << *why
-                    << "; --require-probe: " << nothingDone << std::endl;
+            ProgramError(env) << "the address probe cannot run: " << *why
+                              << "; --require-probe: " << nothingDone << std::endl;
             verdict.stop = true;
         } else {
-            env.err << "quorvane-cli: address probe skipped: " << *why << std::endl;
+            ProgramError(env) << "address probe skipped: " << *why << std::endl;
         }
         return verdict;
     }
@@ -114,9 +114,9 @@ int ProbeConfigureAddress(CliEnvironment& env, const ProbeOptions& options, cons
     const ProbeVerdict verdict = ProbeAddresses(env, options, addresses, "nothing was sent");
     if (verdict.stop) return EXIT_USAGE;
     if (!addresses.empty() && verdict.holders.front()) {
-        env.err << "quorvane-cli: configure: "
-                << HeldText(addresses.front().address, *verdict.holders.front())
-                << "; nothing was sent" << std::endl;
+        ProgramError(env) << "configure: "
+                          << HeldText(addresses.front().address, *verdict.holders.front())
+                          << "; nothing was sent" << std::endl;
         return EXIT_USAGE;
     }
     return EXIT_FOUND;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/OptionValidators.h"
 #include "core/formats/BoardExport.h"
 #include "core/formats/BoardFields.h"
 #include "core/wire/Ipv4.h"
@@ -85,12 +86,7 @@ void AddFormatOption(CLI::App& command, OutputFormat& format, std::vector<std::s
             },
             "Output format: " + list + " (default " + choices.front() + ")")
         ->type_name("FORMAT")
-        ->check(CLI::Validator(
-            [choices, list](std::string& value) -> std::string {
-                if (std::find(choices.begin(), choices.end(), value) != choices.end()) return {};
-                return "'" + value + "' is not one of " + list;
-            },
-            ""));
+        ->check(OneOfValidator(choices, list));
 }
 
 void WriteBoards(std::ostream& out, OutputFormat format, const std::vector<BoardEntry>& boards) {

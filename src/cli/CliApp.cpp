@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "cli/ConfigureCommand.h"
@@ -21,7 +22,7 @@ namespace quorvane::cli {
 
 int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     CLI::App app{"Finds and configures ZAQENET Ethernet-to-serial interface boards.",
-                 "quorvane-cli"};
+                 PROGRAM_NAME};
     cmdline::SetUpCommandLine(app);
     app.require_subcommand(1);
     std::vector<std::unique_ptr<CliCommand>> commands;
@@ -44,21 +45,39 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     } catch (const CLI::Success& e) {
         return app.exit(e, env.out, env.err);
     } catch (const CLI::ParseError& e) {
-        env.err << app.get_name() << ": " << cmdline::ParseErrorText(app, e, typed) << '\n'
-                << cmdline::HelpHint(app) << std::endl;
+        ProgramError(env) << cmdline::ParseErrorText(app, e, typed) << '\n'
+                          << cmdline::HelpHint(app) << std::endl;
         return EXIT_USAGE;
     }
     for (const auto& command : commands) {
         if (!command->WasChosen()) continue;
-        const int status = command->Run(env);
+        int status = EXIT_USAGE;
+        // A command that sends says itself what it sent when it fails after that; this names
+        // any failure that gets past it.
+        const auto failed = [&env, &command](const std::string& what) {
+            ProgramError(env) << what
+                              << (command->SentAnything() ? "; configuration commands were sent"
+                                                          : "; nothing sent")
+                              << std::endl;
+            return command->SentAnything() ? EXIT_SENT_UNFINISHED : EXIT_USAGE;
+        };
+        try {
+            status = command->Run(env);
+        } catch (const std::bad_alloc&) {
+            return failed("out of memory");
+        } catch (const std::exception& e) {
+            return failed(std::string("internal failure: ") + e.what());
+        }
         // A script saving the output on a full disk must not read success.
         if (!env.out.flush()) {
             const int error = errno;
-            env.err << app.get_name() << ": write error: "
-                    << (error != 0 ? GetErrorText(error)
-                                   : std::string("the output could not be written"))
-                    << std::endl;
-            return EXIT_USAGE;
+            ProgramError(env) << "write error: "
+                              << (error != 0 ? GetErrorText(error)
+                                             : std::string("the output could not be written"))
+                              << (command->SentAnything() ? "; configuration commands were sent"
+                                                          : "")
+                              << std::endl;
+            return command->SentAnything() ? EXIT_SENT_UNFINISHED : EXIT_USAGE;
         }
         return status;
     }

@@ -14,9 +14,13 @@ public:
     virtual ~CliCommand() = default;
     bool WasChosen() const { return m_command->parsed(); }
     virtual int Run(CliEnvironment& env) = 0;
+    // Whether the last Run sent a configuration command: an ending after it (a failed write of
+    // the output, say) then cannot say "nothing sent".
+    bool SentAnything() const { return m_sentAnything; }
 
 protected:
     CLI::App* m_command;
+    bool m_sentAnything = false;
 };
 
 }  // namespace quorvane::cli

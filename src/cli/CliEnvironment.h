@@ -43,6 +43,8 @@ struct CliEnvironment {
     // every port reads as no answer, so that a test or fuzz target never connects anywhere.
     std::function<std::vector<TcpProbeResult>(const std::vector<Ipv4Endpoint>&, Duration)>
         probeTcp = {};
+    // Whether the reader of out has gone (the other end of a pipe closed); unset: never.
+    std::function<bool()> outputGone = {};
     // The ARP probe of the addresses a command would give; unset: no probe (as --no-probe).
     std::function<std::shared_ptr<AddressProber>()> makeProber = {};
 };
@@ -54,8 +56,18 @@ enum ExitStatus : int {
     EXIT_USAGE = 2,
     EXIT_WRONG_TYPE = 3,
     EXIT_NOT_CONFIRMED = 4,
-    EXIT_AMBIGUOUS = 5,      // several boards answered with the MAC asked for
-    EXIT_INTERRUPTED = 130,  // SIGINT, as a shell reports it
+    EXIT_AMBIGUOUS = 5,  // several boards answered with the MAC asked for
+    // Something was sent, then the command ended before it could tell how it went (a signal, a
+    // verifying scan that failed, a resource limit, an internal failure). What was sent, and to
+    // which boards, is on stderr; a report asked for is written. 2 always means nothing was sent.
+    EXIT_SENT_UNFINISHED = 6,
+    EXIT_INTERRUPTED = 130,  // SIGINT before anything was sent, as a shell reports it
 };
+
+// The program's name, at the start of each of its own error lines.
+inline constexpr const char* PROGRAM_NAME = "quorvane-cli";
+
+// env.err with "quorvane-cli: " written: the start of one of the program's own error lines.
+inline std::ostream& ProgramError(CliEnvironment& env) { return env.err << PROGRAM_NAME << ": "; }
 
 }  // namespace quorvane::cli

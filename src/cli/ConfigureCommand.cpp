@@ -2,6 +2,7 @@
 #include "cli/ConfigureCommand.h"
 
 #include <algorithm>
+#include <new>
 
 #include "cli/AddressProbe.h"
 #include "cli/BoardLookup.h"
@@ -108,44 +109,36 @@ SendStatus ConfigureCommand::Send(CliEnvironment& env, const std::vector<ScanTar
         [&log](LogLevel level, const std::string& text) { log.Writer().Log(level, text); });
 }
 
-int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
-                             const MacAddress& mac, const ConfigSettings& wanted) const {
-    // Short scans until the board shows what was sent, for as long as the board is given to
-    // apply it and one whole scan after that.
+ConfigureCommand::Polled ConfigureCommand::Poll(CliEnvironment& env, const ScanOptions& options,
+                                                const MacAddress& mac, const ConfigSettings& wanted,
+                                                ScanStopper& stopper) const {
+    // Rescans until the board shows what was sent, for as long as the board is given to apply
+    // it and one whole scan after that. Each listens up to the time-out and ends once the board
+    // has answered, so that a board slow to answer is heard; they start POLL_INTERVAL apart.
     ScanOptions poll = options;
-    poll.window = POLL_INTERVAL;
     poll.retries = 0;
-    poll.expect = 0;
+    poll.expect = 1;
     poll.quiet.reset();
     const TimePoint deadline = env.clock.Now() + APPLY_WAIT + options.window;
     const auto checked = CheckedFields(m_given, wanted.dhcp);
-    std::optional<BoardRecord> seen;
-    std::vector<Difference> missing;
-    // Ctrl-C here must not read as if nothing happened: the board may already have taken it.
-    ScanStopper stopper;
-    std::shared_ptr<void> signals;
-    if (env.catchStopSignals) signals = env.catchStopSignals([&stopper] { stopper.Stop(); });
-    const auto interrupted = [&env, &mac] {
-        env.err << "Interrupted: the configuration command was already sent to "
-                << FormatMac(6, mac.data()) << "; the board may have taken it" << std::endl;
-        return EXIT_INTERRUPTED;
-    };
+    Polled polled;
     for (;;) {
         const TimePoint started = env.clock.Now();
+        poll.window = std::clamp(std::chrono::duration_cast<Duration>(deadline - started),
+                                 POLL_INTERVAL, std::max(options.window, POLL_INTERVAL));
         const ScanOutcome after = RunScan(env, poll, m_target.verbose, &stopper, mac);
-        if (stopper.Stopped()) return interrupted();
-        if (after.result.status != 0) return EXIT_USAGE;
+        if (stopper.Stopped()) return Polled::Just(Polled::Kind::Interrupted);
+        if (after.result.status != 0) return Polled::Just(Polled::Kind::ScanFailed);
         const auto variants = after.table.Find(mac);
         if (variants.size() > 1) {
-            env.out << FormatSideBySide(variants) << std::flush;
-            env.err << AmbiguousMacText(variants.size(), mac)
-                    << " in the rescan; the command was sent once" << std::endl;
-            return EXIT_AMBIGUOUS;
+            polled.kind = Polled::Kind::Ambiguous;
+            for (const BoardEntry* v : variants) polled.variants.push_back(*v);
+            return polled;
         }
         if (variants.size() == 1) {
-            seen = variants.front()->record;
-            missing = CompareSettings(wanted, SettingsOf(*seen), checked);
-            if (missing.empty()) return EXIT_FOUND;
+            polled.seen = variants.front()->record;
+            polled.missing = CompareSettings(wanted, SettingsOf(*polled.seen), checked);
+            if (polled.missing.empty()) return Polled::Just(Polled::Kind::Confirmed);
         }
         const TimePoint now = env.clock.Now();
         if (now >= deadline) break;
@@ -153,21 +146,50 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
         if (rest > Duration{0})
             stopper.Sleep(env.clock,
                           std::min(rest, std::chrono::duration_cast<Duration>(deadline - now)));
-        if (stopper.Stopped()) return interrupted();
+        if (stopper.Stopped()) return Polled::Just(Polled::Kind::Interrupted);
         if (env.clock.Now() >= deadline) break;
     }
+    polled.kind = polled.seen ? Polled::Kind::Differs : Polled::Kind::Silent;
+    return polled;
+}
+
+int ConfigureCommand::ReportPoll(CliEnvironment& env, const MacAddress& mac,
+                                 const ConfigSettings& wanted, const Polled& polled) const {
     const std::string macText = FormatMac(6, mac.data());
-    if (!seen) {
-        const bool moved = AnyGiven(m_given, [](const SettingField& f) { return f.movesBoard; });
-        env.err << "Not confirmed: the board " << macText << " did not answer the rescan"
-                << (moved ? " (a board with a new address may sit outside the broadcast's reach)"
-                          : "")
-                << std::endl;
-        return EXIT_NOT_CONFIRMED;
+    switch (polled.kind) {
+        case Polled::Kind::Confirmed:
+            return EXIT_FOUND;
+        case Polled::Kind::Interrupted:
+            env.err << "Interrupted: " << AlreadySentText(mac) << std::endl;
+            return EXIT_SENT_UNFINISHED;
+        case Polled::Kind::ScanFailed:
+            ProgramError(env) << "configure: the rescan failed; " << AlreadySentText(mac)
+                              << std::endl;
+            return EXIT_SENT_UNFINISHED;
+        case Polled::Kind::Ambiguous: {
+            std::vector<const BoardEntry*> variants;
+            for (const BoardEntry& v : polled.variants) variants.push_back(&v);
+            env.out << FormatSideBySide(variants) << std::flush;
+            env.err << AmbiguousMacText(variants.size(), mac)
+                    << " in the rescan; the command was sent once" << std::endl;
+            return EXIT_AMBIGUOUS;
+        }
+        case Polled::Kind::Silent: {
+            const bool moved =
+                AnyGiven(m_given, [](const SettingField& f) { return f.movesBoard; });
+            env.err << "Not confirmed: the board " << macText << " did not answer the rescan"
+                    << (moved ? " (a board with a new address may sit outside the broadcast's "
+                                "reach)"
+                              : "")
+                    << std::endl;
+            return EXIT_NOT_CONFIRMED;
+        }
+        case Polled::Kind::Differs:
+            break;
     }
     env.err << "Not confirmed: the board " << macText
             << " reports other settings than were sent:\n";
-    for (const auto& d : missing) {
+    for (const auto& d : polled.missing) {
         env.err << "  " << d.field->label << ": sent " << d.before << ", board reports " << d.after
                 << '\n';
     }
@@ -179,10 +201,16 @@ int ConfigureCommand::Verify(CliEnvironment& env, const ScanOptions& options,
     return EXIT_NOT_CONFIRMED;
 }
 
+std::string ConfigureCommand::AlreadySentText(const MacAddress& mac) {
+    return "the configuration command was already sent to " + FormatMac(6, mac.data()) +
+           "; the board may have taken it";
+}
+
 int ConfigureCommand::Run(CliEnvironment& env) {
+    m_sentAnything = false;
     if (!AnySettingGiven()) {
-        env.err << "quorvane-cli: configure: give at least one setting to change ("
-                << OptionList() << ")" << std::endl;
+        ProgramError(env) << "configure: give at least one setting to change (" << OptionList()
+                          << ")" << std::endl;
         return EXIT_USAGE;
     }
     const MacAddress mac = *ParseMac(m_mac);
@@ -196,14 +224,35 @@ int ConfigureCommand::Run(CliEnvironment& env) {
     boardScan.targets = RouteCommand(*found.board, options->targets);
     const ConfigSettings current = SettingsOf(found.board->record);
     const ConfigSettings wanted = Apply(current);
+    if (const auto why = UnsendableAddress(current, wanted)) {
+        ProgramError(env) << "configure: " << *why << "; nothing sent" << std::endl;
+        return EXIT_USAGE;
+    }
+    // SIGINT and SIGTERM are taken before the command leaves: from then on an ending says so.
+    ScanStopper stopper;
+    std::shared_ptr<void> signals;
+    if (env.catchStopSignals) {
+        signals = env.catchStopSignals([&stopper] { stopper.Stop(); });
+        if (!signals) {
+            ProgramError(env) << "configure: SIGINT and SIGTERM cannot be taken (no thread can "
+                                 "be started); nothing sent"
+                              << std::endl;
+            return EXIT_USAGE;
+        }
+    }
     // Probe the address to be given: a host already answering for it stops the command here.
     if (const int probed =
             ProbeConfigureAddress(env, m_probe, *found.board, wanted, boardScan.targets);
         probed != EXIT_FOUND) {
         return probed;
     }
+    if (stopper.Stopped()) {
+        env.err << "Interrupted: nothing was sent" << std::endl;
+        return EXIT_INTERRUPTED;
+    }
     const SendStatus sent = Send(env, boardScan.targets, found.board->record, wanted);
     if (sent == SendStatus::SetupFailed) return EXIT_USAGE;
+    m_sentAnything = sent == SendStatus::Sent;
 
     const std::string macText = FormatMac(6, mac.data());
     const auto changes = CompareSettings(current, wanted, AllSettingFields());
@@ -212,7 +261,30 @@ int ConfigureCommand::Run(CliEnvironment& env) {
         PrintChanges(env.out, "Sent to " + macText + " (not verified):\n", changes, false);
         return EXIT_FOUND;
     }
-    if (const int status = Verify(env, boardScan, mac, wanted); status != EXIT_FOUND) return status;
+    int status = EXIT_FOUND;
+    try {
+        const Polled polled = Poll(env, boardScan, mac, wanted, stopper);
+        const bool cutShort =
+            polled.kind == Polled::Kind::Interrupted || polled.kind == Polled::Kind::ScanFailed;
+        if (cutShort && !m_sentAnything) {
+            // The command never left: the ending is one of nothing sent.
+            const bool interrupted = polled.kind == Polled::Kind::Interrupted;
+            (interrupted ? env.err << "Interrupted: " : ProgramError(env) << "configure: ")
+                << "the configuration command could not leave for " << macText
+                << "; nothing was sent" << std::endl;
+            return interrupted ? EXIT_INTERRUPTED : EXIT_USAGE;
+        }
+        status = ReportPoll(env, mac, wanted, polled);
+    } catch (const std::exception& e) {
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        ProgramError(env) << "configure: "
+                          << (memory ? std::string("out of memory")
+                                     : std::string("internal failure: ") + e.what())
+                          << "; " << (m_sentAnything ? AlreadySentText(mac) : "nothing was sent")
+                          << std::endl;
+        status = m_sentAnything ? EXIT_SENT_UNFINISHED : EXIT_USAGE;
+    }
+    if (status != EXIT_FOUND) return status;
     PrintChanges(env.out, "Configured " + macText + ":\n", changes, true);
     return EXIT_FOUND;
 }

@@ -7,6 +7,8 @@
 
 #include "cli/CliCommand.h"
 #include "cli/ProbeOptions.h"
+#include "cli/ScanRunner.h"
+#include "cli/SettingFields.h"
 #include "cli/TargetOptions.h"
 #include "core/discovery/BoardTable.h"
 #include "core/discovery/SendConfiguration.h"
@@ -24,7 +26,7 @@ public:
     // How long the board is given to apply the command; the rescans go on for one scan window
     // after it.
     static constexpr Duration APPLY_WAIT{3000};
-    // One rescan's window, and the pace of the rescans.
+    // The pace of the rescans, and the least a rescan listens.
     static constexpr Duration POLL_INTERVAL{250};
 
 private:
@@ -34,16 +36,36 @@ private:
         int status = EXIT_FOUND;
     };
 
+    // What the rescans found: the board with what was sent, with other settings, silent, two
+    // boards with its MAC; or the rescans ended by a signal or a failure.
+    struct Polled {
+        enum class Kind { Confirmed, Differs, Silent, Ambiguous, Interrupted, ScanFailed };
+        Kind kind = Kind::Silent;
+        std::optional<BoardRecord> seen;
+        std::vector<SettingDifference> missing;  // Differs
+        std::vector<BoardEntry> variants;        // Ambiguous
+
+        static Polled Just(Kind kind) {
+            Polled polled;
+            polled.kind = kind;
+            return polled;
+        }
+    };
+
     bool AnySettingGiven() const;
     ConfigSettings Apply(ConfigSettings settings) const;
 
-    // The steps of Run: the board by its MAC, of the configurable type; the command; the rescan
-    // that shows whether the board took it.
+    // The steps of Run: the board by its MAC, of the configurable type; the command; the rescans
+    // that show whether the board took it, and what they found told.
     Found Find(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac) const;
-    SendStatus Send(CliEnvironment& env, const std::vector<ScanTarget>& targets, const BoardRecord& board,
+    SendStatus Send(CliEnvironment& env, const std::vector<ScanTarget>& targets,
+                    const BoardRecord& board,
                     const ConfigSettings& wanted) const;
-    int Verify(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac,
-               const ConfigSettings& wanted) const;
+    Polled Poll(CliEnvironment& env, const ScanOptions& options, const MacAddress& mac,
+                const ConfigSettings& wanted, ScanStopper& stopper) const;
+    int ReportPoll(CliEnvironment& env, const MacAddress& mac, const ConfigSettings& wanted,
+                   const Polled& polled) const;
+    static std::string AlreadySentText(const MacAddress& mac);
 
     TargetOptions m_target;
     ProbeOptions m_probe;

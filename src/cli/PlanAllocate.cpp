@@ -10,6 +10,7 @@
 
 #include "cli/AddressAllocation.h"
 #include "cli/AddressProbe.h"
+#include "cli/OptionValidators.h"
 #include "cli/ScanRunner.h"
 #include "core/formats/CsvReader.h"
 #include "core/network/ErrorText.h"
@@ -20,7 +21,8 @@ namespace quorvane::cli {
 
 namespace {
 
-constexpr const char* PREFIX = "quorvane-cli: plan allocate: ";
+// After the program name, at the start of this command's error lines.
+constexpr const char* PREFIX = "plan allocate: ";
 
 std::uint64_t MacKey(const BoardRecord& record) {
     std::uint64_t key = 0;
@@ -176,8 +178,8 @@ std::optional<std::vector<BoardEntry>> PlanAllocate::Boards(
         const auto text = ReadText(*m_from, error);
         const auto boards = text ? BoardsFromScanCsv(*text, computer, error) : std::nullopt;
         if (!boards) {
-            env.err << PREFIX << (text ? *m_from + ": " : "") << error << "; nothing written"
-                    << std::endl;
+            ProgramError(env) << PREFIX << (text ? *m_from + ": " : "") << error
+                              << "; nothing written" << std::endl;
             return std::nullopt;
         }
         all = *boards;
@@ -200,20 +202,22 @@ std::optional<std::vector<BoardEntry>> PlanAllocate::Boards(
         }
         if (!seen.emplace(MacKey(b.record), chosen.size()).second) {
             // Two boards answer with one MAC: no plan row can tell them apart.
-            env.err << PREFIX << AmbiguousMacText(2, b.Mac())
-                    << ": which one is meant cannot be told; nothing written" << std::endl;
+            ProgramError(env) << PREFIX << AmbiguousMacText(2, b.Mac())
+                              << ": which one is meant cannot be told; nothing written"
+                              << std::endl;
             return std::nullopt;
         }
         chosen.push_back(b);
     }
     if (otherType > 0) {
-        env.err << PREFIX << otherType << (otherType == 1 ? " board" : " boards")
-                << " of another type than " << ENET_DEVICE_TYPE << " left out" << std::endl;
+        ProgramError(env) << PREFIX << otherType << (otherType == 1 ? " board" : " boards")
+                          << " of another type than " << ENET_DEVICE_TYPE << " left out"
+                          << std::endl;
     }
     if (chosen.empty()) {
-        env.err << PREFIX << "no board to give an address to"
-                << (m_onlyAddress ? " at " + *m_onlyAddress : std::string()) << "; nothing written"
-                << std::endl;
+        ProgramError(env) << PREFIX << "no board to give an address to"
+                          << (m_onlyAddress ? " at " + *m_onlyAddress : std::string())
+                          << "; nothing written" << std::endl;
         status = EXIT_NOT_FOUND;
         return std::nullopt;
     }
@@ -287,13 +291,14 @@ int PlanAllocate::Run(CliEnvironment& env) {
     const Allocation allocation = AllocateAddresses(range, masks, taken, subnets, probe);
     if (allocation.stopped) return EXIT_USAGE;
     for (const auto& [address, why] : allocation.skipped) {
-        env.err << PREFIX << AddressToText(address) << " skipped: " << why << '\n';
+        ProgramError(env) << PREFIX << AddressToText(address) << " skipped: " << why << '\n';
     }
     if (!allocation.enough) {
-        env.err << PREFIX << "the range " << m_range << " has " << allocation.given.size()
-                << " free " << (allocation.given.size() == 1 ? "address" : "addresses") << " for "
-                << boards->size() << (boards->size() == 1 ? " board" : " boards")
-                << "; nothing written" << std::endl;
+        ProgramError(env) << PREFIX << "the range " << m_range << " has " << allocation.given.size()
+                          << " free " << (allocation.given.size() == 1 ? "address" : "addresses")
+                          << " for " << boards->size()
+                          << (boards->size() == 1 ? " board" : " boards") << "; nothing written"
+                          << std::endl;
         return EXIT_USAGE;
     }
     env.err << std::flush;
@@ -323,12 +328,12 @@ int PlanAllocate::Run(CliEnvironment& env) {
     out << plan;
     out.close();
     if (!out) {
-        env.err << PREFIX << "cannot write " << *m_output << ": " << GetErrorText(errno)
-                << std::endl;
+        ProgramError(env) << PREFIX << "cannot write " << *m_output << ": " << GetErrorText(errno)
+                          << std::endl;
         return EXIT_USAGE;
     }
-    env.err << PREFIX << boards->size() << (boards->size() == 1 ? " board" : " boards")
-            << " given an address of " << m_range << " in " << *m_output << std::endl;
+    ProgramError(env) << PREFIX << boards->size() << (boards->size() == 1 ? " board" : " boards")
+                      << " given an address of " << m_range << " in " << *m_output << std::endl;
     return EXIT_FOUND;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/wire/ConfigurationCommand.h"
@@ -87,6 +88,10 @@ void CheckAddresses(PlanResolution& result, const BoardTable& scan,
     for (const ResolvedRow& r : result.rows) {
         if (r.Found()) planned.insert(MacKey(r.board->record.mac));
     }
+    // The scan's boards by address, in scan order: one look-up per planned address, not a pass
+    // over every board.
+    std::multimap<Ipv4Address, const BoardEntry*> byAddress;
+    for (const BoardEntry& e : scan.Entries()) byAddress.emplace(e.record.ipAddress, &e);
     std::map<Ipv4Address, std::vector<const ResolvedRow*>> holders;
     for (const ResolvedRow& r : result.rows) {
         if (!r.Found()) continue;
@@ -112,8 +117,10 @@ void CheckAddresses(PlanResolution& result, const BoardTable& scan,
         for (const ResolvedRow* r : rows) {
             if (moves(r)) movers.push_back(r->row->line);
         }
-        for (const BoardEntry& other : scan.Entries()) {
-            if (other.record.ipAddress != address || planned.count(MacKey(other.record.mac))) continue;
+        const auto [from, to] = byAddress.equal_range(address);
+        for (auto it = from; it != to; ++it) {
+            const BoardEntry& other = *it->second;
+            if (planned.count(MacKey(other.record.mac))) continue;
             result.conflicts.push_back({movers, LineList(movers) + ": the address " + text +
                                                     " is held by the board " +
                                                     FormatMac(6, other.record.mac) +
@@ -152,6 +159,22 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
             resolved.current = SettingsOf(match.board->record);
             resolved.wanted = ApplyGiven(row.given, resolved.current);
             resolved.changes = CompareSettings(resolved.current, resolved.wanted, AllSettingFields());
+            if (const auto why = UnsendableAddress(resolved.current, resolved.wanted)) {
+                result.conflicts.push_back(
+                    {{row.line}, "line " + std::to_string(row.line) + ": " + *why});
+            }
+            for (const auto& [field, problem] : row.unsendable) {
+                const auto changes = [f = field](const SettingDifference& d) {
+                    return d.field == f;
+                };
+                if (std::none_of(resolved.changes.begin(), resolved.changes.end(), changes))
+                    continue;
+                result.conflicts.push_back({{row.line},
+                                            "line " + std::to_string(row.line) + ": column " +
+                                                std::to_string(problem.column) + " (" +
+                                                problem.columnName + "): " + problem.text +
+                                                " It cannot be sent."});
+            }
             linesOfBoard[MacKey(match.board->record.mac)].push_back(row.line);
         } else {
             ++result.notFound;
@@ -160,15 +183,10 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
     }
     for (const auto& [key, lines] : linesOfBoard) {
         if (lines.size() < 2) continue;
-        const ResolvedRow* first = nullptr;
-        for (const ResolvedRow& r : result.rows) {
-            if (r.Found() && MacKey(r.board->record.mac) == key) {
-                first = &r;
-                break;
-            }
-        }
-        result.conflicts.push_back({lines, LineList(lines) + " name the same board, " +
-                                               FormatMac(6, first->board->record.mac)});
+        std::uint8_t mac[6];
+        for (int i = 0; i < 6; ++i) mac[i] = static_cast<std::uint8_t>(key >> (8 * (5 - i)));
+        result.conflicts.push_back(
+            {lines, LineList(lines) + " name the same board, " + FormatMac(6, mac)});
     }
     CheckAddresses(result, scan, computer);
     std::stable_sort(result.conflicts.begin(), result.conflicts.end(),
@@ -176,6 +194,59 @@ PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
                          return a.lines.front() < b.lines.front();
                      });
     return result;
+}
+
+std::vector<std::size_t> SendOrder(const PlanResolution& resolution) {
+    const auto& rows = resolution.rows;
+    // Which row's board holds each address now and leaves it.
+    std::map<Ipv4Address, std::size_t> leaving;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].NeedsCommand()) continue;
+        const Ipv4Address now = rows[i].board->record.ipAddress;
+        if (HeldAfter(rows[i]) != now) leaving.emplace(now, i);
+    }
+    // Row i waits for the row whose board leaves the address i takes.
+    std::vector<std::optional<std::size_t>> waitsFor(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].NeedsCommand()) continue;
+        const Ipv4Address held = HeldAfter(rows[i]);
+        if (held == 0 || held == rows[i].board->record.ipAddress) continue;
+        if (const auto it = leaving.find(held); it != leaving.end() && it->second != i) {
+            waitsFor[i] = it->second;
+        }
+    }
+    // Each row goes once the chain it waits on is out; a chain that comes back to itself is a
+    // cycle, sent in plan order.
+    std::vector<std::size_t> order;
+    std::vector<char> placed(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].NeedsCommand() || placed[i]) continue;
+        std::vector<std::size_t> chain = {i};
+        std::vector<char> onChain(rows.size(), 0);
+        onChain[i] = 1;
+        while (const auto next = waitsFor[chain.back()]) {
+            if (placed[*next] || onChain[*next]) break;
+            onChain[*next] = 1;
+            chain.push_back(*next);
+        }
+        // The chain's end first: the cycle it ends in, if any, in plan order, then back along
+        // the chain to row i.
+        auto cycleStart = chain.end();
+        if (const auto last = waitsFor[chain.back()]; last && onChain[*last]) {
+            cycleStart = std::find(chain.begin(), chain.end(), *last);
+        }
+        std::vector<std::size_t> cycle(cycleStart, chain.end());
+        std::sort(cycle.begin(), cycle.end());
+        chain.erase(cycleStart, chain.end());
+        std::reverse(chain.begin(), chain.end());
+        for (const auto& part : {cycle, chain}) {
+            for (const std::size_t r : part) {
+                placed[r] = 1;
+                order.push_back(r);
+            }
+        }
+    }
+    return order;
 }
 
 std::string ChangeText(const SettingDifference& change) {

@@ -45,6 +45,12 @@ struct PlanResolution {
 PlanResolution ResolvePlan(const Plan& plan, const BoardTable& scan,
                            const std::vector<NetworkInterface>& computer);
 
+// The rows that need a command (indexes into resolution.rows) in the order to send them: a
+// board that moves onto an address another planned board leaves goes after that board, so that
+// the two never share it while both obey; rows otherwise, and in a cycle (two boards swapping
+// addresses), in plan order.
+std::vector<std::size_t> SendOrder(const PlanResolution& resolution);
+
 // "ip_address 10.0.0.7 -> 10.20.1.7", the keys of the plan's columns.
 std::string ChangeText(const SettingDifference& change);
 

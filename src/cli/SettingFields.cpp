@@ -3,26 +3,13 @@
 
 #include <iterator>
 
-#include "cli/TargetOptions.h"
+#include "cli/OptionValidators.h"
 #include "core/wire/DecimalNumber.h"
 #include "core/wire/TextField.h"
 
 namespace quorvane::cli {
 
 namespace {
-
-CLI::Validator NameValidator() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            std::string latin1;
-            if (!Utf8ToLatin1(value, latin1)) {
-                return "the device name holds a character outside ISO-8859-1";
-            }
-            if (const auto why = CheckDeviceName(latin1)) return *why;
-            return {};
-        },
-        "TEXT");
-}
 
 const SettingField kFields[] = {
     {.option = "--ip",
@@ -89,9 +76,18 @@ const SettingField kFields[] = {
              return CLI::Validator(CLI::IsMember(
                  std::vector<std::string>(ENET_BAUD_TEXTS.begin(), ENET_BAUD_TEXTS.end())));
          },
-     .apply = [](const std::string& v, ConfigSettings& s) { s.baud = v; },
+     .apply =
+         [](const std::string& v, ConfigSettings& s) {
+             s.baud = v;
+             s.keptBaudCode.reset();
+         },
      .label = "Baud rate",
-     .shown = [](const ConfigSettings& s) { return s.baud; }},
+     // A code outside the table is no rate: shown as what it is, so choosing 115200 for it is
+     // a change.
+     .shown =
+         [](const ConfigSettings& s) {
+             return s.keptBaudCode ? "code " + std::to_string(*s.keptBaudCode) : s.baud;
+         }},
 };
 constexpr std::size_t kFieldCount = std::size(kFields);
 
@@ -161,6 +157,20 @@ bool AnyMovingGiven(const GivenValues& given) {
         if (given[i] && kFields[i].movesBoard) return true;
     }
     return false;
+}
+
+std::optional<std::string> UnsendableAddress(const ConfigSettings& current,
+                                             const ConfigSettings& wanted) {
+    if (wanted.dhcp || (!current.dhcp && wanted.ipAddress == current.ipAddress)) {
+        return std::nullopt;
+    }
+    if (wanted.ipAddress == 0) {
+        return "with DHCP off the board needs an address: 0.0.0.0 is none";
+    }
+    if (wanted.ipAddress == IPV4_LIMITED_BROADCAST) {
+        return "255.255.255.255 is the limited broadcast, no board's address";
+    }
+    return std::nullopt;
 }
 
 }  // namespace quorvane::cli

@@ -67,4 +67,10 @@ std::vector<const SettingField*> CheckedFields(const GivenValues& given, bool dh
 bool AnyLeasedGiven(const GivenValues& given);
 bool AnyMovingGiven(const GivenValues& given);
 
+// Why wanted cannot be sent to a board that has current, or nothing: with DHCP off a board must
+// hold an address, and not 0.0.0.0 or the limited broadcast. An address the board already holds
+// with DHCP off stands.
+std::optional<std::string> UnsendableAddress(const ConfigSettings& current,
+                                             const ConfigSettings& wanted);
+
 }  // namespace quorvane::cli

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <exception>
 #include <thread>
 
 namespace quorvane::cli {
@@ -69,7 +70,15 @@ std::shared_ptr<void> CatchStopSignals(std::function<void()> stop) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return nullptr;
     }
-    return std::make_shared<SignalThread>(signalFd, wakeFd, previous, std::move(stop));
+    try {
+        return std::make_shared<SignalThread>(signalFd, wakeFd, previous, std::move(stop));
+    } catch (const std::exception&) {
+        // No thread (a memory or process limit): the caller learns it from the null guard.
+        ::close(signalFd);
+        ::close(wakeFd);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return nullptr;
+    }
 }
 
 }  // namespace quorvane::cli

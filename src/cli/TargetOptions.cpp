@@ -1,74 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/TargetOptions.h"
 
-#include <cmath>
-
+#include "cli/OptionValidators.h"
 #include "core/discovery/ScanTarget.h"
 #include "core/wire/DecimalNumber.h"
 #include "core/wire/Ipv4.h"
 
 namespace quorvane::cli {
-
-namespace {
-
-constexpr double MAX_SECONDS = 3600;
-
-CLI::Validator SecondsValidator() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            const auto seconds = ParseDecimalSeconds(value);
-            if (!seconds) return "'" + value + "' is not a number of seconds (decimal, e.g. 2.5)";
-            if (*seconds <= 0 || *seconds > MAX_SECONDS) {
-                return "'" + value + "' is out of range: give more than 0 and at most 3600 seconds";
-            }
-            return {};
-        },
-        "SECONDS");
-}
-
-Duration ToDuration(const std::string& seconds) {
-    const auto ms = static_cast<long long>(std::llround(*ParseDecimalSeconds(seconds) * 1000.0));
-    return Duration{std::max(ms, 1LL)};
-}
-
-}  // namespace
-
-namespace {
-
-CLI::Validator Ipv4ValidatorWith(const char* example) {
-    return CLI::Validator(
-        [example](std::string& value) -> std::string {
-            if (ParseIpv4(value)) return {};
-            return NotAnIpv4Text(value, example);
-        },
-        "IPV4");
-}
-
-}  // namespace
-
-CLI::Validator Ipv4Validator() { return Ipv4ValidatorWith(ADDRESS_EXAMPLE); }
-
-CLI::Validator BroadcastValidator() { return Ipv4ValidatorWith(BROADCAST_EXAMPLE); }
-
-CLI::Validator MacValidator() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            if (ParseMac(value)) return {};
-            return "'" + value + "' is not a MAC address (six hex pairs joined by - or :)";
-        },
-        "MAC");
-}
-
-CLI::Validator DecimalValidator(unsigned long long least, unsigned long long most) {
-    return CLI::Validator(
-        [least, most](std::string& value) -> std::string {
-            const auto number = ParseDecimal(value, most);
-            if (number && *number >= least) return {};
-            return "'" + value + "' is not a decimal number from " + std::to_string(least) +
-                   " to " + std::to_string(most);
-        },
-        "NUMBER");
-}
 
 void AddMacArgument(CLI::App& command, std::string& mac) {
     command.add_option("MAC", mac, "The board's MAC address, e.g. 00-0A-1B-2C-3D-4E")
@@ -108,13 +46,7 @@ void TargetOptions::AddTo(CLI::App& command, Boards boards) {
                         "With 1: stop as soon as the board has answered, without listening "
                         "for a second board with its MAC")
             ->type_name("N")
-            ->check(CLI::Validator(
-                [](std::string& value) -> std::string {
-                    const auto number = ParseDecimal(value, 1);
-                    if (number && *number == 1) return {};
-                    return "'" + value + "': a command about one board can only expect 1";
-                },
-                "1"));
+            ->check(ExpectOneValidator());
         command
             .add_option("--quiet", quiet,
                         "Stop once this many seconds pass after the board answered")
@@ -148,7 +80,7 @@ std::optional<ScanOptions> TargetOptions::ToScanOptions(CliEnvironment& env) con
         options.interfaces = *computer;
         const TargetPlan plan = PlanTargets(choice, *computer);
         if (!plan.error.empty()) {
-            env.err << "quorvane-cli: --interface: " << plan.error << std::endl;
+            ProgramError(env) << "--interface: " << plan.error << std::endl;
             return std::nullopt;
         }
         if (plan.targets.empty()) {
@@ -157,17 +89,17 @@ std::optional<ScanOptions> TargetOptions::ToScanOptions(CliEnvironment& env) con
         }
         options.targets = plan.targets;
     } else if (!interfaces.empty()) {
-        env.err << "quorvane-cli: --interface: the computer's interfaces cannot be read"
+        ProgramError(env) << "--interface: the computer's interfaces cannot be read"
                 << std::endl;
         return std::nullopt;
     } else if (!choice.addresses.empty()) {
         // Without the interface list the system routes every request, as it does for one.
         options.targets = PlanTargets(choice, {}).targets;
     }
-    options.window = ToDuration(timeout);
+    options.window = SecondsOf(timeout);
     options.retries = static_cast<int>(*ParseDecimal(retries, 100));
     if (!expect.empty()) options.expect = *ParseDecimal(expect, 1'000'000);
-    if (!quiet.empty()) options.quiet = ToDuration(quiet);
+    if (!quiet.empty()) options.quiet = SecondsOf(quiet);
     return options;
 }
 

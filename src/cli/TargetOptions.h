@@ -36,12 +36,4 @@ struct TargetOptions {
 // The required MAC argument of a command about one board.
 void AddMacArgument(CLI::App& command, std::string& mac);
 
-// CLI11 validators that name what is wrong; the option's name comes first in CLI11's message.
-CLI::Validator Ipv4Validator();
-// The same for where a scan's request goes, with a broadcast for its example.
-CLI::Validator BroadcastValidator();
-CLI::Validator MacValidator();
-// A plain decimal whole number from least to most.
-CLI::Validator DecimalValidator(unsigned long long least, unsigned long long most);
-
 }  // namespace quorvane::cli

@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/BoardFormat.h"
+#include "cli/OptionValidators.h"
 #include "cli/ScanRunner.h"
 #include "core/discovery/BoardWatch.h"
 #include "core/formats/BoardFields.h"
 #include "core/formats/BoardJson.h"
+#include "core/wire/DecimalNumber.h"
 #include "core/wire/TextField.h"
 
 namespace quorvane::cli {
@@ -39,6 +41,11 @@ nlohmann::ordered_json EventJson(const WatchEvent& e, const std::string& time) {
     nlohmann::ordered_json changes = nlohmann::ordered_json::object();
     for (const FieldChange& c : e.changes) changes[c.key] = {{"from", c.from}, {"to", c.to}};
     j["changes"] = std::move(changes);
+    if (e.kind == WatchEvent::Kind::Conflict) {
+        nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+        for (const BoardRecord& v : e.variants) devices.push_back(RecordToJson(v));
+        j["devices"] = std::move(devices);
+    }
     return j;
 }
 
@@ -55,6 +62,12 @@ std::string EventLine(const WatchEvent& e, const std::string& time) {
         };
         line += "  " + c.key + " " + shown(c.from) + " -> " + shown(c.to);
     }
+    if (e.kind == WatchEvent::Kind::Conflict) {
+        line += "  " + std::to_string(e.variants.size()) + " boards answer with this MAC:";
+        for (std::size_t i = 0; i < e.variants.size(); ++i) {
+            line += (i ? ", " : " ") + AddressToText(e.variants[i].ipAddress);
+        }
+    }
     return line;
 }
 
@@ -63,6 +76,25 @@ struct Counts {
     std::size_t appeared = 0;
     std::size_t changed = 0;
     std::size_t gone = 0;
+    std::size_t conflicts = 0;
+    std::size_t failed = 0;  // scans whose request could not leave
+
+    void Add(WatchEvent::Kind kind) {
+        switch (kind) {
+            case WatchEvent::Kind::Appeared:
+                ++appeared;
+                break;
+            case WatchEvent::Kind::Changed:
+                ++changed;
+                break;
+            case WatchEvent::Kind::Gone:
+                ++gone;
+                break;
+            case WatchEvent::Kind::Conflict:
+                ++conflicts;
+                break;
+        }
+    }
 };
 
 }  // namespace
@@ -71,19 +103,24 @@ WatchCommand::WatchCommand(CLI::App& app)
     : CliCommand(app.add_subcommand(
           "watch", "Scan again and again and report boards as they appear, change and go")) {
     m_target.AddTo(*m_command);
-    // Each scan listens for the interval: a time-out of its own would only contradict it.
-    m_command->remove_option(m_command->get_option("--timeout"));
-    m_command->add_option("--interval", m_intervalSeconds,
-                          "Seconds each scan listens before the next request (default 5)")
+    // Each scan listens for the interval: a time-out of its own, or a rule that ends it
+    // early, would only contradict it.
+    for (const char* option : {"--timeout", "--expect", "--quiet"}) {
+        m_command->remove_option(m_command->get_option(option));
+    }
+    m_command
+        ->add_option("--interval", m_interval,
+                     "Seconds each scan listens before the next request (default 5)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.1, 3600.0));
-    m_command->add_option("--gone-after", m_goneAfter,
-                          "Scans without a reply after which a board is gone (default 3)")
+        ->check(SecondsValidator(0.1, 3600));
+    m_command
+        ->add_option("--gone-after", m_goneAfter,
+                     "Scans without a reply after which a board is gone (default 3)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1000));
+        ->check(DecimalValidator(1, 1000));
     m_command->add_option("--scans", m_scans, "Stop after N scans (default: until stopped)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1000000));
+        ->check(DecimalValidator(1, 1'000'000));
     m_command
         ->add_option_function<std::string>(
             "--format",
@@ -108,37 +145,44 @@ int WatchCommand::Run(CliEnvironment& env) {
     const auto chosen = m_target.ToScanOptions(env);
     if (!chosen) return EXIT_USAGE;
     ScanOptions options = *chosen;
-    options.window = Duration{static_cast<long long>(std::llround(m_intervalSeconds * 1000.0))};
+    options.window = SecondsOf(m_interval);
+    const std::size_t scans = m_scans.empty() ? 0 : *ParseDecimal(m_scans, 1'000'000);
     const auto now = [&env] {
         return env.wallClock ? env.wallClock() : std::chrono::system_clock::now();
     };
 
-    BoardWatch watch(ChangedFields, m_goneAfter);
+    BoardWatch watch(ChangedFields, *ParseDecimal(m_goneAfter, 1000));
     Counts counts;
     std::deque<std::string> recent;  // the live table's last events
     int status = EXIT_FOUND;
-    while (!stopper.Stopped() && (m_scans == 0 || counts.scans < m_scans)) {
-        const ScanOutcome scanned = RunScan(env, options, m_target.verbose, &stopper);
-        if (scanned.result.status != 0) {
-            status = EXIT_USAGE;
-            break;
-        }
+    while (!stopper.Stopped() && (scans == 0 || counts.scans < scans)) {
+        // Once its reader has gone (watch | head -1) nobody reads what follows: stop scanning.
+        if (env.outputGone && env.outputGone()) break;
+        const TimePoint started = env.clock.Now();
+        ScanOutcome scanned = RunScan(env, options, m_target.verbose, &stopper);
         // A scan cut short by a stop saw only part of the boards: no event comes of it.
         if (scanned.result.cancelled) break;
+        if (scanned.result.status != 0) {
+            // Nothing ever worked: a set-up that cannot be, named by the scan's line.
+            if (counts.scans == 0) {
+                status = EXIT_USAGE;
+                break;
+            }
+            // A link that drops: a scan that heard nothing, so boards go as they would; the
+            // next scan comes after the interval, as it would have.
+            ++counts.failed;
+            env.err << "watch: scan " << counts.scans + 1
+                    << " could not be sent; the boards count as silent, watching goes on"
+                    << std::endl;
+            scanned.table = BoardTable(options.maxBoards);
+            const Duration spent = std::chrono::duration_cast<Duration>(env.clock.Now() - started);
+            if (spent < options.window) stopper.Sleep(env.clock, options.window - spent);
+            if (stopper.Stopped()) break;
+        }
         ++counts.scans;
         const std::string time = TimeText(now());
         for (const WatchEvent& e : watch.Update(scanned.table)) {
-            switch (e.kind) {
-                case WatchEvent::Kind::Appeared:
-                    ++counts.appeared;
-                    break;
-                case WatchEvent::Kind::Changed:
-                    ++counts.changed;
-                    break;
-                case WatchEvent::Kind::Gone:
-                    ++counts.gone;
-                    break;
-            }
+            counts.Add(e.kind);
             if (format == Format::Jsonl) {
                 env.out << EventJson(e, time).dump() << '\n' << std::flush;
             } else if (live) {
@@ -161,7 +205,10 @@ int WatchCommand::Run(CliEnvironment& env) {
     }
     env.err << "watch: " << counts.scans << (counts.scans == 1 ? " scan, " : " scans, ")
             << watch.Present() << " boards present; " << counts.appeared << " appeared, "
-            << counts.changed << " changed, " << counts.gone << " gone" << std::endl;
+            << counts.changed << " changed, " << counts.gone << " gone";
+    if (counts.conflicts > 0) env.err << ", " << counts.conflicts << " conflicts";
+    if (counts.failed > 0) env.err << "; " << counts.failed << " scans could not be sent";
+    env.err << std::endl;
     return status;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstddef>
+#include <string>
 
 #include "cli/CliCommand.h"
 #include "cli/TargetOptions.h"
@@ -19,9 +19,11 @@ private:
     enum class Format { Default, Jsonl, Table };
 
     TargetOptions m_target;
-    double m_intervalSeconds = 5.0;
-    std::size_t m_goneAfter = 3;
-    std::size_t m_scans = 0;  // 0: until stopped
+    // Kept as typed, read once the validators passed them: plain decimal, never "nan" or "010"
+    // as eight.
+    std::string m_interval = "5";
+    std::string m_goneAfter = "3";
+    std::string m_scans;  // empty: until stopped
     Format m_format = Format::Default;
 };
 

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <iostream>
 
 #include "cli/CliApp.h"
@@ -12,7 +16,9 @@
 #include "core/network/PosixInterfaceSource.h"
 #include "core/network/PosixUdpTransport.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCliProgram(int argc, char** argv) {
     quorvane::cli::HoldClosedStandardDescriptors();
     quorvane::SteadyClock clock;
     quorvane::cli::CliEnvironment env{
@@ -27,6 +33,25 @@ int main(int argc, char** argv) {
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
     env.probeTcp = [](const std::vector<quorvane::Ipv4Endpoint>& endpoints,
                       quorvane::Duration timeout) { return quorvane::ProbeTcp(endpoints, timeout); };
+    env.outputGone = [] {
+        // A pipe whose reader closed reports an error without anything being written.
+        pollfd out{STDOUT_FILENO, 0, 0};
+        return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+    };
     env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
     return quorvane::cli::RunCli(argc, argv, env);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // RunCli names what fails inside a command; this, what fails around it.
+    try {
+        return RunCliProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("quorvane-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvane-cli: internal failure: %s\n", e.what());
+    }
+    return quorvane::cli::EXIT_USAGE;
 }

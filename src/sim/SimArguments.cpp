@@ -85,6 +85,7 @@ struct RawArguments {
     bool serialPace = false;
     std::optional<std::string> cutAfter;
     std::optional<std::string> refuse;
+    bool sharePort = false;
 };
 
 void Describe(CLI::App& app, RawArguments& raw) {
@@ -135,6 +136,9 @@ void Describe(CLI::App& app, RawArguments& raw) {
     app.add_flag("--any-address-ok", raw.anyAddressOk,
                  "Allow --bind to a non-loopback address: the simulator then answers real "
                  "scans on that network");
+    app.add_flag("--share-port", raw.sharePort,
+                 "Listen on a port another simulator already has, so that both answer one "
+                 "broadcast; without it a port in use is refused");
     app.add_flag("-v,--verbose", raw.verbose, "Log every datagram sent");
     auto* serial =
         app.add_option("--serial", raw.serial,
@@ -228,6 +232,7 @@ SimConfig Convert(const RawArguments& raw, const SimEnvironment& env) {
     if (raw.refuse) {
         config.serial.faults.refuseFor = Duration{Unsigned("--refuse-ms", *raw.refuse, 0, MAX_DELAY_MS)};
     }
+    config.sharePort = raw.sharePort;
     return config;
 }
 

@@ -61,6 +61,8 @@ struct SimConfig {
     std::uint64_t seed = 0;
     bool verbose = false;
     SerialSettings serial;
+    // Listen on a port another simulator already has, to answer one broadcast together.
+    bool sharePort = false;
 };
 
 }  // namespace quorvane::sim

@@ -96,7 +96,7 @@ int SimProcess::Run() {
     Responder responder(BoardSet(std::move(boards)), SettingsOf(m_config));
     SteadyClock clock;
     SimServer server(responder, clock, m_log, m_config.verbose);
-    if (const auto failure = server.Open({m_config.bindAddress, m_config.port})) {
+    if (const auto failure = server.Open({m_config.bindAddress, m_config.port}, m_config.sharePort)) {
         m_log(*failure);
         ::close(stopFd);
         return 1;

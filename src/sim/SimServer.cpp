@@ -38,7 +38,21 @@ SimServer::~SimServer() {
     if (m_socket >= 0) ::close(m_socket);
 }
 
-std::optional<std::string> SimServer::Open(Ipv4Endpoint local) {
+std::optional<std::string> SimServer::Open(Ipv4Endpoint local, bool share) {
+    const sockaddr_in address = ToSockaddr(local);
+    if (!share) {
+        // A bind without SO_REUSEADDR fails while any other socket holds the port.
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (probe < 0) return "socket() error = " + GetErrorText(errno);
+        const bool taken =
+            ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+            errno == EADDRINUSE;
+        ::close(probe);
+        if (taken) {
+            return "bind(" + EndpointText(local) + ") error = " + GetErrorText(EADDRINUSE) +
+                   ": another program (a simulator?) listens there; --share-port shares it";
+        }
+    }
     m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (m_socket < 0) return "socket() error = " + GetErrorText(errno);
     const int on = 1;
@@ -55,7 +69,6 @@ std::optional<std::string> SimServer::Open(Ipv4Endpoint local) {
             return std::string("setsockopt(") + o.name + ") error = " + GetErrorText(errno);
         }
     }
-    const sockaddr_in address = ToSockaddr(local);
     if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return "bind(" + EndpointText(local) + ") error = " + GetErrorText(errno);
     }

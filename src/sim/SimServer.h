@@ -33,9 +33,11 @@ public:
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
 
-    // Creates the socket (SO_REUSEADDR, so that several simulators can share a port; SO_BROADCAST
-    // for broadcast replies) and binds it. The reason on failure, as "bind(...) error = ...".
-    std::optional<std::string> Open(Ipv4Endpoint local);
+    // Creates the socket (SO_REUSEADDR, so that a later simulator may share the port; SO_BROADCAST
+    // for broadcast replies) and binds it. Unless share, a port another socket already has is
+    // refused: a second simulator that shares it by mistake splits the boards' answers. The
+    // reason on failure, as "bind(...) error = ...".
+    std::optional<std::string> Open(Ipv4Endpoint local, bool share = false);
     Ipv4Endpoint LocalEndpoint() const;
 
     // Serves until stopFd (a signalfd or an eventfd) becomes readable; may be called again after

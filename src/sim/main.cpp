@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // quorvane-sim: emulated boards for demos, tests and scripts.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,9 +24,7 @@ int Ended(int code) {
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunSimulator(int argc, char** argv) {
     const SimEnvironment environment{lab::InsidePrivateLab(), std::random_device{}()};
     const SimArgumentsResult parsed =
         ParseSimArguments(std::vector<std::string>(argv + 1, argv + argc), environment);
@@ -37,4 +37,18 @@ int main(int argc, char** argv) {
         return Ended(parsed.exitCode);
     }
     return Ended(SimProcess(*parsed.config, Log).Run());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No limit of memory or threads ends the simulator without a line saying why.
+    try {
+        return RunSimulator(argc, argv);
+    } catch (const std::bad_alloc&) {
+        Log("out of memory");
+    } catch (const std::exception& e) {
+        Log(std::string("internal failure: ") + e.what());
+    }
+    return 1;
 }

@@ -225,6 +225,7 @@ private slots:
     void boardsSharingAMacAreMarkedAndNotConfigured();
     void repliesTheSystemDroppedAreSaid();
     void networkChosenInTheMenuIsRemembered();
+    void aChoiceThatCannotBeSavedSaysSo();
     void addressChosenInTheMenuIsRemembered();
     void networkMenuOpenedAgainKeepsOneGroup();
     void commandLineChoiceOutranksTheRemembered();
@@ -605,6 +606,26 @@ QAction* MenuItem(MainWindow& window, const QString& text) {
 }
 
 }  // namespace
+
+void TestMainWindow::aChoiceThatCannotBeSavedSaysSo() {
+    // Fault: a settings file that could not be written lost the choice without a word.
+    QTemporaryDir dir;
+    // A file where the settings' folder should be: no user, root included, can write there.
+    QFile blocker(dir.filePath("home"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString file = dir.filePath("home/kept.ini");
+    Harness h;
+    h.interfaces = {Interface("lan0", 2, 0xC0000201u), Interface("lan1", 3, 0xC6336401u)};
+    h.settingsFile = file;
+    QVERIFY(h.Start());
+    MenuItem(*h.window, "lan1")->trigger();
+    QCOMPARE(h.notice.Warnings().size(), 1);
+    QVERIFY2(h.notice.Warnings()[0].contains(file), qPrintable(h.notice.Warnings()[0]));
+    // The choice still holds for this window.
+    QVERIFY(h.Scan());
+    QCOMPARE(h.tools.last->sentVia, std::vector<unsigned>{3});
+}
 
 // Regression: each opening of the menu left the group of the items before it behind, one more
 // object per right-click for as long as the window lives.

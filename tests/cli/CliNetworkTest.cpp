@@ -225,7 +225,8 @@ TEST(CliConfigureNetwork, TheRescanPollsUntilTheBoardShowsTheNewSettings) {
         }
     };
     ASSERT_EQ(run({"configure", "00-0A-1B-2C-3D-4F", "--port", "4001"}), 0) << run.err.str();
-    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 1250}) << "a rescan every 250 ms";
+    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 1000 + 11})
+        << "a rescan every 250 ms, each ending at the board's reply";
     EXPECT_EQ(run.made.size(), 2u + 5u);
 
     TwoNetworks never;
@@ -241,7 +242,7 @@ TEST(CliConfigureNetwork, CtrlCWhileItChecksSaysTheCommandWasAlreadySent) {
     run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
         if (n == 2 && r.stopSignal) r.stopSignal();  // during the first rescan
     };
-    EXPECT_EQ(run({"configure", "00-0A-1B-2C-3D-4F", "--port", "4001"}), 130);
+    EXPECT_EQ(run({"configure", "00-0A-1B-2C-3D-4F", "--port", "4001"}), 6) << "something was sent";
     EXPECT_NE(run.err.str().find("Interrupted: the configuration command was already sent to "
                                  "00-0A-1B-2C-3D-4F"),
               std::string::npos)
@@ -284,20 +285,23 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-TEST(CliWriteErrors, OutputThatCannotBeWrittenIsStatus2WithAWriteError) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"scan"},
-          {"scan", "--format", "json"},
-          {"scan", "--format", "csv"},
-          {"info", kMac},
-          {"configure", kMac, "--port", "515", "--no-verify"}}) {
+// 2 when nothing was sent; once a command has left, 6 and the line says so.
+TEST(CliWriteErrors, OutputThatCannotBeWrittenIsAWriteErrorWithTheStatusOfWhatWasSent) {
+    for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"scan"}, 2},
+             {{"scan", "--format", "json"}, 2},
+             {{"scan", "--format", "csv"}, 2},
+             {{"info", kMac}, 2},
+             {{"configure", kMac, "--port", "515", "--no-verify"}, 6}}) {
         TwoNetworks run;
         FullDisk full;
         std::ostream out(&full);
         run.outStream = &out;
-        EXPECT_EQ(run(args), 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(run(args), status) << ::testing::PrintToString(args);
         EXPECT_NE(run.err.str().find("quorvane-cli: write error: "), std::string::npos)
             << ::testing::PrintToString(args) << run.err.str();
+        EXPECT_EQ(run.err.str().find("commands were sent") != std::string::npos, status == 6)
+            << run.err.str();
     }
 }
 
@@ -321,6 +325,48 @@ TEST(CliNumbers, LeadingZerosAreDecimal) {
     EXPECT_EQ(run.clock.Elapsed(), Duration{2500});
     const auto& command = run.made[1]->sent.at(0);
     EXPECT_EQ(command[83] << 8 | command[84], 10) << "010 is ten, not eight";
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: CLI11 read these options itself, taking "nan" (which passes every range check),
+// "inf" and "010" as eight; watch --interval nan then broadcast without pause.
+class CliNumbersRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliNumbersRefused, BeforeAnythingIsSent) {
+    TwoNetworks run;
+    std::vector<std::string> args = GetParam();
+    if (args.front() == "plan") args.insert(args.begin() + 2, "/nonexistent/plan.csv");
+    EXPECT_EQ(run(args), 2) << run.err.str();
+    EXPECT_TRUE(run.made.empty()) << "not even a scan";
+    EXPECT_NE(run.err.str().find("quorvane-cli: --"), std::string::npos) << run.err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliNumbersRefused,
+    ::testing::Values(std::vector<std::string>{"watch", "--interval", "nan"},
+                      std::vector<std::string>{"watch", "--interval", "inf"},
+                      std::vector<std::string>{"watch", "--interval", "1e-1"},
+                      std::vector<std::string>{"watch", "--interval", "0x10"},
+                      std::vector<std::string>{"watch", "--gone-after", "0x3"},
+                      std::vector<std::string>{"watch", "--scans", "+5"},
+                      std::vector<std::string>{"watch", "--scans", "-1"},
+                      std::vector<std::string>{"plan", "apply", "--wait", "nan"},
+                      std::vector<std::string>{"plan", "apply", "--wait", "-0"},
+                      std::vector<std::string>{"plan", "apply", "--wait", "601"},
+                      std::vector<std::string>{"plan", "apply", "--pace", "0b11"},
+                      std::vector<std::string>{"plan", "apply", "--pace", "1e2"},
+                      std::vector<std::string>{"scan", "--timeout", "NaN"},
+                      std::vector<std::string>{"scan", "--retries", "0x2"}));
+
+TEST(CliNumbers, LeadingZerosAreDecimalInEveryOption) {
+    TwoNetworks run;
+    EXPECT_EQ(run({"watch", "--scans", "010", "--interval", "00.5", "--format", "jsonl"}), 0)
+        << run.err.str();
+    EXPECT_EQ(run.made.size(), 10u) << "010 scans are ten, not eight";
+    EXPECT_EQ(run.clock.Elapsed(), Duration{10 * 500});
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ struct CliOnFakeNetwork {
     bool connectionTracking = false;
     // What SIGINT or SIGTERM would call, once a command has asked for it.
     std::function<void()> stopSignal;
+    bool signalsTakable = true;  // false: as when no thread can be started for them
+    // Whether stdout's reader has gone, asked before each of watch's scans; unset: never.
+    std::function<bool()> outputGone;
     std::ostringstream out, err;
     // The address probe, when the test gives one: without it, commands probe nothing.
     std::shared_ptr<FakeAddressProber> prober;
@@ -92,7 +95,9 @@ struct CliOnFakeNetwork {
             return std::chrono::system_clock::time_point{} + std::chrono::seconds(1800000000) +
                    clock.Elapsed();
         };
-        env.catchStopSignals = [this](std::function<void()> stop) {
+        env.outputGone = outputGone;
+        env.catchStopSignals = [this](std::function<void()> stop) -> std::shared_ptr<void> {
+            if (!signalsTakable) return nullptr;
             stopSignal = std::move(stop);
             return std::make_shared<int>(0);
         };

@@ -2,6 +2,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <tuple>
+
 #include "CliOnFakeNetwork.h"
 #include "core/wire/ConfigurationCommand.h"
 #include "support/Board.h"
@@ -71,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"BadMask", {kMac, "--mask", "255.255.255.256"}, "--mask"},
         BadValue{"DhcpYes", {kMac, "--dhcp", "yes"}, "--dhcp"},
         BadValue{"UnknownBaud", {kMac, "--baud", "9601"}, "--baud"},
+        BadValue{"NameNotUtf8", {kMac, "--name", "Caf\xE9"}, "is not UTF-8 text"},
         BadValue{"BadMac", {"00-0A-1B-2C-3D", "--port", "1"}, "MAC"},
         BadValue{"NothingToChange", {kMac}, "at least one setting"}),
     [](const auto& info) { return info.param.name; });
@@ -87,7 +92,8 @@ TEST(CliConfigure, ChangesTheBoardAndConfirmsWithARescan) {
     ASSERT_EQ(run.made.size(), 3u) << "scan, send, rescan";
     EXPECT_EQ(run.made[1]->sentTo.at(0), (Ipv4Endpoint{0xC0A801FF, ENET_UDP_PORT}))
         << "the command goes where the scan went";
-    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 250}) << "the first rescan shows the change";
+    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 11})
+        << "the first rescan shows the change, and ends at the board's reply";
 
     const std::vector<std::uint8_t>& command = run.made[1]->sent.at(0);
     EXPECT_EQ(command[6], ENET_OP_CONFIGURE);
@@ -239,7 +245,8 @@ TEST(CliConfigure, ASocketThatCannotBeSetUpForTheCommandIsStatus2) {
 
 // How long the scan that finds the board listens, and what it sees. The boards answer at 10 ms
 // (another MAC) and 11 ms (the board); a clone, another board answering with the board's MAC, at
-// the time given. A board that obeys shows its new port on the first rescan (250 ms).
+// the time given. A board that obeys shows its new port on the first rescan, which ends at its
+// reply (11 ms).
 struct FindCase {
     const char* name;
     std::vector<std::string> options;
@@ -277,14 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConfigureFind,
     ::testing::Values(
         // The default listens the whole time-out, so that a clone answering late is seen.
-        FindCase{"DefaultListensTheTimeOut", {}, std::nullopt, 0, Duration{5000 + 250}},
+        FindCase{"DefaultListensTheTimeOut", {}, std::nullopt, 0, Duration{5000 + 11}},
         FindCase{"DefaultSeesALateClone", {}, Duration{4000}, 5, Duration{5000}},
         // --quiet runs from the board's reply.
         FindCase{"QuietEndsItThatLongAfterTheBoard",
                  {"--quiet", "0.3"},
                  std::nullopt,
                  0,
-                 Duration{11 + 300 + 250}},
+                 Duration{11 + 300 + 11}},
         FindCase{
             "QuietSeesACloneInsideIt", {"--quiet", "0.3"}, Duration{200}, 5, Duration{11 + 300}},
         // Regression: --expect 1 ended the scan at the first reply of any board, which here is
@@ -293,13 +300,136 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--expect", "1"},
                  std::nullopt,
                  0,
-                 Duration{11 + 250}},
+                 Duration{11 + 11}},
         FindCase{"TimeOutBoundsQuiet",
                  {"--quiet", "3", "--timeout", "1"},
                  std::nullopt,
                  0,
-                 Duration{1000 + 250}}),
+                 Duration{1000 + 11}}),
     [](const auto& info) { return info.param.name; });
+
+// Regression: 0.0.0.0 and 255.255.255.255 were sent as a board's static address.
+TEST(CliConfigure, NoAddressOrTheBroadcastAsAStaticAddressIsRefusedBeforeSending) {
+    for (const std::vector<std::string>& settings : {std::vector<std::string>{"--ip", "0.0.0.0"},
+                                                     {"--ip", "255.255.255.255"},
+                                                     {"--ip", "0.0.0.0", "--dhcp", "off"}}) {
+        ConfigureRun run;
+        std::vector<std::string> args = {"configure", kMac};
+        args.insert(args.end(), settings.begin(), settings.end());
+        EXPECT_EQ(run(args), 2) << settings[1];
+        EXPECT_EQ(run.made.size(), 1u) << "the search only";
+        EXPECT_NE(run.err.str().find("nothing sent"), std::string::npos) << run.err.str();
+    }
+    ConfigureRun dhcp;
+    EXPECT_EQ(dhcp({"configure", kMac, "--ip", "0.0.0.0", "--dhcp", "on", "--no-verify"}), 0)
+        << "with DHCP on the static address is not the board's: " << dhcp.err.str();
+}
+
+// Regression: a board reporting baud code 12 (outside the table) got code 7 when only its name
+// changed, and the output named only the name.
+TEST(CliConfigure, ABaudCodeOutsideTheTableIsKeptUnlessARateIsChosen) {
+    for (const auto& [option, code, listed] :
+         std::vector<std::tuple<std::vector<std::string>, std::uint16_t, const char*>>{
+             {{"--name", "Renamed"}, 12, nullptr},
+             {{"--baud", "115200"}, 7, "Baud rate: code 12 -> 115200"}}) {
+        ConfigureRun run;
+        run.replies[1] =
+            Board{.serialNumber = "SN1", .deviceName = "Line 1", .baudCode = 12}.Wire();
+        run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+            if (n == 2) Obey(r.made[1]->sent.at(0), r.replies[1]);
+        };
+        std::vector<std::string> args = {"configure", kMac};
+        args.insert(args.end(), option.begin(), option.end());
+        ASSERT_EQ(run(args), 0) << run.err.str();
+        const std::vector<std::uint8_t>& command = run.made[1]->sent.at(0);
+        EXPECT_EQ(command[85] << 8 | command[86], code) << option[0];
+        EXPECT_EQ(run.out.str().find("Baud rate") != std::string::npos, listed != nullptr)
+            << run.out.str();
+        if (listed) {
+            EXPECT_NE(run.out.str().find(listed), std::string::npos) << run.out.str();
+        }
+    }
+}
+
+// Regression: each rescan listened 250 ms whatever the time-out, so a board that answers in
+// 400 ms was "did not answer the rescan" (status 4) though it had taken the command.
+TEST(CliConfigure, ABoardSlowToAnswerIsHeardByTheRescan) {
+    ConfigureRun run;
+    BoardRecord obeyed{};
+    run.beforeMake = [&obeyed](std::size_t n, CliOnFakeNetwork& r) {
+        if (n != 2) return;
+        Obey(r.made[1]->sent.at(0), r.replies[1]);
+        obeyed = r.replies[1];
+        r.replies.clear();
+    };
+    run.afterMake = [&obeyed](std::size_t n, FakeTransport& t) {
+        if (n >= 2) t.AddReply(Duration{400}, obeyed, {IPV4_LOOPBACK, ENET_UDP_PORT}, 2);
+    };
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 0) << run.err.str();
+    EXPECT_EQ(run.clock.Elapsed(), Duration{5000 + 400});
+    EXPECT_EQ(run.made.size(), 3u) << "one rescan heard it";
+}
+
+// Once the command has left, every ending says so and is status 6 (a signal: CliNetworkTest).
+struct AfterSend {
+    const char* name;
+    std::function<void(std::size_t n, FakeTransport& t, CliOnFakeNetwork& run)> fault;
+    int status;
+    const char* says;
+};
+void PrintTo(const AfterSend& c, std::ostream* os) { *os << c.name; }
+
+class ConfigureAfterSend : public ::testing::TestWithParam<AfterSend> {};
+
+TEST_P(ConfigureAfterSend, SaysTheCommandWasSentAndExits6) {
+    ConfigureRun run;
+    run.afterMake = [&run](std::size_t n, FakeTransport& t) { GetParam().fault(n, t, run); };
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), GetParam().status) << run.err.str();
+    EXPECT_NE(run.err.str().find(GetParam().says), std::string::npos) << run.err.str();
+    EXPECT_EQ(run.made.at(1)->sent.size(), 1u) << "the command left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigureAfterSend,
+    ::testing::Values(
+        // A rescan whose socket cannot be set up: a descriptor limit, say.
+        AfterSend{"RescanSocketFails",
+                  [](std::size_t n, FakeTransport& t, CliOnFakeNetwork&) {
+                      if (n == 2) t.openFailure = SetupFailure{SetupFailure::Step::Socket, EMFILE};
+                  },
+                  6,
+                  "quorvane-cli: configure: the rescan failed; the configuration command was "
+                  "already sent to 00-0A-1B-2C-3D-4E"},
+        // A rescan whose request cannot leave (an output rule, a link that went down).
+        AfterSend{"RescanRequestCannotLeave",
+                  [](std::size_t n, FakeTransport& t, CliOnFakeNetwork&) {
+                      if (n == 2) t.sendError = ENETUNREACH;
+                  },
+                  6, "the rescan failed; the configuration command was already sent"}),
+    [](const auto& info) { return info.param.name; });
+
+// A command that could not leave, then a stop: nothing was sent, and the ending says so.
+TEST(CliConfigure, AStopAfterACommandThatNeverLeftIsNothingSent) {
+    ConfigureRun run;
+    run.afterMake = [&run](std::size_t n, FakeTransport& t) {
+        if (n == 1) t.sendError = ENETUNREACH;
+        if (n == 2 && run.stopSignal) run.stopSignal();
+    };
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 130) << run.err.str();
+    EXPECT_NE(run.err.str().find("Interrupted: the configuration command could not leave for "
+                                 "00-0A-1B-2C-3D-4E; nothing was sent"),
+              std::string::npos)
+        << run.err.str();
+}
+
+TEST(CliConfigure, SignalsThatCannotBeTakenRefuseBeforeSending) {
+    ConfigureRun run;
+    run.signalsTakable = false;
+    EXPECT_EQ(run({"configure", kMac, "--port", "4001"}), 2);
+    EXPECT_NE(run.err.str().find("SIGINT and SIGTERM cannot be taken"), std::string::npos)
+        << run.err.str();
+    EXPECT_EQ(run.made.size(), 1u) << "the search only: nothing sent";
+}
 
 // info looks its board up by the same rules.
 TEST(CliInfo, ExpectOneEndsTheLookupAtTheBoard) {

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -131,7 +136,10 @@ TEST(CliPlanApply, SendsOneCommandPerChangedBoardPacedThenWaitsOnceAndVerifiesWi
     EXPECT_EQ(report["rows"][2].at("outcome"), "unchanged");
     EXPECT_EQ(report.at("summary"),
               nlohmann::json::parse(R"({"configured": 3, "unchanged": 1, "unconfirmed": 0,
-                                        "not_found": 0, "refused": 0})"));
+                                        "not_found": 0, "refused": 0, "sent": 0,
+                                        "send_failed": 0, "not_sent": 0})"));
+    EXPECT_EQ(report.at("commands_sent"), 3);
+    EXPECT_EQ(report.at("ending"), "completed");
 
     // The same plan again: every board already matches, so nothing is sent.
     PlanRun again;
@@ -201,6 +209,172 @@ INSTANTIATE_TEST_SUITE_P(
                {"unconfirmed", "configured", "unchanged", "configured", "not_found"}}),
     [](const auto& info) { return info.param.name; });
 
+// The endings of a run that sends. kPlan's rows 2, 3 and 5 need a command (transports 1-3), row 4
+// is unchanged; transport 4 is the verifying scan.
+struct Interruption {
+    const char* name;
+    std::function<void(PlanRun& run)> arrange;
+    int exitCode;
+    std::vector<std::string> outcomes;  // of the report's rows
+    std::string ending;                 // the report's
+    std::size_t commandsSent;
+    const char* says;  // on stderr
+};
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
+
+// A signal as the fake clock sleeps for d, or as transport n is made.
+void SignalAtSleep(PlanRun& run, Duration d, int which = 1) {
+    run.clock.onSleep = [&run, d, which, seen = 0](Duration slept) mutable {
+        if (slept == d && ++seen == which && run.stopSignal) run.stopSignal();
+    };
+}
+void SignalAtTransport(PlanRun& run, std::size_t at) {
+    const auto obey = run.beforeMake;
+    run.beforeMake = [obey, at](std::size_t n, CliOnFakeNetwork& r) {
+        obey(n, r);
+        if (n == at && r.stopSignal) r.stopSignal();
+    };
+}
+void FailTransport(PlanRun& run, std::size_t at, std::function<void(FakeTransport&)> fault) {
+    run.afterMake = [at, fault](std::size_t n, FakeTransport& t) {
+        if (n == at) fault(t);
+    };
+}
+const auto kSocketFails = [](FakeTransport& t) {
+    t.openFailure = SetupFailure{SetupFailure::Step::Socket, EMFILE};
+};
+const char* const kAlreadySent = "configuration commands were already sent (the rows marked sent)";
+
+class CliPlanInterrupted : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(CliPlanInterrupted, SaysWhatWasSentWritesTheReportAndExits6) {
+    const Interruption& c = GetParam();
+    PlanFile plan(kPlan);
+    std::ofstream(plan.Report()) << "{\"left\": \"by an earlier run\"}\n";
+    PlanRun run;
+    c.arrange(run);
+    EXPECT_EQ(run({"plan", "apply", plan.Path(), "--report", plan.Report()}), c.exitCode)
+        << run.err.str();
+    EXPECT_NE(run.err.str().find(c.says), std::string::npos) << run.err.str();
+    // Commands put on the wire: those that left and those whose send failed; none after a stop.
+    EXPECT_EQ(run.CommandsSent(),
+              c.commandsSent + std::count(c.outcomes.begin(), c.outcomes.end(), "send_failed"));
+
+    std::ifstream in(plan.Report());
+    const nlohmann::json report = nlohmann::json::parse(in);
+    std::vector<std::string> outcomes;
+    for (const auto& row : report.at("rows")) outcomes.push_back(row.at("outcome"));
+    EXPECT_EQ(outcomes, c.outcomes) << "the report is this run's";
+    EXPECT_EQ(report.at("ending"), c.ending);
+    EXPECT_EQ(report.at("commands_sent"), c.commandsSent);
+    // The table says the same, row by row.
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
+        const std::string outcome =
+            "  " + c.outcomes[i] + (c.outcomes[i] == "unchanged" ? "\n" : "  ");
+        EXPECT_NE(run.out.str().find("line " + std::to_string(i + 2) + "  00-0A-1B-2C-3D-4" +
+                                     std::to_string(i + 1) + " (SN" + std::to_string(65 + i) + ")" +
+                                     outcome),
+                  std::string::npos)
+            << run.out.str();
+    }
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(plan.Report()).parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos)
+            << "no temporary file is left: " << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliPlanInterrupted,
+    ::testing::Values(
+        Interruption{
+            "SignalWhileSending",
+            [](PlanRun& run) { SignalAtSleep(run, Duration{2}, 1); },
+            6,
+            {"sent", "not_sent", "unchanged", "not_sent"},
+            "interrupted",
+            1,
+            "Interrupted: 1 configuration command was already sent (the rows marked sent)"},
+        Interruption{"SignalWhileWaiting",
+                     [](PlanRun& run) { SignalAtSleep(run, Duration{3000}); },
+                     6,
+                     {"sent", "sent", "unchanged", "sent"},
+                     "interrupted",
+                     3,
+                     kAlreadySent},
+        Interruption{"SignalWhileVerifying",
+                     [](PlanRun& run) { SignalAtTransport(run, 4); },
+                     6,
+                     {"sent", "sent", "unchanged", "sent"},
+                     "interrupted",
+                     3,
+                     kAlreadySent},
+        // The verifying scan's socket or request fails: a descriptor limit, an output rule.
+        Interruption{"VerifyingSocketFails",
+                     [](PlanRun& run) { FailTransport(run, 4, kSocketFails); },
+                     6,
+                     {"sent", "sent", "unchanged", "sent"},
+                     "the verifying scan failed",
+                     3,
+                     "quorvane-cli: plan: the verifying scan failed; 3 configuration commands"},
+        Interruption{"VerifyingRequestCannotLeave",
+                     [](PlanRun& run) {
+                         FailTransport(run, 4, [](FakeTransport& t) { t.sendError = EPERM; });
+                     },
+                     6,
+                     {"sent", "sent", "unchanged", "sent"},
+                     "the verifying scan failed",
+                     3,
+                     kAlreadySent},
+        Interruption{"SecondCommandsSocketFails",
+                     [](PlanRun& run) { FailTransport(run, 2, kSocketFails); },
+                     6,
+                     {"sent", "not_sent", "unchanged", "not_sent"},
+                     "a socket for the next command could not be set up",
+                     1,
+                     "1 configuration command was already sent"},
+        // Nothing left: status 2, the report written all the same.
+        Interruption{"FirstCommandsSocketFails",
+                     [](PlanRun& run) { FailTransport(run, 1, kSocketFails); },
+                     2,
+                     {"not_sent", "not_sent", "unchanged", "not_sent"},
+                     "a socket for the next command could not be set up",
+                     0,
+                     "; nothing was sent"},
+        // A command that could not leave is no command sent; the run goes on.
+        Interruption{"OneCommandCannotLeave",
+                     [](PlanRun& run) {
+                         FailTransport(run, 2, [](FakeTransport& t) { t.sendError = ENOBUFS; });
+                     },
+                     4,
+                     {"configured", "send_failed", "unchanged", "configured"},
+                     "completed",
+                     2,
+                     "sendto"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliPlanApply, AReportThatCannotBeWrittenIsFoundBeforeAnythingIsSent) {
+    PlanFile plan(kPlan);
+    const std::string directory = std::filesystem::path(plan.Report()).parent_path();
+    for (const std::string& report : {directory + "/no/such/dir/r.json", directory}) {
+        PlanRun run;
+        EXPECT_EQ(run({"plan", "apply", plan.Path(), "--report", report}), 2) << report;
+        EXPECT_TRUE(run.made.empty()) << "not even the scan: " << report;
+        EXPECT_NE(run.err.str().find("cannot write the report " + report + ": "), std::string::npos)
+            << run.err.str();
+        EXPECT_NE(run.err.str().find("nothing sent"), std::string::npos) << run.err.str();
+    }
+}
+
+TEST(CliPlanApply, SignalsThatCannotBeTakenRefuseBeforeSending) {
+    PlanFile plan(kPlan);
+    PlanRun run;
+    run.signalsTakable = false;
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    EXPECT_EQ(run.CommandsSent(), 0u);
+    EXPECT_NE(run.err.str().find("SIGINT and SIGTERM cannot be taken"), std::string::npos);
+}
+
 TEST(CliPlanApply, AnUnconfirmedRowShowsWhatTheBoardReports) {
     PlanFile plan(kPlan);
     PlanRun run;
@@ -213,8 +387,9 @@ TEST(CliPlanApply, AnUnconfirmedRowShowsWhatTheBoardReports) {
     std::ifstream in(plan.Report());
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["rows"][1].at("differences"), nlohmann::json::parse(R"({
-        "device_name": {"sent": "\"Press 2\"", "reported": "\"Board\""},
-        "tcp_port": {"sent": "10001", "reported": "515"}})"));
+        "device_name": {"sent": "Press 2", "reported": "Board"},
+        "tcp_port": {"sent": 10001, "reported": 515}})"))
+        << "in the scan's form, as the changes are";
 }
 
 TEST(CliPlanApply, BadCellsEndWithStatus2BeforeAnythingIsSentOrScanned) {
@@ -267,6 +442,108 @@ TEST(CliPlanApply, ABoardHeardFromTwoSendersIsAmbiguousAndRefused) {
               std::string::npos)
         << run.err.str();
     EXPECT_EQ(run.CommandsSent(), 0u);
+}
+
+// Regression: the plan reader took the CSV's escapes literally, so an unchanged scan's CSV
+// applied "configured" every board with a backslash, doubling it each round.
+TEST(CliPlanApply, AnUnchangedScanCsvAppliedBackSendsNothing) {
+    PlanRun scan;
+    std::memcpy(scan.replies[0].deviceName, "C:\\dir", 7);
+    std::memcpy(scan.replies[1].deviceName, "tab\there\0", 10);
+    std::memcpy(scan.replies[2].serialNumber, "S\\N,\"3\"", 8);
+    ASSERT_EQ(scan({"scan", "--format", "csv"}), 0) << scan.err.str();
+    PlanFile plan(scan.out.str());
+    PlanRun run;
+    run.replies = scan.replies;
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 0) << run.err.str();
+    EXPECT_EQ(run.CommandsSent(), 0u);
+    EXPECT_NE(run.out.str().find("4 rows: 0 configured, 4 unchanged"), std::string::npos)
+        << run.out.str();
+}
+
+// Regression: --expect 1 or --quiet ended the scan before a late board answered, and the plan
+// gave its address to another board.
+TEST(CliPlanApply, ABoardAnsweringLateStillCountsInTheConflictCheck) {
+    PlanFile plan("mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.99\n");
+    const auto lateBoard = [](PlanRun& run) {
+        run.afterMake = [](std::size_t n, FakeTransport& t) {
+            if (n != 0) return;
+            t.AddReply(Duration{4000},
+                       Board{.mac = MacEndingIn(0x50), .ipAddress = 0xC0A80163u}.Wire(),
+                       {0xC0A80163u, ENET_UDP_PORT}, 2);
+        };
+    };
+    PlanRun run;
+    lateBoard(run);
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    EXPECT_NE(run.err.str().find("the address 192.168.1.99 is held by the board "
+                                 "00-0A-1B-2C-3D-50, which is not in the plan"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_EQ(run.CommandsSent(), 0u);
+    for (const std::vector<std::string>& rule :
+         {std::vector<std::string>{"--expect", "1"}, {"--quiet", "0.5"}}) {
+        PlanRun early;
+        lateBoard(early);
+        std::vector<std::string> args = {"plan", "apply", plan.Path()};
+        args.insert(args.end(), rule.begin(), rule.end());
+        EXPECT_EQ(early(args), 2) << rule[0];
+        EXPECT_TRUE(early.made.empty()) << rule[0] << " is refused before the scan";
+    }
+}
+
+// Regression: commands went in row order, and a board that ignored its command kept the address
+// another board of the plan then took, unmentioned.
+TEST(CliPlanApply, ABoardLeavesAnAddressBeforeAnotherTakesItAndASharedOneIsNamed) {
+    PlanFile chain(
+        "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.50\n");
+    PlanRun run;
+    ASSERT_EQ(run({"plan", "apply", chain.Path()}), 0) << run.err.str();
+    ASSERT_EQ(run.made.size(), 4u);
+    EXPECT_EQ(run.made[1]->sent.at(0).at(offsetof(BoardRecord, mac) + 5), 0x42)
+        << "the board leaving 192.168.1.42 first";
+
+    PlanFile swap(
+        "mac,ip_address\n00-0A-1B-2C-3D-41,192.168.1.42\n00-0A-1B-2C-3D-42,192.168.1.41\n");
+    PlanRun ignored;
+    ignored.ignoring = {0x42};
+    EXPECT_EQ(ignored({"plan", "apply", swap.Path(), "--report", swap.Report()}), 4);
+    const std::string shared =
+        "the address 192.168.1.42 is held by 2 boards: 00-0A-1B-2C-3D-41, 00-0A-1B-2C-3D-42";
+    EXPECT_NE(ignored.err.str().find("quorvane-cli: plan: after the commands, " + shared),
+              std::string::npos)
+        << ignored.err.str();
+    std::ifstream in(swap.Report());
+    EXPECT_EQ(nlohmann::json::parse(in).at("address_conflicts"), nlohmann::json::array({shared}));
+}
+
+// Regression: a serial number holding ESC [2J cleared the terminal in a refusal, and cells and
+// headers were echoed raw in errors.
+TEST(CliPlanApply, BoardTextsAndCellsInMessagesCannotActOnTheTerminal) {
+    PlanRun run;
+    std::memcpy(run.replies[0].serialNumber, "\x1B[2J", 4);
+    PlanFile plan("mac,serial_number,tcp_port\n00-0A-1B-2C-3D-41,SN\x1B]0;x\x07,1\n");
+    EXPECT_EQ(run({"plan", "apply", plan.Path()}), 2);
+    PlanFile cells("mac,\x1B[31mred,tcp_port\n\x1B[2J,,1\n");
+    PlanRun bad;
+    EXPECT_EQ(bad({"plan", "check", cells.Path()}), 2);
+    PlanFile bySerial("serial_number,tcp_port\n\x1B[2J,1\n");
+    PlanRun missing;
+    EXPECT_EQ(missing({"plan", "check", bySerial.Path()}), 1);
+    for (const std::string& err : {run.err.str(), bad.err.str(), missing.err.str()}) {
+        EXPECT_EQ(err.find('\x1B'), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x07'), std::string::npos) << err;
+    }
+    EXPECT_NE(run.err.str().find("has serial number \\x1B[2J, the plan says SN\\x1B]0;x\\x07"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_NE(bad.err.str().find("ignored, no setting: \\x1B[31mred"), std::string::npos)
+        << bad.err.str();
+    EXPECT_NE(bad.err.str().find("'\\x1B[2J' is not a MAC address"), std::string::npos)
+        << bad.err.str();
+    EXPECT_NE(missing.err.str().find("no board with serial number \\x1B[2J answered"),
+              std::string::npos)
+        << missing.err.str();
 }
 
 TEST(CliPlanApply, DryRunShowsEachRowAndSendsNothing) {

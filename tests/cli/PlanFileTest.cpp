@@ -41,6 +41,9 @@ TEST(PlanFile, AScanCsvEditedIsAPlanThatKeepsWhatIsEmptyAndNamesWhatItIgnores) {
     ASSERT_TRUE(read.problems.empty()) << read.problems.front().text;
     EXPECT_EQ(read.plan.key, PlanKey::Mac) << "mac identifies when both columns are there";
     EXPECT_EQ(read.plan.ignoredColumns, (std::vector<std::string>{"device_type", "label", "baud_code"}));
+    EXPECT_EQ(ReadPlan("mac,,tcp_port,\n00-0A-1B-2C-3D-01,x,1,\n").plan.ignoredColumns,
+              (std::vector<std::string>{"column 2 (no name)", "column 4 (no name)"}))
+        << "columns without a name are said, not dropped unseen";
     ASSERT_EQ(read.plan.rows.size(), 3u);
     const PlanRow& first = read.plan.rows[0];
     EXPECT_EQ(first.line, 2u);
@@ -97,8 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "holds at most 26.",
                  "p.csv:2: column 7 (tcp_port): '70000' is not a decimal number from 0 to 65535",
                  "p.csv:2: column 8 (baud): 9601 not in {1200,2400,4800,9600,19200,38400,57600,115200}",
-                 "p.csv:3: column 6 (device_name): The device name holds a character that is not "
-                 "printable ISO-8859-1 text (position 2).",
                  "p.csv:3: column 7 (tcp_port): '-1' is not a decimal number from 0 to 65535",
                  "p.csv:4: column 6 (device_name): the device name holds a character outside "
                  "ISO-8859-1",
@@ -117,7 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"p.csv:2: column 3: the row has 3 cells, the header 2"}},
         BadPlan{"NotCsv", "mac,baud\n\"open,1200\n", {"p.csv:2: column 1: a quoted cell is never closed"}},
         BadPlan{"Empty", "", {"p.csv:1: the plan is empty: it needs a header row"}},
-        BadPlan{"HeaderOnly", "mac,baud\r\n", {"p.csv:1: the plan has a header but no rows"}}),
+        BadPlan{"HeaderOnly", "mac,baud\r\n", {"p.csv:1: the plan has a header but no rows"}},
+        // Saved as ISO-8859-1 instead of UTF-8: the bytes are ISO-8859-1, the text is not UTF-8.
+        BadPlan{"NotUtf8",
+                std::string("mac,device_name,serial_number\n") + kMacA + ",Caf\xE9,S\xE9\n",
+                {"p.csv:2: column 3 (serial_number): the serial number is not UTF-8 text (save "
+                 "the plan as UTF-8)",
+                 "p.csv:2: column 2 (device_name): the device name is not UTF-8 text (save the "
+                 "plan as UTF-8)"}},
+        BadPlan{"LongCell", "mac,device_name\n" + std::string(5000, 'a') + ",x\n",
+                {"p.csv:2: column 1: a cell longer than 4096 bytes"}}),
     [](const auto& info) { return info.param.name; });
 
 // Boards as a scan finds them (received form).
@@ -207,10 +217,114 @@ INSTANTIATE_TEST_SUITE_P(
                      "may be configured"}},
         Conflicting{"SerialNotTheBoards", "mac,serial_number,tcp_port\n00-0A-1B-2C-3D-01,S2,1\n",
                     {"line 2: the board 00-0A-1B-2C-3D-01 has serial number S1, the plan says S2"}},
+        Conflicting{"NoAddressWithDhcpOff", "mac,ip_address\n00-0A-1B-2C-3D-01,0.0.0.0\n",
+                    {"line 2: with DHCP off the board needs an address: 0.0.0.0 is none"}},
+        Conflicting{"TheBroadcastAsAnAddress",
+                    "mac,ip_address\n00-0A-1B-2C-3D-01,255.255.255.255\n",
+                    {"line 2: 255.255.255.255 is the limited broadcast, no board's address"}},
+        Conflicting{"NoAddressWithDhcpOnStands",
+                    "mac,ip_address,dhcp\n00-0A-1B-2C-3D-01,0.0.0.0,on\n", {}},
         // DHCP on: the static address is not what the board answers on, so no one holds it.
         Conflicting{"AStaticAddressUnderDhcpHoldsNothing",
                     "mac,ip_address,dhcp\n00-0A-1B-2C-3D-01,10.0.0.3,on\n", {}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(PlanFile, MoreRowsThanTheLimitAreRefusedAtTheFirstOnePastIt) {
+    std::string csv = "mac,tcp_port\n";
+    for (std::size_t i = 0; i <= PLAN_MAX_ROWS; ++i) csv += "00-0A-1B-2C-3D-01,1\n";
+    const PlanReadResult read = ReadPlan(csv);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(ProblemText("p.csv", read.problems[0]),
+              "p.csv:" + std::to_string(PLAN_MAX_ROWS + 2) + ": the plan has more than 100000 "
+              "rows: split it");
+}
+
+TEST(PlanFile, DhcpTakesTheCaseASpreadsheetWrites) {
+    const PlanReadResult read =
+        ReadPlan("mac,dhcp\n00-0A-1B-2C-3D-01,TRUE\n00-0A-1B-2C-3D-02,False\n"
+                 "00-0A-1B-2C-3D-03,On\n");
+    ASSERT_TRUE(read.problems.empty()) << read.problems.front().text;
+    EXPECT_EQ(Given(read.plan.rows[0], "dhcp"), "true");
+    EXPECT_EQ(Given(read.plan.rows[1], "dhcp"), "false");
+    EXPECT_EQ(Given(read.plan.rows[2], "dhcp"), "on");
+}
+
+// Every byte a board's text can hold (all but NUL, which ends it), in the serial number and the
+// name, with a backslash beside it: the scan's CSV read back as a plan names each board by its
+// own serial number and gives it its own name, so nothing would change.
+TEST(PlanFile, AScanCsvReadBackGivesEveryBoardItsOwnTextsByteForByte) {
+    std::vector<BoardRecord> boards;
+    for (int b = 1; b <= 255; ++b) {
+        BoardRecord r = Board(0, "", "10.0.0.1");
+        r.mac[4] = static_cast<std::uint8_t>(b >> 8);
+        r.mac[5] = static_cast<std::uint8_t>(b);
+        r.ipAddress = 0x0A010000u + static_cast<std::uint32_t>(b);
+        const std::string serial = {'S', static_cast<char>(b), '\\', static_cast<char>(b)};
+        const std::string name = {static_cast<char>(b), '\\', 'x', '4', '1', static_cast<char>(b)};
+        std::memcpy(r.serialNumber, serial.data(), serial.size());
+        std::memcpy(r.deviceName, name.data(), name.size());
+        boards.push_back(r);
+    }
+    const PlanReadResult read = ReadPlan(FormatCsv(boards));
+    ASSERT_TRUE(read.problems.empty()) << ProblemText("scan.csv", read.problems.front());
+    ASSERT_EQ(read.plan.rows.size(), boards.size());
+    const BoardTable scan = Scan(boards);
+    const PlanResolution resolution = ResolvePlan(read.plan, scan, {});
+    EXPECT_TRUE(resolution.conflicts.empty()) << resolution.conflicts.front().text;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        const PlanRow& row = read.plan.rows[i];
+        std::string name;
+        ASSERT_TRUE(Utf8ToLatin1(*Given(row, "device_name"), name));
+        EXPECT_EQ(name, FieldBytes(boards[i].deviceName, ENET_NAME_LEN)) << "byte " << i + 1;
+        std::string serial;
+        ASSERT_TRUE(Utf8ToLatin1(row.serialNumber, serial));
+        EXPECT_EQ(serial, FieldBytes(boards[i].serialNumber, ENET_SERIAL_LEN)) << "byte " << i + 1;
+        ASSERT_LT(i, resolution.rows.size());
+        EXPECT_FALSE(resolution.rows[i].NeedsCommand())
+            << "byte " << i + 1 << ": " << ChangeText(resolution.rows[i].changes.front());
+    }
+}
+
+// A name with a control byte stands while the board holds it; it is never sent.
+TEST(PlanResolution, AnUnsendableNameIsAConflictOnlyWhenItWouldBeSent) {
+    std::vector<BoardRecord> boards = Plant();
+    std::memcpy(boards[0].deviceName, "a\tb", 3);
+    const BoardTable scan = Scan(boards);
+    const PlanReadResult kept = ReadPlan("mac,device_name\n00-0A-1B-2C-3D-01,a\\x09b\n");
+    ASSERT_TRUE(kept.problems.empty());
+    EXPECT_TRUE(ResolvePlan(kept.plan, scan, {}).conflicts.empty());
+
+    const PlanReadResult sent = ReadPlan("mac,device_name\n00-0A-1B-2C-3D-02,\"a\tb\"\n");
+    ASSERT_TRUE(sent.problems.empty());
+    const PlanResolution refused = ResolvePlan(sent.plan, scan, {});
+    ASSERT_EQ(refused.conflicts.size(), 1u);
+    EXPECT_EQ(refused.conflicts[0].text,
+              "line 2: column 2 (device_name): The device name holds a character that is not "
+              "printable ISO-8859-1 text (position 2). It cannot be sent.");
+}
+
+// Which rows go first: a board moving onto an address another planned board leaves waits for it.
+TEST(PlanResolution, SendOrderLetsABoardLeaveAnAddressBeforeAnotherTakesIt) {
+    const BoardTable scan = Scan(Plant());
+    const auto order = [&scan](const std::string& rows) {
+        const PlanReadResult read = ReadPlan("mac,ip_address,tcp_port\n" + rows);
+        EXPECT_TRUE(read.problems.empty());
+        return SendOrder(ResolvePlan(read.plan, scan, {}));
+    };
+    using Order = std::vector<std::size_t>;
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.70,\n00-0A-1B-2C-3D-02,10.0.0.71,\n"), (Order{0, 1}))
+        << "independent rows in plan order";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.2,\n00-0A-1B-2C-3D-02,10.0.0.60,\n"), (Order{1, 0}))
+        << "the board leaving .2 goes first";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.2,\n00-0A-1B-2C-3D-02,10.0.0.3,\n"
+                    "00-0A-1B-2C-3D-03,10.0.0.61,\n"),
+              (Order{2, 1, 0}))
+        << "a chain from its end";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.2,\n00-0A-1B-2C-3D-02,10.0.0.1,\n"), (Order{0, 1}))
+        << "a swap has no order that helps: plan order";
+    EXPECT_EQ(order("00-0A-1B-2C-3D-01,10.0.0.1,1\n00-0A-1B-2C-3D-02,10.0.0.2,\n"), (Order{0}))
+        << "only rows that need a command";
+}
 
 TEST(PlanResolution, EachRowGetsItsBoardAndTheChangesInKeyTerms) {
     const PlanReadResult read = ReadPlan(

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 
 #include "CliOnFakeNetwork.h"
@@ -114,6 +115,74 @@ TEST(CliWatch, ARenamedBoardsNamesShowAsTheListShowsThem) {
     ASSERT_EQ(run({"watch", "--scans", "2", "--format", "table"}), 0) << run.err.str();
     EXPECT_NE(run.out.str().find("  device_name Caf\xC3\xA9 -> Line\\x1B2\n"), std::string::npos)
         << run.out.str();
+}
+
+// Regression: a second board answering with A's MAC showed as A changing, its address flipping
+// with whichever reply came first.
+TEST(CliWatch, AMacTwoBoardsAnswerWithIsOneConflictNotAFlippingBoard) {
+    CliOnFakeNetwork run;
+    run.beforeMake = [](std::size_t n, CliOnFakeNetwork& r) {
+        const BoardRecord a = Board{.mac = MacEndingIn(0x0A), .ipAddress = 0xC0A80132u}.Wire();
+        const BoardRecord clone = Board{.mac = MacEndingIn(0x0A), .ipAddress = 0xC0A80133u}.Wire();
+        r.replies = {a};
+        if (n >= 1 && n <= 3) r.replies = n % 2 ? std::vector{a, clone} : std::vector{clone, a};
+    };
+    ASSERT_EQ(run({"watch", "--scans", "5", "--format", "jsonl"}), 0) << run.err.str();
+    std::vector<std::string> events;
+    for (const std::string& line : Lines(run.out.str())) {
+        const nlohmann::json e = nlohmann::json::parse(line);
+        events.push_back(e.at("event"));
+        if (e.at("event") == "conflict") {
+            ASSERT_EQ(e.at("devices").size(), 2u) << line;
+            EXPECT_EQ(e.at("devices")[1].at("ip_address"), "192.168.1.51");
+        }
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"appeared", "conflict"}))
+        << "one conflict while it lasts, no change when the clone leaves: " << run.out.str();
+    EXPECT_NE(run.err.str().find("1 conflicts"), std::string::npos) << run.err.str();
+}
+
+// Regression: a 0.5 s link drop ended watch with status 2.
+TEST(CliWatch, AScanThatCannotBeSentCountsAsSilenceAndWatchingGoesOn) {
+    WatchRun run;
+    run.afterMake = [](std::size_t n, FakeTransport& t) {
+        if (n == 1 || n == 2) t.sendError = ENETDOWN;
+    };
+    EXPECT_EQ(
+        run({"watch", "--scans", "5", "--gone-after", "2", "--interval", "1", "--format", "table"}),
+        0)
+        << run.err.str();
+    EXPECT_EQ(run.made.size(), 5u);
+    EXPECT_EQ(run.clock.Elapsed(), Duration{5000}) << "a failed scan waits out its interval";
+    const std::string out = run.out.str();
+    EXPECT_NE(out.find("08:00:03  gone     00-0A-1B-2C-3D-0A"), std::string::npos) << out;
+    EXPECT_NE(out.find("08:00:04  appeared 00-0A-1B-2C-3D-0A  10.20.1.7"), std::string::npos)
+        << "back after the drop: " << out;
+    EXPECT_NE(run.err.str().find("watch: scan 2 could not be sent; the boards count as silent"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_NE(run.err.str().find("; 2 scans could not be sent"), std::string::npos);
+
+    WatchRun never;
+    never.afterMake = [](std::size_t, FakeTransport& t) { t.sendError = ENETDOWN; };
+    EXPECT_EQ(never({"watch", "--format", "jsonl"}), 2) << "nothing ever sent: a set-up error";
+    EXPECT_EQ(never.made.size(), 1u);
+}
+
+// Regression: watch | head -1 went on broadcasting once head had left, as long as nothing changed.
+TEST(CliWatch, StopsOnceItsReaderHasGone) {
+    WatchRun run;
+    run.outputGone = [&run] { return run.made.size() >= 3; };
+    EXPECT_EQ(run({"watch", "--format", "jsonl"}), 0) << run.err.str();
+    EXPECT_EQ(run.made.size(), 3u) << "no scan once the reader left";
+}
+
+TEST(CliWatch, TakesNoRuleThatWouldEndItsScansEarly) {
+    for (const char* option : {"--expect", "--quiet", "--timeout"}) {
+        WatchRun run;
+        EXPECT_EQ(run({"watch", option, "1"}), 2) << option;
+        EXPECT_TRUE(run.made.empty()) << option;
+    }
 }
 
 }  // namespace

@@ -196,5 +196,30 @@ TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
               (std::vector<std::string>{"address 10.0.0.5 is also held by 2 other boards"}));
 }
 
+// Regression: one board heard from two senders was warned of as sharing its address with the
+// board of its own MAC.
+TEST(BoardTable, RepliesWithOneMacAreNoOtherBoardOnTheirAddress) {
+    BoardTable table;
+    table.Add(BoardAt(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.Add(BoardAt(1, "10.0.0.5"), From("10.0.0.77", 2, "eth0"));
+    table.Add(BoardAt(2, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
+    ASSERT_EQ(table.Entries().size(), 3u);
+    EXPECT_EQ(table.Entries()[0].warnings,
+              (std::vector<std::string>{
+                  "2 boards answered with MAC 00-0A-1B-2C-3D-01",
+                  "address 10.0.0.5 is also held by the board with MAC 00-0A-1B-2C-3D-02"}));
+    EXPECT_EQ(table.Entries()[2].warnings,
+              (std::vector<std::string>{"address 10.0.0.5 is also held by 2 other boards"}))
+        << "two replies of 01's MAC, no third board";
+
+    BoardTable alone;
+    alone.Add(BoardAt(1, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));
+    alone.Add(BoardAt(1, "10.0.0.5"), From("10.0.0.77", 2, "eth0"));
+    alone.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
+    EXPECT_EQ(alone.Entries()[0].warnings,
+              (std::vector<std::string>{"2 boards answered with MAC 00-0A-1B-2C-3D-01"}));
+}
+
 }  // namespace
 }  // namespace quorvane

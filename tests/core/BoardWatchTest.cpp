@@ -78,12 +78,24 @@ TEST(BoardWatch, EventsOfOneScanComeAppearedChangedGoneEachInScanOrder) {
         << "present boards in the order first heard";
 }
 
-TEST(BoardWatch, AnAmbiguousMacIsOneBoardSeenByItsFirstReply) {
+// Which of two replies with one MAC comes first is chance: one conflict while it lasts, never a
+// board changing back and forth.
+TEST(BoardWatch, AnAmbiguousMacIsOneBoardAndOneConflictWhileItLasts) {
     BoardWatch watch(ChangedFields, 3);
     BoardRecord first = Board(7, "10.0.0.7");
     BoardRecord clone = Board(7, "10.0.0.8");
-    EXPECT_EQ(Texts(watch.Update(Scan({first, clone}))), (std::vector<std::string>{"appeared 07"}));
-    EXPECT_TRUE(watch.Update(Scan({first, clone})).empty());
+    const std::vector<WatchEvent> started = watch.Update(Scan({first, clone}));
+    EXPECT_EQ(Texts(started), (std::vector<std::string>{"appeared 07", "conflict 07"}));
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1].variants.size(), 2u);
+    EXPECT_TRUE(watch.Update(Scan({clone, first})).empty()) << "no flip";
+    EXPECT_TRUE(watch.Update(Scan({first})).empty()) << "the board it was";
+    BoardTable twoPaths;
+    twoPaths.Add(first, {first.ipAddress, 1, "lan0"});
+    twoPaths.Add(first, {*ParseIpv4("192.0.2.2"), 2, "lan1"});
+    ASSERT_EQ(twoPaths.Find(MacAddress{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x07}).size(), 2u);
+    EXPECT_TRUE(watch.Update(twoPaths).empty()) << "one reply from two senders is no conflict";
+    EXPECT_EQ(watch.Present(), 1u);
 }
 
 }  // namespace

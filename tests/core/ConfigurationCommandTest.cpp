@@ -100,14 +100,17 @@ TEST(ConfigurationCommand, SettingsOfARecordRoundTripIntoTheCommand) {
                                              .tcpPort = 10001,
                                              .baudCode = 12}  // reads as 115200
                                   .Record();
-    const ConfigSettings s = SettingsOf(record);
+    ConfigSettings s = SettingsOf(record);
     EXPECT_EQ(s.dhcp, true);
     EXPECT_EQ(s.deviceName, "Dock");
     EXPECT_EQ(s.baud, "115200");
     const std::vector<std::uint8_t> b = Encoded(s);
     EXPECT_EQ(Slice(b, 24, 27), (std::vector<std::uint8_t>{10, 0, 0, 1}));
     EXPECT_EQ(b[36], 1);
-    EXPECT_EQ(Slice(b, 85, 86), (std::vector<std::uint8_t>{0x00, 0x07}));
+    EXPECT_EQ(Slice(b, 85, 86), (std::vector<std::uint8_t>{0x00, 0x0C}))
+        << "a code outside the table goes back as it is";
+    s.keptBaudCode.reset();  // a rate chosen
+    EXPECT_EQ(Slice(Encoded(s), 85, 86), (std::vector<std::uint8_t>{0x00, 0x07}));
 }
 
 TEST(ConfigurationCommand, DeviceNameCheck) {

@@ -326,6 +326,22 @@ TEST_F(DiscoveryScanTest, RepliesPastTheBoundAreCountedInOneLine) {
               (Lines{"2 further replies were not kept: the list holds at most 3 devices"}));
 }
 
+// Regression: the bound counted replies, so one host repeating its reply hid every later board.
+TEST_F(DiscoveryScanTest, ARepeatedReplyTakesOnePlaceInTheBoundHoweverOftenItComes) {
+    DiscoveryScan bounded{transport, clock, events, ScanOptions{.maxBoards = 3}};
+    for (int i = 0; i < 50; ++i) {
+        transport.AddReply(100ms, Board{.serialNumber = Serial(0), .deviceName = "Loud"}.Wire());
+    }
+    for (int i = 1; i <= 3; ++i) {
+        transport.AddReply(200ms, Board{.serialNumber = Serial(i), .deviceName = "Later"}.Wire());
+    }
+    const ScanResult result = bounded.RunDiscovery();
+    EXPECT_EQ(result.boardsKept, 50u + 2u) << "the repeats and two boards after them";
+    EXPECT_EQ(result.boardsNotKept, 1u) << "only the fourth distinct reply";
+    EXPECT_EQ(events.ShownNotes(),
+              (Lines{"1 further replies were not kept: the list holds at most 3 devices"}));
+}
+
 TEST_F(DiscoveryScanTest, DefaultBoundHoldsAtLeast65536Boards) {
     EXPECT_GE(ScanOptions{}.maxBoards, 65536u);
 }

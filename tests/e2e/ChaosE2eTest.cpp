@@ -4,15 +4,16 @@
 // a configure ever sends a configuration command.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -266,8 +267,8 @@ TEST(Chaos, AmbiguousMacListsEveryVariant) {
         WireCapture capture;
         std::vector<std::unique_ptr<Simulator>> sims;
         for (const TempFile* file : c.simulators) {
-            sims.push_back(std::make_unique<Simulator>(std::vector<std::string>{
-                "--boards", file->Path()}));
+            sims.push_back(std::make_unique<Simulator>(
+                std::vector<std::string>{"--boards", file->Path(), "--share-port"}));
         }
         const ProgramResult run = RunCliWithin({"scan", "--timeout", "1", "--format", "json"},
                                                PROGRAM_LIMIT);
@@ -310,7 +311,7 @@ TEST(Chaos, AmbiguousMacIsNeitherShownAsOneNorConfigured) {
             std::vector<std::unique_ptr<Simulator>> sims;
             for (const TempFile* file : b.simulators) {
                 sims.push_back(std::make_unique<Simulator>(
-                    std::vector<std::string>{"--boards", file->Path()}));
+                    std::vector<std::string>{"--boards", file->Path(), "--share-port"}));
             }
             const ProgramResult run = RunCliWithin(command, PROGRAM_LIMIT);
             sims.clear();
@@ -535,6 +536,154 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"DuplicateMalformed", {"--duplicate", "1", "--malformed"}},
                       FaultCase{"Delayed", {"--delay-ms", "0-300"}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// plan apply cut short after its first command: a signal while it sends or waits, the LAN
+// going down before the verifying scan. Whatever the ending, the status is 6, stderr says what
+// was sent, and the report lists as sent exactly the boards whose command is on the wire.
+struct SendingEnding {
+    const char* name;
+    std::vector<std::string> options;  // of plan apply
+    std::size_t commandsBefore;        // on the wire when the fault comes
+    std::function<void(ChildProcess& cli)> fault;
+    const char* ending;  // the report's
+    const char* says;
+};
+
+class PlanEndsAfterSending : public ::testing::TestWithParam<SendingEnding> {};
+
+std::size_t ConfigurationCommands(WireCapture& capture) {
+    std::size_t n = 0;
+    for (const WireDatagram& d : capture.ToBoards()) {
+        n += d.payload.size() == ENET_PACKET_SIZE &&
+             d.payload[offsetof(BoardRecord, operation)] == ENET_OP_CONFIGURE;
+    }
+    return n;
+}
+
+TEST_P(PlanEndsAfterSending, SaysWhatWasSentReportsItAndExits6) {
+    constexpr int BOARDS = 20;
+    const SendingEnding& c = GetParam();
+    WireCapture capture;
+    Simulator sim({"--count", std::to_string(BOARDS), "--apply-delay-ms", "50"});
+    std::string csv = "mac,tcp_port\n";
+    for (int b = 1; b <= BOARDS; ++b) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "02-51-56-00-00-%02X", b);
+        csv += std::string(mac) + "," + std::to_string(5000 + b) + "\n";
+    }
+    TempFile plan(csv);
+    const std::string report = plan.Path() + ".report.json";
+    std::ofstream(report) << "{\"left\": \"by an earlier run\"}\n";
+    std::vector<std::string> argv = {QUORVANE_CLI_PATH, "plan", "apply",     plan.Path(),
+                                     "--interface",     "lan0", "--timeout", "1",
+                                     "--report",        report};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    ChildProcess cli(argv, {});
+    const auto until = std::chrono::steady_clock::now() + START_LIMIT;
+    while (ConfigurationCommands(capture) < c.commandsBefore &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(ConfigurationCommands(capture), c.commandsBefore) << cli.Stderr();
+    c.fault(cli);
+    const std::optional<int> exitCode = cli.Wait(PROGRAM_LIMIT);
+    Shell("ip link set lan0 up && ip route replace default dev lan0");
+    capture.Stop();
+    ASSERT_TRUE(exitCode.has_value()) << "still running";
+    EXPECT_EQ(*exitCode, 6) << cli.Stderr() << cli.Stdout();
+    EXPECT_NE(cli.Stderr().find(c.says), std::string::npos) << cli.Stderr();
+
+    std::ifstream in(report);
+    const nlohmann::json written = nlohmann::json::parse(in);
+    EXPECT_EQ(written.at("ending"), c.ending);
+    std::set<std::string> reportedSent, onTheWire;
+    for (const auto& row : written.at("rows")) {
+        EXPECT_TRUE(row.at("outcome") == "sent" || row.at("outcome") == "not_sent") << row.dump();
+        if (row.at("outcome") == "sent") reportedSent.insert(row.at("board").at("mac"));
+    }
+    for (const WireDatagram& d : capture.ToBoards()) {
+        if (!IsDiscoveryRequest(d.payload)) onTheWire.insert(MacOf(d.payload));
+    }
+    EXPECT_EQ(reportedSent, onTheWire) << "the report's sent rows are the commands on the wire";
+    EXPECT_EQ(written.at("commands_sent"), onTheWire.size());
+    EXPECT_GE(onTheWire.size(), c.commandsBefore);
+    EXPECT_NE(cli.Stdout().find(std::to_string(onTheWire.size()) +
+                                (onTheWire.size() == 1 ? " command sent" : " commands sent")),
+              std::string::npos)
+        << cli.Stdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chaos, PlanEndsAfterSending,
+    ::testing::Values(
+        SendingEnding{"SigintWhileSending",
+                      {"--pace", "200"},
+                      3,
+                      [](ChildProcess& cli) { cli.Signal(SIGINT); },
+                      "interrupted",
+                      "Interrupted: "},
+        SendingEnding{"SigtermWhileWaiting",
+                      {"--pace", "0", "--wait", "30"},
+                      20,
+                      [](ChildProcess& cli) { cli.Signal(SIGTERM); },
+                      "interrupted",
+                      "Interrupted: 20 configuration commands were already sent"},
+        // The verifying scan's request cannot leave: the link went down while the boards took
+        // their commands.
+        SendingEnding{"LinkDownBeforeTheVerifyingScan",
+                      {"--pace", "0", "--wait", "2"},
+                      20,
+                      [](ChildProcess&) { Shell("ip link set lan0 down"); },
+                      "the verifying scan failed",
+                      "the verifying scan failed; 20 configuration commands were already sent"}),
+    [](const ::testing::TestParamInfo<SendingEnding>& info) { return info.param.name; });
+
+// configure and plan apply under descriptor and memory limits: at each limit either nothing
+// leaves and the status is 2 (or 1), or the command leaves and the run ends with a status of
+// something sent (0, 4, 6), never an abort or a silent death; every failure (2, 6) is named.
+struct Limit {
+    const char* name;
+    std::string ulimit;  // the shell's limit options
+};
+
+class SendingUnderLimits : public ::testing::TestWithParam<Limit> {};
+
+TEST_P(SendingUnderLimits, EndsWithAStatusThatSaysWhetherAnythingWasSent) {
+    TempFile plan("mac,tcp_port\n02-51-56-00-00-01,4101\n02-51-56-00-00-02,4102\n");
+    for (const std::string& command : {std::string("configure 02-51-56-00-00-01 --port 4100"),
+                                       "plan apply " + plan.Path() + " --wait 0.2"}) {
+        WireCapture capture;
+        Simulator sim({"--count", "2"});
+        ChildProcess cli({"/bin/sh", "-c",
+                          "ulimit " + GetParam().ulimit + " && exec " + QUORVANE_CLI_PATH + " " +
+                              command + " --interface lan0 --timeout 0.5"},
+                         {});
+        const std::optional<int> exitCode = cli.Wait(PROGRAM_LIMIT);
+        capture.Stop();
+        ASSERT_TRUE(exitCode.has_value()) << command << ": still running";
+        const bool sent = ConfigurationCommands(capture) > 0;
+        const std::set<int> allowed = sent ? std::set<int>{0, 4, 6} : std::set<int>{1, 2};
+        EXPECT_EQ(allowed.count(*exitCode), 1U)
+            << command << ": status " << *exitCode << (sent ? " after sending" : " sending nothing")
+            << "\n"
+            << cli.Stderr();
+        if (*exitCode == 2 || *exitCode == 6) {
+            EXPECT_NE(cli.Stderr(), "") << command << ": a failure says why";
+        }
+        if (*exitCode == 6) {
+            EXPECT_NE(cli.Stderr().find("already sent"), std::string::npos) << cli.Stderr();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chaos, SendingUnderLimits,
+    // Below 5 descriptors the program cannot even be loaded.
+    ::testing::Values(Limit{"Descriptors5", "-n 5"}, Limit{"Descriptors6", "-n 6"},
+                      Limit{"Descriptors7", "-n 7"}, Limit{"Memory12MB", "-v 12000"},
+                      Limit{"Memory16MB", "-v 16000"}, Limit{"Memory24MB", "-v 24000"},
+                      Limit{"Memory40MB", "-v 40000"}),
+    [](const ::testing::TestParamInfo<Limit>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorvane::e2e

@@ -93,7 +93,8 @@ TEST(CommandLine, TheDesktopProgramAnswersWithoutADisplay) {
 }
 
 // Standard output on a full disk or closed, for every command that writes what it found: a
-// write error on stderr and status 2, never the status of success. Closed, the descriptor must
+// write error on stderr and status 2, never the status of success; 6 and a word of it once a
+// configuration command was sent. Closed, the descriptor must
 // not pass to a socket of the program's own, so that its output goes nowhere but fails. The
 // boards are on loopback.
 TEST(CommandLine, OutputThatCannotBeWrittenIsAWriteErrorAndStatus2) {
@@ -127,9 +128,10 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAWriteErrorAndStatus2) {
             ChildProcess::Options options;
             options.stdoutTo = output.to;
             ChildProcess cli(argv, options);
-            EXPECT_EQ(cli.Wait(PROGRAM_LIMIT), std::optional<int>(2));
+            const bool sends = command.front() == "configure";
+            EXPECT_EQ(cli.Wait(PROGRAM_LIMIT), std::optional<int>(sends ? 6 : 2));
             EXPECT_NE(cli.Stderr().find("quorvane-cli: write error: " + GetErrorText(output.error) +
-                                        "\n"),
+                                        (sends ? "; configuration commands were sent\n" : "\n")),
                       std::string::npos)
                 << cli.Stderr();
         }

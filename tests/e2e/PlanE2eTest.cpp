@@ -105,7 +105,7 @@ TEST(Plans, AnIgnoringBoardIsUnconfirmedAMissingOneNotFoundAConflictSendsNothing
                                                   {"MAC 02-51-56-00-00-02", "unconfirmed"},
                                                   {"MAC 02-51-56-00-00-09", "not_found"}}));
     EXPECT_EQ(written["rows"][1].at("differences"),
-              nlohmann::json::parse(R"({"tcp_port": {"sent": "10002", "reported": "4001"}})"));
+              nlohmann::json::parse(R"({"tcp_port": {"sent": 10002, "reported": 4001}})"));
 
     TempFile missing("mac,tcp_port\n02-51-56-00-00-03,10003\n02-51-56-00-00-09,10009\n");
     EXPECT_EQ(RunCli({"plan", "apply", missing.Path(), "--timeout", "1", "--wait", "0.5"}).exitCode, 1);

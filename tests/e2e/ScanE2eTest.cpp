@@ -298,11 +298,18 @@ TEST(ReplyModes, DirectedBroadcastScanIsAnswered) {
     EXPECT_EQ(ScannedMacs({"--broadcast", "192.0.2.255"}), GeneratedMacs(5));
 }
 
-// SO_REUSEADDR lets several simulators listen on port 10004; a broadcast reaches each of them.
-TEST(ReplyModes, TwoSimulatorsShareThePort) {
+// --share-port lets several simulators listen on port 10004; a broadcast reaches each of them.
+// Without it a port in use is refused, naming why.
+TEST(ReplyModes, TwoSimulatorsShareThePortOnlyWhenAsked) {
     TempFile file(BoardsDocument());
     Simulator generated({"--count", "3"});
-    Simulator replayed({"--boards", file.Path(), "--reply", "broadcast"});
+    ChildProcess second({SimulatorPath(), "--bind", "0.0.0.0", "--count", "2000"}, {});
+    EXPECT_EQ(second.Wait(START_LIMIT), 1) << second.Stderr();
+    EXPECT_NE(second.Stderr().find("Address already in use: another program (a simulator?) "
+                                   "listens there; --share-port shares it"),
+              std::string::npos)
+        << second.Stderr();
+    Simulator replayed({"--boards", file.Path(), "--reply", "broadcast", "--share-port"});
     std::set<std::string> expected = GeneratedMacs(3);
     for (const ordered_json& board : Boards()) expected.insert(board["mac"].get<std::string>());
     std::size_t listed = 0;

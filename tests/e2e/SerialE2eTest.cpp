@@ -469,7 +469,7 @@ TEST_F(SerialE2e, PortCheckReportsOpenRefusedAndNoAnswerOnlyWhenAsked) {
     const TempFile serving(boards.dump());
     const TempFile others(nlohmann::json{{"devices", {refused, silent}}}.dump());
     Simulator withSerial({"--boards", serving.Path(), "--serial", "echo"});
-    Simulator without({"--boards", others.Path()});
+    Simulator without({"--boards", others.Path(), "--share-port"});
     ASSERT_TRUE(withSerial.Process().WaitForStderr("serves its serial line", START_LIMIT));
     const std::vector<std::string> scan = {"scan", "--interface", "lan0", "--expect", "3"};
     auto with = [&scan](std::vector<std::string> more) {

@@ -51,7 +51,8 @@ inline void CheckConfigurationBytes(std::span<const std::uint8_t> bytes, const M
             "the name field holds the name, NUL-padded");
     Require(BigEndian(bytes, offsetof(BoardRecord, tcpPort), 2) == settings.tcpPort,
             "a command carries the port asked");
-    Require(BigEndian(bytes, offsetof(BoardRecord, baudCode), 2) == EncodeBaud(settings.baud),
+    Require(BigEndian(bytes, offsetof(BoardRecord, baudCode), 2) ==
+                (settings.keptBaudCode ? *settings.keptBaudCode : EncodeBaud(settings.baud)),
             "a command carries the baud code asked");
     Require(zero(offsetof(BoardRecord, reserved2), ENET_PACKET_SIZE), "the reserved tail is zero");
 }

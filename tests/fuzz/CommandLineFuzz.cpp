@@ -225,6 +225,8 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
 
     testing::FakeClock clock;
     BoardRecord board = Board(ASKED, (mode & 0x08) ? 202 : ENET_DEVICE_TYPE, "Press 3");
+    // A baud code outside the table: a command that leaves the rate alone sends it back.
+    if (mode & 0x04) board.baudCode = 12;
     const BoardRecord bystander = Board(BYSTANDER, ENET_DEVICE_TYPE, "Bystander");
     std::vector<std::shared_ptr<testing::FakeTransport>> made;
     std::ostringstream out, err;
@@ -377,6 +379,7 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
     if (const std::string* v = line.Once("--baud")) {
         Require(ParseBaud(*v).has_value(), "an accepted baud rate is one of the eight", *v);
         expected.baud = *v;
+        expected.keptBaudCode.reset();
     }
     for (const char* option :
          {"--ip", "--mask", "--gateway", "--dhcp", "--name", "--port", "--baud"}) {
@@ -384,6 +387,12 @@ void CheckCli(std::uint8_t mode, const std::vector<std::string>& words) {
             return;  // given twice: which one counts is CLI11's
     }
     fuzz::CheckConfigurationBytes(*commandsSent.front(), ASKED, expected);
+    if (!line.Given("--baud")) {
+        const auto& bytes = *commandsSent.front();
+        const std::size_t at = offsetof(BoardRecord, baudCode);
+        Require((bytes[at] << 8 | bytes[at + 1]) == original.baudCode,
+                "a command that leaves the rate alone carries the board's own baud code");
+    }
 }
 
 void CheckSim(std::uint8_t mode, const std::vector<std::string>& words) {

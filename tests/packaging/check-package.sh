@@ -8,6 +8,8 @@ export LC_ALL=C
 deb=$1
 passed=0 failed=0
 root=$(mktemp -d)
+# The unpacked program runs inside the network lab, as every program a test starts does.
+lab=$(cd "$(dirname "$0")/../lab" && pwd)/lab-run
 trap 'rm -rf "$root"' EXIT
 
 check() {
@@ -42,7 +44,7 @@ only_control_files() {
 # The program unpacked from the package names the package's version.
 cli_runs_from_root() {
     local version output
-    version=$(dpkg-deb -f "$deb" Version) && output=$("$root/usr/bin/quorvane-cli" --version) || return 1
+    version=$(dpkg-deb -f "$deb" Version) && output=$("$lab" "$root/usr/bin/quorvane-cli" --version) || return 1
     [ "$output" = "quorvane-cli $version" ] || { echo "--version: '$output', package: $version"; return 1; }
 }
 

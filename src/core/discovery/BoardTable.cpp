@@ -156,15 +156,24 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
             // warning counts them, so that thousands of such boards cost one text each.
             const auto [first, last] =
                 std::equal_range(holders.begin(), holders.end(), address, ByAddress{});
-            const auto sharing = static_cast<std::size_t>(last - first);
-            if (sharing == 2) {
-                const std::size_t other = first->second == i ? (first + 1)->second : first->second;
+            // Replies with the board's own MAC (the same board from two senders, a clone) are
+            // warned of as ambiguous, not as other boards on its address.
+            std::size_t ownMac = 0;
+            for (std::size_t v = m_firstOfMac.at(MacKey(entry.record.mac)); v != NO_ENTRY;
+                 v = m_nextOfMac[v]) {
+                ownMac += m_entries[v].record.ipAddress == address ? 1 : 0;
+            }
+            const auto others = static_cast<std::size_t>(last - first) - ownMac;
+            if (others == 1) {
+                const auto other = std::find_if(first, last, [&](const Holder& h) {
+                    return std::memcmp(m_entries[h.second].record.mac, entry.record.mac, 6) != 0;
+                });
                 entry.warnings.push_back(
                     Joined({"address ", addressText, " is also held by the board with MAC ",
-                            FormatMac(6, m_entries[other].record.mac)}));
-            } else if (sharing > 2) {
+                            FormatMac(6, m_entries[other->second].record.mac)}));
+            } else if (others > 1) {
                 entry.warnings.push_back(Joined({"address ", addressText, " is also held by ",
-                                                 std::to_string(sharing - 1), " other boards"}));
+                                                 std::to_string(others), " other boards"}));
             }
         }
     }

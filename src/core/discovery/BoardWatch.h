@@ -26,13 +26,15 @@ using CompareFields = std::vector<FieldChange> (*)(const BoardRecord& before,
                                                    const BoardRecord& after);
 
 struct WatchEvent {
-    enum class Kind { Appeared, Changed, Gone };
+    // Conflict: several boards began answering with one MAC (a clone, a forged reply).
+    enum class Kind { Appeared, Changed, Gone, Conflict };
     Kind kind;
     BoardRecord record{};  // received form: as last heard (Gone: as last heard before it went)
     std::vector<FieldChange> changes;  // Changed only
+    std::vector<BoardRecord> variants;  // Conflict only: each reply the MAC was heard with
 };
 
-// "appeared", "changed", "gone"
+// "appeared", "changed", "gone", "conflict"
 const char* WatchEventName(WatchEvent::Kind kind);
 
 // What changes from one scan to the next, board by board (by MAC). A board is gone once it has
@@ -43,8 +45,11 @@ public:
     explicit BoardWatch(CompareFields compare, std::size_t goneAfter = 3);
 
     // The events one scan causes: boards appeared, changed (compared with their last reply) and
-    // gone, in that order, each group in the order of the scan (gone: in the order first heard).
-    // Of a MAC that several boards answered with, the first entry stands for it.
+    // gone, in that order, each group in the order of the scan (gone: in the order first heard),
+    // then conflicts. A MAC that several boards answer with (replies that differ) is one
+    // conflict event when that starts, and no change while it lasts (which reply comes first is
+    // chance, not a change); once one board answers with it again, changes count from what it
+    // reports.
     std::vector<WatchEvent> Update(const BoardTable& scan);
 
     // The boards present (not gone), by MAC.
@@ -56,6 +61,7 @@ private:
         BoardRecord record;
         std::size_t missed = 0;
         std::uint64_t order = 0;  // when first heard
+        bool conflicted = false;  // several boards answered with the MAC in the last scan heard
     };
     CompareFields m_compare;
     std::size_t m_goneAfter;

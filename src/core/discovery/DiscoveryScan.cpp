@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/discovery/BoardLine.h"
@@ -16,6 +18,12 @@
 namespace quorvane {
 
 namespace {
+
+// What tells one reply from another in the list: its sender and bytes.
+std::size_t ReplyKey(const PacketBytes& bytes, Ipv4Address sender) {
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return std::hash<std::string_view>{}(view) ^ (std::size_t{sender} * 0x9E3779B97F4A7C15ull);
+}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -137,7 +145,11 @@ void DiscoveryScan::HandleDatagram(const ReceivedDatagram& datagram, ScanResult&
         reply.source.interfaceIndex = datagram.interfaceIndex;
         reply.source.interfaceName = InterfaceName(datagram.interfaceIndex);
     }
-    reply.kept = result.boardsKept < m_options.maxBoards;
+    // The list holds boards, not replies: a reply already kept (one host repeating itself) is
+    // kept again without taking a place, so repeats never crowd out the boards that follow.
+    const std::size_t same = ReplyKey(datagram.bytes, datagram.sender.address);
+    reply.kept = m_keptReplies.count(same) != 0 ||
+                 (m_keptReplies.size() < m_options.maxBoards && m_keptReplies.insert(same).second);
     ++(reply.kept ? result.boardsKept : result.boardsNotKept);
     const bool counted = !m_options.lookingFor ||
                          std::memcmp(m_options.lookingFor->data(), reply.record.mac, 6) == 0;
@@ -290,6 +302,7 @@ ScanResult DiscoveryScan::RunDiscovery() {
     m_macs.clear();
     // With a count to expect, the set of boards heard never grows by rehashing in a burst.
     m_macs.reserve(std::min(m_options.expect, m_options.maxBoards));
+    m_keptReplies.clear();
     m_counted = 0;
     m_lastNewBoard.reset();
     m_reply = {};

@@ -27,8 +27,9 @@ namespace quorvane {
 struct ScanReply {
     BoardRecord record{};  // received form
     ReplySource source;
-    // Whether the reply is among the first ScanOptions::maxBoards (the arrival-order list's
-    // limit); every reply is reported either way, so a lookup by MAC never misses its board.
+    // Whether the reply is one of the first ScanOptions::maxBoards distinct replies (by sender
+    // and bytes: a repeated reply is kept as often as it comes, counted once); every reply is
+    // reported either way, so a lookup by MAC never misses its board.
     bool kept = true;
     // The reply's log line (BoardLine::Text). Built on request: most replies of a large scan
     // never need it.
@@ -157,8 +158,9 @@ private:
     // on its own thread.
     const std::unique_ptr<ReceiveRing> m_ring;
     std::unique_ptr<ReceiveThread> m_receiver;  // while the scan listens through the ring
-    std::unordered_set<std::uint64_t> m_macs;   // every distinct board heard
-    std::size_t m_counted = 0;                  // of those, the ones the stop rules count
+    std::unordered_set<std::uint64_t> m_macs;       // every distinct board heard
+    std::unordered_set<std::size_t> m_keptReplies;  // the distinct replies kept, by ReplyKey
+    std::size_t m_counted = 0;                      // of those boards, the ones the stop rules count
     std::optional<TimePoint> m_lastNewBoard;
     ScanReply m_reply;  // the reply being reported, its interface name kept from the last
 };

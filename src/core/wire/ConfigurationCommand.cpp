@@ -23,6 +23,7 @@ ConfigSettings SettingsOf(const BoardRecord& r) {
     s.deviceName = FieldBytes(r.deviceName, ENET_NAME_LEN);
     s.tcpPort = r.tcpPort;
     s.baud = DecodeBaud(r.baudCode);
+    if (r.baudCode >= ENET_BAUD_TEXTS.size()) s.keptBaudCode = r.baudCode;
     return s;
 }
 
@@ -50,7 +51,7 @@ BoardRecord BuildConfigurationCommand(const std::uint8_t* mac, const ConfigSetti
     p.dhcp = s.dhcp ? 1 : 0;
     std::memcpy(p.deviceName, s.deviceName.data(), std::min(s.deviceName.size(), ENET_NAME_LEN));
     p.tcpPort = htons(s.tcpPort);
-    p.baudCode = htons(EncodeBaud(s.baud));
+    p.baudCode = htons(s.keptBaudCode ? *s.keptBaudCode : EncodeBaud(s.baud));
     return p;
 }
 

@@ -137,6 +137,37 @@ void AppendEscapedByte(std::string& out, unsigned char c) {
 
 }  // namespace
 
+DisplayedText ReadDisplayed(std::string_view utf8, std::string& latin1) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (utf8[i] == '\\' && i + 1 < utf8.size() && utf8[i + 1] == '\\') {
+            out += '\\';
+            i += 2;
+            continue;
+        }
+        if (utf8[i] == '\\' && i + 3 < utf8.size() && utf8[i + 1] == 'x' && hex(utf8[i + 2]) >= 0 &&
+            hex(utf8[i + 3]) >= 0) {
+            out += static_cast<char>(hex(utf8[i + 2]) << 4 | hex(utf8[i + 3]));
+            i += 4;
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = Utf8Sequence(utf8.substr(i), character);
+        if (length == 0) return DisplayedText::NotUtf8;
+        if (character > 0xFF) return DisplayedText::OutsideLatin1;
+        out += static_cast<char>(character);
+        i += length;
+    }
+    latin1 = std::move(out);
+    return DisplayedText::Read;
+}
+
 std::string EscapeUtf8ForDisplay(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

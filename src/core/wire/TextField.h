@@ -24,6 +24,15 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1);
 // another line.
 std::string EscapeForDisplay(std::string_view bytes);
 
+// How a text written as EscapeForDisplay writes one reads back.
+enum class DisplayedText { Read, NotUtf8, OutsideLatin1 };
+
+// The inverse of EscapeForDisplay: in UTF-8 text, \\ is a backslash, \xNN (two hex digits,
+// either case) the byte NN, and every other character its ISO-8859-1 byte; a backslash that
+// starts neither stays a backslash. latin1 is set only when the result is Read. A scan's CSV
+// read back then gives the board's bytes exactly.
+DisplayedText ReadDisplayed(std::string_view utf8, std::string& latin1);
+
 // Text that is already UTF-8 (a JSON value, an interface name, a warning) shown as a board's
 // text is: a character up to U+00FF exactly as EscapeForDisplay shows that byte, any other
 // character as it is, and a byte that is not part of valid UTF-8 as \xNN.
