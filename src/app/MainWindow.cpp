@@ -33,6 +33,7 @@ namespace {
 const char* const ABOUT_ITEM = "&About ZAQ Ethernet Utility...";
 const char* const SAVE_LIST_ITEM = "Save list...";
 const char* const DETAILS_ITEM = "Details...";
+const char* const TERMINAL_ITEM = "Open terminal...";
 const char* const ADAPTER_ERROR = "Error obtaining network adapter information";
 const char* const NO_DEVICES = "No devices found";
 const char* const STATUS_SCANNING = "Scanning...";
@@ -152,6 +153,9 @@ void MainWindow::CreateMenus() {
     m_detailsAction = new QAction(QString::fromLatin1(DETAILS_ITEM), this);
     m_detailsAction->setObjectName("actionDetails");
     connect(m_detailsAction, &QAction::triggered, this, &MainWindow::OnDetails);
+    m_terminalAction = new QAction(QString::fromLatin1(TERMINAL_ITEM), this);
+    m_terminalAction->setObjectName("actionOpenTerminal");
+    connect(m_terminalAction, &QAction::triggered, this, &MainWindow::OnOpenTerminal);
 
     NetworkMenuServices networks;
     networks.listInterfaces = m_services.listInterfaces;
@@ -252,6 +256,8 @@ void MainWindow::UpdateButtons() {
     m_informationButton->setEnabled(onBoard);
     m_configureButton->setEnabled(onBoard);
     m_detailsAction->setEnabled(onBoard);
+    const BoardEntry* board = onBoard ? SelectedBoard() : nullptr;
+    m_terminalAction->setEnabled(board != nullptr && board->record.tcpPort != 0);
     m_saveListAction->setEnabled(ready && m_scanFinished);
 }
 
@@ -314,6 +320,16 @@ void MainWindow::OnInformation() {
 
 void MainWindow::OnDetails() {
     if (const BoardEntry* board = SelectedBoard()) m_boardActions->ShowDetails(*board);
+}
+
+void MainWindow::OnOpenTerminal() {
+    const BoardEntry* board = SelectedBoard();
+    if (board == nullptr || board->record.tcpPort == 0) return;
+    auto* terminal = new TerminalWindow({board->record.ipAddress, board->record.tcpPort},
+                                        m_services.terminal, this);
+    terminal->setAttribute(Qt::WA_DeleteOnClose);
+    terminal->show();
+    terminal->activateWindow();
 }
 
 void MainWindow::OnConfigure() {
@@ -436,6 +452,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.setObjectName("boardMenu");
     menu.addAction(m_detailsAction);
+    menu.addAction(m_terminalAction);
     menu.addSeparator();
     menu.addActions(m_systemMenu->actions());
     menu.exec(event->globalPos());

@@ -8,6 +8,7 @@
 #include "app/BoardActions.h"
 #include "app/ListFile.h"
 #include "app/ScanWorker.h"
+#include "app/TerminalWindow.h"
 #include "core/discovery/BoardTable.h"
 #include "core/discovery/ScanTarget.h"
 #include "core/log/LogWriter.h"
@@ -63,6 +64,8 @@ struct DiscoveryServices {
     // Ends the process with exitCode once the user has been told that a log line of negative
     // level asks for it; the application object installs std::exit.
     std::function<void(int exitCode)> endProgram;
+    // The windows "Open terminal..." opens on a board's TCP port.
+    TerminalOptions terminal;
 };
 
 // The main window: the activity log, the status line and the Scan, Information, Configure and
@@ -107,6 +110,8 @@ public slots:
     void OnAbout();
     // Every setting of the selected board, where it was heard and its warnings, in a box.
     void OnDetails();
+    // A terminal window of its own on the selected board's TCP port.
+    void OnOpenTerminal();
     // Saves the boards of the last finished scan as CSV or JSON, in a file the user chooses.
     void OnSaveList();
     // Exit, and the Enter key: the Exit button is the default button.
@@ -164,6 +169,7 @@ private:
     QAction* m_aboutAction = nullptr;
     QAction* m_saveListAction = nullptr;
     QAction* m_detailsAction = nullptr;
+    QAction* m_terminalAction = nullptr;
     QMenu* m_systemMenu = nullptr;
     NetworkMenu* m_networkMenu = nullptr;
     std::unique_ptr<LogWriter> m_log;
