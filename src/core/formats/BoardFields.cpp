@@ -40,18 +40,23 @@ Json TextValue(const BoardRecord& r) {
     return Json(Latin1ToUtf8(FieldBytes(r.*Member, Width)));
 }
 
-// Reading a packed member by value: never a reference to it.
-template <auto Member>
+// The address members of the packed record, each read by a function of its own: a pointer to
+// member does not carry the packing, and reading an unaligned field through one is an aligned
+// load.
+Ipv4Address IpAddressOf(const BoardRecord& r) { return r.ipAddress; }
+Ipv4Address SubnetMaskOf(const BoardRecord& r) { return r.subnetMask; }
+Ipv4Address GatewayOf(const BoardRecord& r) { return r.gateway; }
+template <Ipv4Address (*Get)(const BoardRecord&)>
 void AddressForm(std::string& out, const BoardRecord& r) {
-    AppendAddress(out, r.*Member);
+    AppendAddress(out, Get(r));
 }
-template <auto Member>
+template <Ipv4Address (*Get)(const BoardRecord&)>
 void AddressJson(std::string& out, const BoardRecord& r, std::size_t) {
-    AppendQuotedAddress(out, r.*Member);
+    AppendQuotedAddress(out, Get(r));
 }
-template <auto Member>
+template <Ipv4Address (*Get)(const BoardRecord&)>
 Json AddressValue(const BoardRecord& r) {
-    return Json(AddressToText(r.*Member));
+    return Json(AddressToText(Get(r)));
 }
 
 // Constant data: ready before any constructor of a static object runs.
@@ -99,21 +104,21 @@ constexpr BoardField FIELD_TABLE[] = {
      .column = 3},
     {.key = "ip_address",
      .kind = BoardFieldKind::Address,
-     .appendText = AddressForm<&BoardRecord::ipAddress>,
-     .appendJson = AddressJson<&BoardRecord::ipAddress>,
-     .json = AddressValue<&BoardRecord::ipAddress>,
+     .appendText = AddressForm<IpAddressOf>,
+     .appendJson = AddressJson<IpAddressOf>,
+     .json = AddressValue<IpAddressOf>,
      .heading = "IP Address",
      .column = 4},
     {.key = "subnet_mask",
      .kind = BoardFieldKind::Address,
-     .appendText = AddressForm<&BoardRecord::subnetMask>,
-     .appendJson = AddressJson<&BoardRecord::subnetMask>,
-     .json = AddressValue<&BoardRecord::subnetMask>},
+     .appendText = AddressForm<SubnetMaskOf>,
+     .appendJson = AddressJson<SubnetMaskOf>,
+     .json = AddressValue<SubnetMaskOf>},
     {.key = "gateway",
      .kind = BoardFieldKind::Address,
-     .appendText = AddressForm<&BoardRecord::gateway>,
-     .appendJson = AddressJson<&BoardRecord::gateway>,
-     .json = AddressValue<&BoardRecord::gateway>},
+     .appendText = AddressForm<GatewayOf>,
+     .appendJson = AddressJson<GatewayOf>,
+     .json = AddressValue<GatewayOf>},
     {.key = "dhcp",
      .kind = BoardFieldKind::Flag,
      .appendText = [](std::string& out, const BoardRecord& r) { out += FlagText(r.dhcp != 0); },
