@@ -649,6 +649,12 @@ struct Limit {
 class SendingUnderLimits : public ::testing::TestWithParam<Limit> {};
 
 TEST_P(SendingUnderLimits, EndsWithAStatusThatSaysWhetherAnythingWasSent) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (GetParam().ulimit.rfind("-v", 0) == 0) {
+        GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: no program of this build "
+                        "runs under an address-space limit";
+    }
+#endif
     TempFile plan("mac,tcp_port\n02-51-56-00-00-01,4101\n02-51-56-00-00-02,4102\n");
     for (const std::string& command : {std::string("configure 02-51-56-00-00-01 --port 4100"),
                                        "plan apply " + plan.Path() + " --wait 0.2"}) {

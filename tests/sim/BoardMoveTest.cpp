@@ -42,12 +42,15 @@ TEST(BoardMove, EveryBoardTakesAnAddressNoBoardHeldAndKeepsTheRest) {
     const BoardSet before = ThreeBoards();
     const BoardSet after(MovedBoards(before));
     std::set<Ipv4Address> old;
-    for (std::size_t i = 0; i < before.Size(); ++i) old.insert(before.Board(i).record.ipAddress);
+    for (std::size_t i = 0; i < before.Size(); ++i) {
+        old.insert(Ipv4Address{before.Board(i).record.ipAddress});
+    }
     for (std::size_t i = 0; i < after.Size(); ++i) {
         const BoardRecord& moved = after.Board(i).record;
-        EXPECT_EQ(old.count(moved.ipAddress), 0u) << i;
-        EXPECT_EQ(moved.ipAddress, before.Board(i).record.ipAddress + 3);
-        EXPECT_EQ(moved.tcpPort, before.Board(i).record.tcpPort);
+        EXPECT_EQ(old.count(Ipv4Address{moved.ipAddress}), 0u) << i;
+        // Copies of the packed fields: a test macro takes references.
+        EXPECT_EQ(Ipv4Address{moved.ipAddress}, before.Board(i).record.ipAddress + 3);
+        EXPECT_EQ(std::uint16_t{moved.tcpPort}, std::uint16_t{before.Board(i).record.tcpPort});
         EXPECT_EQ(std::memcmp(moved.mac, before.Board(i).record.mac, 6), 0);
     }
 }

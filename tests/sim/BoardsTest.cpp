@@ -179,7 +179,7 @@ TEST(LoadBoards, ASharedAddressPutsEveryBoardAtItWithDhcpOffAndTheirMacsApart) {
     const std::vector<SimBoard> boards = LoadBoards(config);
     ASSERT_EQ(boards.size(), 6u);
     for (const SimBoard& b : boards) {
-        EXPECT_EQ(b.record.ipAddress, 0xC0A8000Au);
+        EXPECT_EQ(Ipv4Address{b.record.ipAddress}, 0xC0A8000Au);
         EXPECT_EQ(b.record.dhcp, 0);
     }
     EXPECT_NE(boards[0].record.mac[5], boards[5].record.mac[5]);

@@ -23,7 +23,9 @@ ConfigSettings SettingsOf(const BoardRecord& r) {
     s.deviceName = FieldBytes(r.deviceName, ENET_NAME_LEN);
     s.tcpPort = r.tcpPort;
     s.baud = DecodeBaud(r.baudCode);
-    if (r.baudCode >= ENET_BAUD_TEXTS.size()) s.keptBaudCode = r.baudCode;
+    // Copied out of the packed record first: optional's assignment takes a reference.
+    const std::uint16_t baudCode = r.baudCode;
+    if (baudCode >= ENET_BAUD_TEXTS.size()) s.keptBaudCode = baudCode;
     return s;
 }
 
