@@ -24,8 +24,12 @@ void CheckAnyText(const std::string& text) {
     const cli::PlanReadResult read = cli::ReadPlan(text);
     for (const cli::PlanProblem& p : read.problems) {
         Require(p.line >= 1, "a problem names a line");
-        Require(!p.text.empty() && p.text.find('\n') == std::string::npos,
-                "a problem says why, on one line", p.text);
+        // The reason may quote a cell as it is; what the user is shown is escaped.
+        const std::string shown = cli::ProblemText("plan.csv", p);
+        Require(!p.text.empty() && shown.find('\n') == std::string::npos &&
+                    shown.find('\x1b') == std::string::npos,
+                "a problem says why, shown on one line with no byte that acts on a terminal",
+                shown);
     }
     if (!read.problems.empty()) return;
     Require(!read.plan.rows.empty() && read.plan.rows.size() <= cli::PLAN_MAX_ROWS,
