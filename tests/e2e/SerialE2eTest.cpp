@@ -17,7 +17,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "E2eSupport.h"
@@ -70,10 +69,14 @@ protected:
     static std::string PtyOf(Simulator& sim, const char* mac) {
         const std::string line = std::string("board ") + mac + " serves its serial line on ";
         EXPECT_TRUE(sim.Process().WaitForStderr(line, START_LIMIT)) << sim.Log();
-        const std::regex pty(line + "[0-9.:]+, pty (/dev/pts/[0-9]+)");
-        std::smatch found;
+        // "... serves its serial line on ADDRESS:PORT, pty /dev/pts/N", the path to the line's end.
         const std::string log = sim.Log();
-        return std::regex_search(log, found, pty) ? found[1].str() : std::string();
+        const std::size_t at = log.find(line);
+        if (at == std::string::npos) return {};
+        const std::size_t end = log.find('\n', at);
+        const std::string whole = log.substr(at, end == std::string::npos ? end : end - at);
+        const std::size_t path = whole.find(", pty /dev/pts/");
+        return path == std::string::npos ? std::string() : whole.substr(path + 6);
     }
 
     std::unique_ptr<ChildProcess> StartTty(const char* mac, const std::string& link,
