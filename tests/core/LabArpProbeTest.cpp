@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -16,31 +15,6 @@
 namespace quorvane {
 namespace {
 
-// The command line of argv in board network n, quoted for the shell.
-std::string InNetwork(int n, const std::vector<std::string>& argv) {
-    std::string line;
-    for (const std::string& word : lab::InBoardNetwork(n, argv)) line += "'" + word + "' ";
-    return line;
-}
-
-// The hardware address of a link, from "ip -o link" (sysfs shows the namespace it was mounted in).
-std::optional<MacAddress> LinkMac(const std::string& listing) {
-    const std::size_t at = listing.find("link/ether ");
-    if (at == std::string::npos) return std::nullopt;
-    return ParseMac(listing.substr(at + 11, 17));
-}
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 TEST(LabArpProbe, HostsOnTheLinkAreNamedByTheirMacAndAFreeAddressIsFree) {
     if (!lab::InsidePrivateLab()) GTEST_SKIP() << "only inside tests/lab/lab-run";
     const auto networks = lab::TwoNetworkLab();
@@ -49,14 +23,15 @@ TEST(LabArpProbe, HostsOnTheLinkAreNamedByTheirMacAndAFreeAddressIsFree) {
     const lab::LabNetwork& net1 = (*networks)[1];
     const Ipv4Address held = net0.peerAddress + 75;  // 192.0.2.77
     const Ipv4Address free = net0.peerAddress + 86;  // 192.0.2.88
-    ASSERT_EQ(std::system((InNetwork(0, {"ip", "addr", "add", AddressToText(held) + "/24", "dev",
-                                         net0.peer}))
-                              .c_str()),
-              0);
-    const auto peerMac0 =
-        LinkMac(Output(InNetwork(0, {"ip", "-o", "link", "show", "dev", net0.peer})));
-    const auto peerMac1 =
-        LinkMac(Output(InNetwork(1, {"ip", "-o", "link", "show", "dev", net1.peer})));
+    ASSERT_EQ(
+        std::system((lab::InBoardNetworkCommand(
+                         0, {"ip", "addr", "add", AddressToText(held) + "/24", "dev", net0.peer}))
+                        .c_str()),
+        0);
+    const auto peerMac0 = lab::LinkMac(lab::CommandOutput(
+        lab::InBoardNetworkCommand(0, {"ip", "-o", "link", "show", "dev", net0.peer})));
+    const auto peerMac1 = lab::LinkMac(lab::CommandOutput(
+        lab::InBoardNetworkCommand(1, {"ip", "-o", "link", "show", "dev", net1.peer})));
     ASSERT_TRUE(peerMac0 && peerMac1);
 
     SteadyClock clock;

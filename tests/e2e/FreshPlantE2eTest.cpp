@@ -5,7 +5,6 @@
 // gives the held address anyway is refused with nothing sent.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -31,30 +30,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
-}
-
-std::string InNetwork(int n, const std::vector<std::string>& argv) {
-    std::string line;
-    for (const std::string& word : lab::InBoardNetwork(n, argv)) line += "'" + word + "' ";
-    return line;
-}
-
-// The hardware address of a link, from "ip -o link" (sysfs shows the namespace it was mounted in).
-std::optional<MacAddress> LinkMac(const std::string& listing) {
-    const std::size_t at = listing.find("link/ether ");
-    if (at == std::string::npos) return std::nullopt;
-    return ParseMac(listing.substr(at + 11, 17));
-}
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -84,11 +59,12 @@ TEST(FreshPlant, TwoHundredBoardsAtOneAddressGetTheRangeButTheHeldAddressInOneVe
     if (!networks) GTEST_SKIP() << "runs in the lab with two networks (lab-run --two-networks)";
     const std::string peer = (*networks)[0].peer;
     // The host that holds an address of the range: board network 0's own end of the link.
-    ASSERT_EQ(
-        std::system(
-            InNetwork(0, {"ip", "addr", "add", std::string(HELD) + "/24", "dev", peer}).c_str()),
-        0);
-    const auto hostMac = LinkMac(Output(InNetwork(0, {"ip", "-o", "link", "show", "dev", peer})));
+    ASSERT_EQ(std::system(lab::InBoardNetworkCommand(
+                              0, {"ip", "addr", "add", std::string(HELD) + "/24", "dev", peer})
+                              .c_str()),
+              0);
+    const auto hostMac = lab::LinkMac(lab::CommandOutput(
+        lab::InBoardNetworkCommand(0, {"ip", "-o", "link", "show", "dev", peer})));
     ASSERT_TRUE(hostMac);
     const std::string hostMacText = FormatMac(6, hostMac->data());
 

@@ -3,6 +3,7 @@
 
 #include <net/if.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -58,6 +59,29 @@ std::vector<std::string> InBoardNetwork(int n, const std::vector<std::string>& a
     std::vector<std::string> line = {*labIn, std::to_string(n)};
     line.insert(line.end(), argv.begin(), argv.end());
     return line;
+}
+
+std::string InBoardNetworkCommand(int n, const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& word : InBoardNetwork(n, argv)) line += "'" + word + "' ";
+    return line;
+}
+
+std::optional<MacAddress> LinkMac(const std::string& listing) {
+    const std::size_t at = listing.find("link/ether ");
+    if (at == std::string::npos) return std::nullopt;
+    return ParseMac(listing.substr(at + 11, 17));
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 }  // namespace quorvane::lab

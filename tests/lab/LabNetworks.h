@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/wire/BoardRecord.h"
 #include "core/wire/Ipv4.h"
 
 namespace quorvane::lab {
@@ -27,5 +28,13 @@ std::optional<std::vector<LabNetwork>> TwoNetworkLab();
 
 // argv run in board network n (through lab-in): the same process, ended with its starter.
 std::vector<std::string> InBoardNetwork(int n, const std::vector<std::string>& argv);
+// The same, as one command line quoted for the shell.
+std::string InBoardNetworkCommand(int n, const std::vector<std::string>& argv);
+
+// The hardware address of a link, from "ip -o link" (sysfs shows the namespace it was mounted in).
+std::optional<MacAddress> LinkMac(const std::string& listing);
+
+// What a shell command prints on standard output, without its last line ends.
+std::string CommandOutput(const std::string& command);
 
 }  // namespace quorvane::lab
