@@ -40,6 +40,11 @@ public:
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     bool Ok() const { return m_port != 0; }
+    // Lets it send to the loopback broadcast, 127.255.255.255, which never leaves lo.
+    bool AllowBroadcast() {
+        const int on = 1;
+        return ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+    }
     std::uint16_t Port() const { return m_port; }
 
     long Send(std::span<const std::uint8_t> bytes, Ipv4Endpoint to) {

@@ -59,7 +59,7 @@ TEST_F(PosixUdpTransportTest, ReadsEverythingWaitingWithTheRealLengthOfEach) {
     EXPECT_EQ(batch[2].bytes, expected);
     EXPECT_EQ(batch[2].sender, (Ipv4Endpoint{kLoopback, peer.Port()}));
     EXPECT_EQ(batch[2].interfaceIndex, ::if_nametoindex("lo"));
-    EXPECT_EQ(got.droppedTotal.value_or(0), 0u);
+    EXPECT_EQ(transport.DroppedTotal(), 0u);
 }
 
 // Reads into the same buffer again and again, and now and then into another: every datagram
@@ -171,28 +171,66 @@ TEST_F(PosixUdpTransportTest, KeepsABurstOf300RepliesAndReadsThemInBatches) {
     EXPECT_LE(wakes, 10);  // batches, not a wake per datagram
 }
 
-// The kernel's drop count arrives with the datagrams read after a burst that overflowed the
-// receive buffer, so that lost replies can be reported.
-TEST_F(PosixUdpTransportTest, ReportsWhatTheKernelDropped) {
-    constexpr int BURST = 60000;  // well past what an 8 MiB buffer holds of 117-byte datagrams
-    for (int i = 0; i < BURST; ++i) ASSERT_EQ(peer.SendTo(117, port), 117);
+// Replies are spread over several sockets by their boards' MACs, so that a burst that overflows
+// one socket's buffer is kept whole, and what the buffers drop is counted exactly.
+TEST_F(PosixUdpTransportTest, SpreadsABurstOverItsQueuesAndCountsWhatTheyDrop) {
+    ASSERT_EQ(transport.ReceiveQueues(), PosixUdpTransport::RECEIVE_QUEUES);
     std::vector<ReceivedDatagram> batch(512);
+    std::size_t sent = 0;
     std::size_t received = 0;
-    for (ReceiveBatch got; (got = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;) {
-        received += got.count;
-    }
-    // Datagrams queued before the buffer filled carry no count; the socket's own does, and
-    // the next datagram queued after the drops carries it too.
+    // count datagrams whose MAC's last byte, like every other byte, is fill(i).
+    const auto burst = [&](std::size_t count, auto fill) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (peer.SendTo(117, port, kLoopback, fill(i)) != 117) {
+                ADD_FAILURE() << "send " << i << " failed";
+                return std::size_t{0};
+            }
+        }
+        sent += count;
+        std::size_t got = 0;
+        for (ReceiveBatch b; (b = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;)
+            got += b.count;
+        received += got;
+        return got;
+    };
+    // One board: one socket, which holds this many.
+    const std::size_t one = burst(60000, [](std::size_t) { return std::uint8_t{7}; });
+    ASSERT_LT(one, 60000u);
+    // Three times that from many boards: every one kept.
+    EXPECT_EQ(burst(3 * one, [](std::size_t i) { return std::uint8_t(i); }), 3 * one);
+    EXPECT_EQ(transport.DroppedTotal(), 60000 - one);
+    // Eight times: the buffers overflow, and each reply is either read or counted.
+    const std::size_t many = burst(8 * one, [](std::size_t i) { return std::uint8_t(i); });
+    EXPECT_GT(many, 3 * one);
     ASSERT_TRUE(transport.DroppedTotal().has_value());
-    EXPECT_GT(*transport.DroppedTotal(), 0u);
-    EXPECT_EQ(received + *transport.DroppedTotal(), static_cast<std::size_t>(BURST));
-    ASSERT_EQ(peer.SendTo(117, port), 117);
-    const ReceiveBatch late = transport.ReceiveMany(batch, 1000ms);
-    ASSERT_EQ(late.kind, Kind::Datagrams);
-    EXPECT_EQ(late.droppedTotal, transport.DroppedTotal());
-    // It carries more ancillary data than any datagram read before it into the same place, and
-    // still all of it.
-    EXPECT_EQ(batch[0].interfaceIndex, ::if_nametoindex("lo"));
+    EXPECT_EQ(received + *transport.DroppedTotal(), sent);
+}
+
+// Every socket on the port gets a copy of a broadcast: it is read once all the same, and the
+// copies refused are not counted as dropped, whether the buffer overflows or not.
+TEST_F(PosixUdpTransportTest, ReadsABroadcastOnceAndCountsOnlyItsRealDrops) {
+    ASSERT_TRUE(peer.AllowBroadcast());
+    constexpr Ipv4Address loopbackBroadcast = 0x7FFFFFFF;
+    std::vector<ReceivedDatagram> batch(512);
+    const auto burst = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto fill = static_cast<std::uint8_t>(i);
+            if (peer.SendTo(117, port, i % 2 ? loopbackBroadcast : kLoopback, fill) != 117) {
+                ADD_FAILURE() << "send " << i << " failed";
+                return std::size_t{0};
+            }
+        }
+        std::size_t got = 0;
+        for (ReceiveBatch b; (b = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;)
+            got += b.count;
+        return got;
+    };
+    EXPECT_EQ(burst(400), 400u);
+    EXPECT_EQ(transport.DroppedTotal(), 0u);
+    // Enough broadcasts to overflow the one socket that keeps them.
+    const std::size_t got = burst(120000);
+    ASSERT_LT(got, 120000u);
+    EXPECT_EQ(got + transport.DroppedTotal().value_or(0), 120000u);
 }
 
 TEST_F(PosixUdpTransportTest, CancelFromAnotherThreadWakesALongWait) {
@@ -273,10 +311,12 @@ TEST(PosixUdpTransport, NothingBeforeOpenAndAfterClose) {
     PosixUdpTransport transport;
     EXPECT_EQ(transport.LocalPort(), 0);
     EXPECT_EQ(transport.GrantedReceiveBuffer(), 0);
+    EXPECT_EQ(transport.ReceiveQueues(), 0u);
     ASSERT_FALSE(transport.Open().has_value());
     EXPECT_NE(transport.LocalPort(), 0);
     transport.Close();
     EXPECT_EQ(transport.LocalPort(), 0);
+    EXPECT_EQ(transport.ReceiveQueues(), 0u);
 }
 
 }  // namespace
