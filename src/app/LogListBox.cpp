@@ -29,12 +29,36 @@ LogListBox::LogListBox(QWidget* parent)
 }
 
 void LogListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (m_appending) {
+        if (m_followPending) return;
+        m_followPending = true;
+        m_followFrom = previous;
+        QMetaObject::invokeMethod(this, [this] { FollowAppended(); }, Qt::QueuedConnection);
+        return;
+    }
     if (hasFocus()) {
         QListView::currentChanged(current, previous);
         return;
     }
     // The list view's own override only adds the focus event.
     QAbstractItemView::currentChanged(current, previous);
+}
+
+void LogListBox::selectionChanged(const QItemSelection& selected,
+                                  const QItemSelection& deselected) {
+    if (m_appending) return;  // FollowAppended repaints
+    QListView::selectionChanged(selected, deselected);
+}
+
+void LogListBox::FollowAppended() {
+    if (!m_followPending) return;
+    m_followPending = false;
+    const QModelIndex current = currentIndex();
+    // The line left (repainted by currentChanged) was the one selected; the new one is.
+    if (current.isValid()) QListView::selectionChanged(QItemSelection(current, current), {});
+    currentChanged(current, m_followFrom);
+    m_followFrom = QPersistentModelIndex();
+    if (current.isValid()) scrollTo(current);
 }
 
 void LogListBox::focusInEvent(QFocusEvent* event) {
@@ -78,8 +102,9 @@ int LogListBox::AddLines(std::vector<LogLine> lines) {
     if (widest > m_maxExtent) SetMaxExtent(widest);
     if (m_autoSelect) {
         const QModelIndex last = m_model->index(m_model->Count() - 1);
+        m_appending = true;
         selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
-        scrollTo(last);
+        m_appending = false;
     }
     return first;
 }

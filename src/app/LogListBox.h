@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <optional>
 #include <vector>
 
@@ -16,8 +17,9 @@ class LogLineDelegate;
 // The main window's list, which is both the list of devices found and the activity log. Each
 // line carries the tag of the device it shows, if any; lines are drawn with the log's own tab
 // stops, and the horizontal range follows the widest line. Lines come one at a time (the log
-// writer) or in batches (a scan's replies): a batch is one insertion, one selection and one
-// scroll, whatever its size.
+// writer) or in batches (a scan's replies): a batch is one insertion and one selection, whatever
+// its size, and the scroll to the line selected and its repaint follow once per turn of the
+// event loop, however many batches came in it (each would lay the whole list out again).
 class LogListBox : public QListView, public LogSink {
     Q_OBJECT
 
@@ -77,8 +79,13 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // Taking the focus again tells of the current line, which the list now focuses.
     void focusInEvent(QFocusEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
+    // What a selection made by AddLines left to the view: the scroll, the repaint and the
+    // accessibility events, once for all the batches since the last turn of the event loop.
+    void FollowAppended();
     void SetMaxExtent(int pixels);
     // Widens the range to cover text when it is wider than the widest so far.
     void Cover(const QString& text, int& widest) const;
@@ -89,6 +96,9 @@ private:
     // The horizontal range when the list was last reset, kept while it stays empty; -1 for none.
     int m_rangeAfterReset = -1;
     bool m_autoSelect = false;
+    bool m_appending = false;            // inside AddLines' selection
+    bool m_followPending = false;        // FollowAppended is on its way
+    QPersistentModelIndex m_followFrom;  // the current line before the first batch it follows
 };
 
 }  // namespace quorvane

@@ -1,13 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "app/ScanWorker.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 namespace quorvane {
 
-// The scan's events, on the worker thread, into the mailbox.
+namespace {
+
+// Linux gives each thread a nice value of its own; any thread may raise its own.
+void LowerThisThreadsPriority(int by) {
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) (void)::setpriority(PRIO_PROCESS, self, std::min(now + by, 19));
+}
+
+}  // namespace
+
+// The scan's events, on the worker thread, into the mailbox: a log line at once, device reports
+// held until the read that brought them is handled, so that the two threads meet at the lock
+// once per read of the socket, not once per reply.
 class ScanWorker::Relay final : public ScanEvents {
 public:
     explicit Relay(ScanWorker& owner) : m_owner(owner) {}
@@ -15,7 +34,8 @@ public:
         Report report;
         report.level = level;
         report.text = QString::fromStdString(text);
-        m_owner.Post(std::move(report));
+        m_held.push_back(std::move(report));
+        Flush();
     }
     void OnReply(const ScanReply& reply) override {
         if (!reply.kept) return;
@@ -23,11 +43,20 @@ public:
         report.kind = Report::Kind::Board;
         report.level = LogLevel::Shown;
         report.device = {reply.record, reply.source, QString::fromStdString(reply.Line())};
-        m_owner.Post(std::move(report));
+        m_held.push_back(std::move(report));
+    }
+    // The window's thread and the receiving thread come first; the lines wait in the ring.
+    void OnReceiving() override { LowerThisThreadsPriority(WORKER_NICENESS); }
+    void OnProgress(Duration, std::size_t) override { Flush(); }
+    void Flush() {
+        if (m_held.empty()) return;
+        m_owner.Post(std::move(m_held));
+        m_held = {};
     }
 
 private:
     ScanWorker& m_owner;
+    std::vector<Report> m_held;
 };
 
 ScanWorker::ScanWorker(ScanToolsFactory factory, ScanOptions options, DeliveryPacing pacing,
@@ -35,7 +64,8 @@ ScanWorker::ScanWorker(ScanToolsFactory factory, ScanOptions options, DeliveryPa
     : QObject(parent), m_factory(std::move(factory)), m_options(options), m_pacing(pacing) {
     if (m_pacing.clock == nullptr) m_pacing.clock = &m_steadyClock;
     if (m_pacing.batchLines == 0) m_pacing.batchLines = 1;
-    m_batchLines = m_pacing.batchLines;
+    // Until a batch has been timed the owner's pace is unknown: the first is the smallest.
+    m_batchLines = FewestLines();
 }
 
 ScanWorker::~ScanWorker() { Stop(); }
@@ -63,6 +93,7 @@ void ScanWorker::Stop() {
     std::lock_guard lock(m_mutex);
     m_mailbox.clear();
     m_pending.clear();
+    m_pendingAt = 0;
     m_wakePosted = false;
     m_running = false;
 }
@@ -72,18 +103,20 @@ void ScanWorker::Join() {
 }
 
 void ScanWorker::RunWorker() {
+    (void)::pthread_setname_np(::pthread_self(), WORKER_THREAD_NAME);
     const ScanResult result = m_scan->RunDiscovery();
-    Report done;
-    done.kind = Report::Kind::Finished;
-    done.result = result;
+    m_relay->Flush();
+    std::vector<Report> done(1);
+    done[0].kind = Report::Kind::Finished;
+    done[0].result = result;
     Post(std::move(done));
 }
 
-void ScanWorker::Post(Report report) {
+void ScanWorker::Post(std::vector<Report> reports) {
     {
         std::lock_guard lock(m_mutex);
-        m_mailbox.push_back(std::move(report));
-        if (m_wakePosted) return;  // a delivery is on its way and takes this one too
+        m_mailbox.push_back(std::move(reports));
+        if (m_wakePosted) return;  // a delivery is on its way and takes these too
         m_wakePosted = true;
     }
     Wake();
@@ -103,12 +136,16 @@ void ScanWorker::Deliver() {
                 m_wakePosted = false;
                 return;
             }
-            m_pending.insert(m_pending.end(), std::make_move_iterator(m_mailbox.begin()),
-                             std::make_move_iterator(m_mailbox.end()));
-            m_mailbox.clear();
+            // The reports stay in the vectors they were posted in: taking them costs nothing
+            // however many piled up.
+            m_pending.swap(m_mailbox);
+            m_pendingAt = 0;
         }
+        const TimePoint before = m_pacing.clock->Now();
         DeliverNext();
-        if (m_pacing.clock->Now() - start >= m_pacing.budget) {
+        const TimePoint now = m_pacing.clock->Now();
+        // Another step only where one like this still fits in the budget.
+        if (now - start + (now - before) > m_pacing.budget) {
             // The rest waits behind the input that came meanwhile.
             std::lock_guard lock(m_mutex);
             m_wakePosted = true;
@@ -118,11 +155,19 @@ void ScanWorker::Deliver() {
     }
 }
 
+ScanWorker::Report ScanWorker::TakePending() {
+    Report report = std::move(m_pending.front()[m_pendingAt]);
+    if (++m_pendingAt == m_pending.front().size()) {
+        m_pending.pop_front();
+        m_pendingAt = 0;
+    }
+    return report;
+}
+
 void ScanWorker::DeliverNext() {
     // Each report leaves the queue before it is emitted: a receiver that opens a nested event
     // loop gets the rest, in order, from the deliveries that run in it.
-    Report report = std::move(m_pending.front());
-    m_pending.pop_front();
+    Report report = TakePending();
     switch (report.kind) {
         case Report::Kind::Log:
             emit LogLine(report.level, report.text);
@@ -131,9 +176,8 @@ void ScanWorker::DeliverNext() {
             std::vector<FoundBoard> batch;
             batch.push_back(std::move(report.device));
             while (batch.size() < m_batchLines && !m_pending.empty() &&
-                   m_pending.front().kind == Report::Kind::Board) {
-                batch.push_back(std::move(m_pending.front().device));
-                m_pending.pop_front();
+                   m_pending.front()[m_pendingAt].kind == Report::Kind::Board) {
+                batch.push_back(TakePending().device);
             }
             const TimePoint before = m_pacing.clock->Now();
             emit BoardsFound(batch);
@@ -148,14 +192,18 @@ void ScanWorker::DeliverNext() {
     }
 }
 
+std::size_t ScanWorker::FewestLines() const {
+    // The owner's work per batch whatever its size (the list's layout, its selection) would
+    // otherwise shrink the batches down to a line each once it alone fills the budget.
+    return std::max<std::size_t>(1, m_pacing.batchLines / 8);
+}
+
 void ScanWorker::FitBatchToBudget(std::size_t lines, TimePoint::duration took) {
     if (took <= TimePoint::duration::zero()) {
         m_batchLines = m_pacing.batchLines;
         return;
     }
-    // The owner's work per batch whatever its size (the list's layout, its selection) would
-    // otherwise shrink the batches down to a line each once it alone fills the budget.
-    const std::size_t fewest = std::max<std::size_t>(1, m_pacing.batchLines / 8);
+    const std::size_t fewest = FewestLines();
     const double fit = double(lines) * std::chrono::duration<double>(m_pacing.budget).count() /
                        std::chrono::duration<double>(took).count();
     m_batchLines = fit >= double(m_pacing.batchLines) ? m_pacing.batchLines

@@ -47,12 +47,20 @@ struct FoundBoard {
 
 // Runs one discovery scan at a time on a worker thread and reports it, in order, on the thread
 // that owns this object: log lines and batches of devices as they come, then Finished. The
-// worker never touches a widget: it leaves its reports in a locked mailbox and wakes the owner's
-// event loop, by one queued call, only when the mailbox goes from empty to not empty.
+// worker never touches a widget: it leaves its reports in a locked mailbox, those of each read of
+// the socket at once, and wakes the owner's event loop, by one queued call, only when the
+// mailbox goes from empty to not empty.
 class ScanWorker : public QObject {
     Q_OBJECT
 
 public:
+    // The worker thread's name, as the system shows it.
+    static constexpr const char* WORKER_THREAD_NAME = "scan";
+    // How much lower than the owner's thread the worker runs once the scan's receiving thread
+    // has started: while replies come faster than the window can list them, the window's thread
+    // and the receiving thread get the processor first, and the replies wait in the ring.
+    static constexpr int WORKER_NICENESS = 10;
+
     ScanWorker(ScanToolsFactory factory, ScanOptions options, DeliveryPacing pacing = {},
                QObject* parent = nullptr);
     // Stops the worker: nothing runs or reports after.
@@ -89,14 +97,18 @@ private:
     };
     class Relay;
 
-    void Post(Report report);  // worker thread
+    void Post(std::vector<Report> reports);  // worker thread
     void RunWorker();          // worker thread
     void Join();
     void Wake();
     // Emits the next report, or the next run of device reports as one batch.
     void DeliverNext();
+    // The next report, out of m_pending.
+    Report TakePending();
     // Sizes the next batch from what the owner took for this one.
     void FitBatchToBudget(std::size_t lines, TimePoint::duration took);
+    // The smallest batch: an eighth of batchLines.
+    std::size_t FewestLines() const;
 
     ScanToolsFactory m_factory;
     ScanOptions m_options;
@@ -106,10 +118,12 @@ private:
     std::size_t m_batchLines = 0;  // the next batch's limit; the owner's thread only
 
     std::mutex m_mutex;
-    std::vector<Report> m_mailbox;  // guarded by m_mutex
+    std::deque<std::vector<Report>> m_mailbox;  // guarded by m_mutex: what each Post left
     bool m_wakePosted = false;      // guarded by m_mutex
-    // Taken from the mailbox, not yet emitted; the owner's thread only.
-    std::deque<Report> m_pending;
+    // Taken from the mailbox, not yet emitted, from m_pending.front()[m_pendingAt] on; the
+    // owner's thread only. No vector in it is empty.
+    std::deque<std::vector<Report>> m_pending;
+    std::size_t m_pendingAt = 0;
 
     ScanTools m_tools;
     std::unique_ptr<Relay> m_relay;

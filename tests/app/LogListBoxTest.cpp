@@ -26,6 +26,7 @@ private slots:
     void rangeIsTheWidestDrawnLine_data();
     void rangeIsTheWidestDrawnLine();
     void batchIsOneInsertionWithTheLastSelected();
+    void batchesOfOneTurnAreLaidOutOnce();
     void warningMarkIsDrawnInTheEmptyField();
 };
 
@@ -247,6 +248,40 @@ void TestLogListBox::batchIsOneInsertionWithTheLastSelected() {
     QCOMPARE(log.MaxExtent(), log.LineWidth(501));
 }
 
+// Regression: each batch's selection scrolled to its line at once, and each scroll laid the whole
+// list out again, so that a scan of 65,536 lines spent most of its time laying out.
+void TestLogListBox::batchesOfOneTurnAreLaidOutOnce() {
+    struct CountingList : LogListBox {
+        int layouts = 0;
+        void doItemsLayout() override {
+            ++layouts;
+            LogListBox::doItemsLayout();
+        }
+    } log;
+    log.resize(300, 120);
+    log.SetAutoSelect(true);
+    log.AddLine(LogLevel::Shown, "before", std::nullopt);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QSignalSpy selected(&log, &LogListBox::SelectionChanged);
+    log.layouts = 0;
+    for (int b = 0; b < 20; ++b) {
+        std::vector<LogLine> batch;
+        for (int i = 0; i < 100; ++i)
+            batch.push_back({QStringLiteral("line %1").arg(b * 100 + i), i});
+        log.AddLines(std::move(batch));
+        QCOMPARE(log.CurrentRow(), log.Count() - 1);  // selected at once
+    }
+    QCOMPARE(selected.size(), 20);
+    QCOMPARE(log.layouts, 0);
+    QTest::qWait(50);  // the turn of the event loop, a paint included
+    QVERIFY2(log.layouts >= 1 && log.layouts <= 2, qPrintable(QString::number(log.layouts)));
+    // Scrolled to the last line, which is shown selected.
+    QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+    QVERIFY(log.viewport()->rect().intersects(log.LineRect(log.Count() - 1)));
+    QVERIFY(log.selectionModel()->isRowSelected(log.Count() - 1, {}));
+}
+
 // A board with warnings is marked between its type label and its serial number, and the
 // columns after the mark stay where they were.
 void TestLogListBox::warningMarkIsDrawnInTheEmptyField() {
@@ -259,7 +294,7 @@ void TestLogListBox::warningMarkIsDrawnInTheEmptyField() {
     log.AddLines({{"first", std::nullopt}, {line, 0}, {line, 1}});
     log.Lines().SetBoardTexts([](int board, int role) {
         return role == LogLineModel::WARNING_MARK_ROLE && board == 1 ? QStringLiteral("!")
-                                                                      : QString();
+                                                                     : QString();
     });
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));

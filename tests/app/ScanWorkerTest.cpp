@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/ScanWorker.h"
+#include "core/network/PosixUdpTransport.h"
 #include "support/Board.h"
 #include "support/FakeScanTools.h"
 
@@ -47,6 +57,22 @@ void ScriptBoards(FakeScanTools& tools, int count, std::atomic<bool>& allReceive
     };
 }
 
+// The nice value of this process's thread of that name, while it runs.
+std::optional<int> NiceOfThread(const char* name) {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + "/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) continue;
+        QFile stat(tasks.filePath(tid + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // After "pid (comm) ", the state is field 3 and the nice value field 19.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16) return fields[16].toInt();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 class TestScanWorker : public QObject {
@@ -56,6 +82,7 @@ private slots:
     void deliveriesAreBoundedBatchesWithInputBetween();
     void batchesFollowTheOwnersPace_data();
     void batchesFollowTheOwnersPace();
+    void workerYieldsToTheWindowAndTheReceivingThread();
 };
 
 // Each reply crossed threads on its own, and the whole mailbox was emptied in one event, so no
@@ -100,13 +127,20 @@ void TestScanWorker::deliveriesAreBoundedBatchesWithInputBetween() {
     std::vector<int> expected(BOARDS);
     for (int i = 0; i < BOARDS; ++i) expected[static_cast<std::size_t>(i)] = i;
     QCOMPARE(order, expected);
-    QCOMPARE(batches.size(), std::size_t{BOARDS / BATCH});
-    for (const Delivery& d : batches) QCOMPARE(d.lines, BATCH);
-    // Three batches per delivery (the 10 ms budget at 4 ms each), each delivery its own wake.
+    // The first batch is the smallest, an eighth; each after it fills the budget at the pace of
+    // the one before (4 ms whatever its size), up to the largest.
+    std::vector<std::size_t> sizes = {125, 312, 780};
+    sizes.insert(sizes.end(), 8, BATCH);
+    sizes.push_back(BOARDS - 125 - 312 - 780 - 8 * BATCH);
+    std::vector<std::size_t> delivered;
+    for (const Delivery& d : batches) delivered.push_back(d.lines);
+    QCOMPARE(delivered, sizes);
+    // Two batches per delivery: a third would end past the 10 ms budget. Each delivery is a
+    // wake of its own.
     for (std::size_t i = 0; i < batches.size(); ++i) {
-        QCOMPARE(batches[i].wake, static_cast<int>(i / 3) + 1);
+        QCOMPARE(batches[i].wake, static_cast<int>(i / 2) + 1);
     }
-    QCOMPARE(inputAt, 3);  // after the first delivery, before the second
+    QCOMPARE(inputAt, 2);  // after the first delivery, before the second
 }
 
 void TestScanWorker::batchesFollowTheOwnersPace_data() {
@@ -114,12 +148,16 @@ void TestScanWorker::batchesFollowTheOwnersPace_data() {
     QTest::addColumn<int>("msPerBatch");
     QTest::addColumn<int>("slowUntil");  // the line from which batches cost nothing
     QTest::addColumn<QList<int>>("sizes");
-    // 20 lines a millisecond: the 10-ms budget holds 200, until a batch costs nothing and the
-    // full size comes back.
-    QTest::newRow("a cost per line") << 20 << 0 << 1400 << QList<int>{1000, 200, 200, 200, 1000, 400};
-    // The list's own work per batch: halving the batch halves nothing, and an eighth is the least.
-    QList<int> fewest{1000, 500, 250};
-    for (int i = 0; i < 10; ++i) fewest << 125;
+    // 20 lines a millisecond (whole milliseconds: the first 125 take 6): the 10-ms budget holds
+    // 208, one batch a delivery, until a batch costs nothing and the full size comes back.
+    QList<int> perLine{125};
+    for (int i = 0; i < 8; ++i) perLine << 208;
+    perLine << 1000 << PACED_LINES - 125 - 8 * 208 - 1000;
+    QTest::newRow("a cost per line") << 20 << 0 << 1400 << perLine;
+    // The list's own work per batch: halving the batch halves nothing, and the first batch, an
+    // eighth, is already the least.
+    QList<int> fewest;
+    for (int i = 0; i < PACED_LINES / 125; ++i) fewest << 125;
     QTest::newRow("a cost per batch") << 0 << 20 << PACED_LINES << fewest;
 }
 
@@ -160,6 +198,36 @@ void TestScanWorker::batchesFollowTheOwnersPace() {
     for (int i = 0; i < PACED_LINES; ++i) expected[static_cast<std::size_t>(i)] = i;
     QCOMPARE(order, expected);
     QCOMPARE(delivered, sizes);
+}
+
+// Once the scan's receiving thread runs, the worker lowers its own priority and no other's: Linux
+// gives each thread a nice value of its own. Over loopback only, to a socket of the test's own.
+void TestScanWorker::workerYieldsToTheWindowAndTheReceivingThread() {
+    const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QVERIFY(peer >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::getsockname(peer, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ScanOptions options;
+    options.targets = {ScanTarget{{0x7F000001, ntohs(address.sin_port)}, 0, ""}};
+    options.window = Duration{60000};
+    ScanWorker worker(
+        [] {
+            return ScanTools{std::make_unique<SteadyClock>(),
+                             std::make_unique<PosixUdpTransport>()};
+        },
+        options);
+    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    QVERIFY(worker.Start());
+    const int lowered = std::min(base + ScanWorker::WORKER_NICENESS, 19);
+    QTRY_COMPARE_WITH_TIMEOUT(NiceOfThread(ScanWorker::WORKER_THREAD_NAME),
+                              std::optional<int>(lowered), 10000);
+    QCOMPARE(NiceOfThread(ReceiveThread::THREAD_NAME), std::optional<int>(base));
+    worker.Stop();
+    ::close(peer);
 }
 
 QTEST_MAIN(TestScanWorker)

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Recorders.h"
@@ -142,6 +143,11 @@ public:
     void OnLog(LogLevel level, const std::string& text) override {
         if (level >= LogLevel::Shown) shown.push_back(text);
     }
+    void OnReceiving() override {
+        ++receivingCalls;
+        receivingOn = std::this_thread::get_id();
+        repliesBeforeReceiving = macs.size();
+    }
     void OnReply(const ScanReply& reply) override {
         macs.push_back(MacKey(reply.record.mac));
         if (macs.size() == 1) {
@@ -160,6 +166,9 @@ public:
     // The scan's thread only, read after it ended.
     std::vector<std::uint64_t> macs;
     std::vector<std::string> shown;
+    int receivingCalls = 0;
+    std::thread::id receivingOn;
+    std::size_t repliesBeforeReceiving = 0;
 
 private:
     std::mutex m_mutex;
@@ -195,8 +204,11 @@ TEST_P(DiscoveryScanRing, ReadsOnWhileTheScanFallsBehind) {
     DiscoveryScan scan{transport, clock, events, options};
     transport.Queue(Replies(0, c.replies));
 
-    std::future<ScanResult> running =
-        std::async(std::launch::async, [&] { return scan.RunDiscovery(); });
+    std::thread::id scanThread;
+    std::future<ScanResult> running = std::async(std::launch::async, [&] {
+        scanThread = std::this_thread::get_id();
+        return scan.RunDiscovery();
+    });
     const bool drained = transport.WaitUntilDrained(60s);
     events.GoOn();
     const bool ended = running.wait_for(60s) == std::future_status::ready;
@@ -219,6 +231,10 @@ TEST_P(DiscoveryScanRing, ReadsOnWhileTheScanFallsBehind) {
     EXPECT_EQ(events.shown, shown);
     EXPECT_EQ(transport.closes, 1);
     EXPECT_FALSE(transport.closedWhileReading);  // the receiving thread ended first
+    // Told once, on the scan's own thread, before the first reply.
+    EXPECT_EQ(events.receivingCalls, 1);
+    EXPECT_EQ(events.receivingOn, scanThread);
+    EXPECT_EQ(events.repliesBeforeReceiving, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DiscoveryScanRing,

@@ -217,7 +217,9 @@ void DiscoveryScan::StartReceiving() {
         m_receiver->Start();
     } catch (const std::system_error&) {
         m_receiver.reset();  // no thread to be had: the scan reads on its own
+        return;
     }
+    m_events.OnReceiving();
 }
 
 void DiscoveryScan::StopReceiving(ScanResult& result) {

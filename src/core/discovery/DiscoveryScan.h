@@ -51,6 +51,10 @@ public:
         (void)record;
         (void)line;
     }
+    // Once, on the scan's thread, when its receiving thread has started (over a transport that
+    // ReceivesConcurrently): from then on replies wait in the ring, not the socket, while this
+    // thread works.
+    virtual void OnReceiving() {}
     // After every wait: the time left in the window and the distinct boards (MACs) so far.
     virtual void OnProgress(Duration remaining, std::size_t boardsKept) {
         (void)remaining;

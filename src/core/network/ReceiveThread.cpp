@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/network/ReceiveThread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -26,6 +28,8 @@ void ReceiveThread::Stop() {
 }
 
 void ReceiveThread::Run() {
+    // Named for whoever looks at the program's threads (top -H, ps -L).
+    (void)::pthread_setname_np(::pthread_self(), THREAD_NAME);
     while (!m_stop.load()) {
         const ReceiveBatch got = m_transport.ReceiveMany(m_batch, m_options.maxWait);
         switch (got.kind) {

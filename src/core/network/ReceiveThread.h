@@ -24,6 +24,9 @@ public:
         Duration errorPause{1000};  // after a failed read, so that a broken socket does not spin
     };
 
+    // The thread's name, as the system shows it.
+    static constexpr const char* THREAD_NAME = "receive";
+
     ReceiveThread(UdpTransport& transport, Clock& clock, ReceiveRing& ring, Options options);
     // Stops the thread.
     ~ReceiveThread();
