@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "cli/MetricsEndpoint.h"
 #include "core/network/AddressProber.h"
 #include "core/network/Clock.h"
 #include "core/network/NetworkInterface.h"
@@ -50,6 +52,11 @@ struct CliEnvironment {
     // Tells the service manager of a state change ("READY=1", "STOPPING=1"); main installs
     // sd_notify, which does nothing outside a notify service.
     std::function<void(const char* state)> notifyService = {};
+    // The service manager's watchdog interval, 0 when it has none; unset: none.
+    std::function<std::chrono::microseconds()> serviceWatchdog = {};
+    // A server of /metrics (the exporter's, the tty bridge's --metrics): main loads it from the
+    // service module; null, with the reason in error, when there is none to be had.
+    std::function<std::unique_ptr<MetricsEndpoint>(std::string& error)> makeMetricsServer = {};
 };
 
 // Exit statuses shared by the commands.

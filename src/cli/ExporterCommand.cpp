@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "cli/ListenAddress.h"
-#include "cli/MetricsServer.h"
+#include "cli/MetricsEndpoint.h"
 #include "cli/PlanCommand.h"
 #include "cli/PlanResolution.h"
 #include "cli/ScanRunner.h"
@@ -147,7 +147,14 @@ int ExporterCommand::Run(CliEnvironment& env) {
     const Duration interval = *ParseSpan(m_interval);
     const Duration forgetAfter = *ParseSpan(m_forgetAfter);
 
-    MetricsServer server;
+    std::string why = "no server of /metrics in this program";
+    const std::unique_ptr<MetricsEndpoint> made =
+        env.makeMetricsServer ? env.makeMetricsServer(why) : nullptr;
+    if (!made) {
+        env.err << "quorvane-cli: exporter: " << why << std::endl;
+        return EXIT_USAGE;
+    }
+    MetricsEndpoint& server = *made;
     if (const auto error = server.Bind(*ParseListenAddress(m_listen))) {
         env.err << "quorvane-cli: exporter: " << *error << std::endl;
         return EXIT_USAGE;

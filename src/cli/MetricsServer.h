@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/ListenAddress.h"
+#include "cli/MetricsEndpoint.h"
 
 namespace httplib {
 class Server;
@@ -23,7 +24,7 @@ namespace quorvane::cli {
 // for the text to be made: the text is the one given last to Publish, shared, not copied, with
 // every request that serves it, gzipped once by Publish for the clients that accept it (a
 // Prometheus server does). Read and write time-outs free a worker that a client leaves stalled.
-class MetricsServer {
+class MetricsServer final : public MetricsEndpoint {
 public:
     struct Options {
         std::chrono::milliseconds readTimeout{5000};
@@ -33,25 +34,25 @@ public:
 
     MetricsServer();
     explicit MetricsServer(Options options);
-    ~MetricsServer();
+    ~MetricsServer() override;
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
 
     // Binds the listening socket (no other socket may share the port); the error's text when
     // that fails. Nothing is served before Start.
-    std::optional<std::string> Bind(const ListenAddress& at);
+    std::optional<std::string> Bind(const ListenAddress& at) override;
     // The port bound (the one chosen by the system when asked for port 0 in tests).
-    int Port() const { return m_port; }
-    void Start();
+    int Port() const override { return m_port; }
+    void Start() override;
     // Ends the listening thread and the workers; in-flight requests are finished first.
-    void Stop();
+    void Stop() override;
 
     // The text every scrape from now on serves.
-    void Publish(std::shared_ptr<const std::string> text);
+    void Publish(std::shared_ptr<const std::string> text) override;
     // Or a text made for each scrape, on the server's threads, for metrics that cost little to
     // write and change between scrapes (counters of a bridge). It must be safe to call from
     // several threads at once; set it before Start. Served as it is, not gzipped.
-    void RenderEachScrape(std::function<std::string()> render);
+    void RenderEachScrape(std::function<std::string()> render) override;
 
 private:
     struct Snapshot {

@@ -13,7 +13,7 @@
 
 #include "cli/BaudFollower.h"
 #include "cli/ListenAddress.h"
-#include "cli/MetricsServer.h"
+#include "cli/MetricsEndpoint.h"
 #include "cli/ScanRunner.h"
 #include "cli/ServiceNotifier.h"
 #include "cli/TtyLink.h"
@@ -132,13 +132,19 @@ int TtyCommand::Run(CliEnvironment& env) {
     const std::string macText = FormatMac(6, mac.data());
     // The counters outlive the server that reads them; its port is taken before anything is sent.
     BridgeCounters counters;
-    MetricsServer metrics;
+    std::unique_ptr<MetricsEndpoint> metrics;
     if (m_metrics) {
-        if (const auto error = metrics.Bind(*ParseListenAddress(*m_metrics))) {
+        std::string why = "no server of /metrics in this program";
+        metrics = env.makeMetricsServer ? env.makeMetricsServer(why) : nullptr;
+        if (!metrics) {
+            env.err << "quorvane-cli: --metrics " << *m_metrics << ": " << why << std::endl;
+            return EXIT_USAGE;
+        }
+        if (const auto error = metrics->Bind(*ParseListenAddress(*m_metrics))) {
             env.err << "quorvane-cli: --metrics " << *m_metrics << ": " << *error << std::endl;
             return EXIT_USAGE;
         }
-        metrics.RenderEachScrape(
+        metrics->RenderEachScrape(
             [&counters, macText] { return RenderBridgeMetrics(macText, counters); });
     }
 
@@ -197,7 +203,7 @@ int TtyCommand::Run(CliEnvironment& env) {
     settings.whileDown = m_whileDown == "drop" ? WhileDown::Drop : WhileDown::Hold;
     settings.boardBaud = baud;
     settings.onOpen = m_onOpen;
-    if (m_metrics) metrics.Start();
+    if (metrics) metrics->Start();
     ScanStopper stopper;
     BridgeHooks hooks;
     hooks.log = [&env, &macText](const std::string& line) {
@@ -217,7 +223,8 @@ int TtyCommand::Run(CliEnvironment& env) {
     if (m_followBaud) {
         hooks.baudChanged = [&follower](std::uint32_t rate) { return follower.Follow(rate); };
     }
-    ServiceNotifier service;
+    ServiceNotifier service(env.notifyService, env.serviceWatchdog ? env.serviceWatchdog()
+                                                                   : std::chrono::microseconds{0});
     hooks.status = [&service](const std::string& status) { service.Status(status); };
     hooks.alive = [&service] { service.Alive(); };
     hooks.aliveEvery = service.AliveEvery();

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <poll.h>
-#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <new>
 #include <iostream>
+#include <new>
 
 #include "cli/CliApp.h"
 #include "cli/FirewallHint.h"
+#include "cli/ServiceModule.h"
 #include "cli/StandardDescriptors.h"
 #include "cli/StopSignals.h"
 #include "core/network/PosixArpProber.h"
@@ -33,14 +33,26 @@ int RunCliProgram(int argc, char** argv) {
     env.wallClock = [] { return std::chrono::system_clock::now(); };
     env.catchStopSignals = quorvane::cli::CatchStopSignals;
     env.probeTcp = [](const std::vector<quorvane::Ipv4Endpoint>& endpoints,
-                      quorvane::Duration timeout) { return quorvane::ProbeTcp(endpoints, timeout); };
+                      quorvane::Duration timeout) {
+        return quorvane::ProbeTcp(endpoints, timeout);
+    };
     env.outputGone = [] {
         // A pipe whose reader closed reports an error without anything being written.
         pollfd out{STDOUT_FILENO, 0, 0};
         return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
     };
     env.makeProber = [&clock] { return std::make_shared<quorvane::PosixArpProber>(clock); };
-    env.notifyService = [](const char* state) { sd_notify(0, state); };
+    quorvane::cli::ServiceModule service;
+    env.makeMetricsServer = [&service](std::string& error) {
+        return service.MakeMetricsServer(error);
+    };
+    env.notifyService = [&service, told = false](const char* state) mutable {
+        const auto error = service.Notify(state);
+        if (!error || told) return;
+        told = true;  // once: a watchdog notifies many times
+        std::cerr << "quorvane-cli: the service manager cannot be told: " << *error << std::endl;
+    };
+    env.serviceWatchdog = [&service] { return service.WatchdogInterval(); };
     return quorvane::cli::RunCli(argc, argv, env);
 }
 

@@ -62,6 +62,16 @@ check "the package unpacks into a scratch root" dpkg -x "$deb" "$root"
 check "quorvane-cli --version from the unpacked package names its version" cli_runs_from_root
 check "the exporter's service and its settings are in the package" \
     test -f "$root/usr/lib/systemd/system/quorvane-exporter.service" -a -f "$root/etc/default/quorvane-exporter"
+# The server of /metrics and sd_notify come in a module that quorvane-cli loads from the library
+# folder beside its own.
+service_module_installed() {
+    local found
+    found=$(cd "$root/usr" && find lib -path '*/quorvane/quorvane-service.so')
+    [ -n "$found" ] || { echo "no quorvane-service.so under /usr/lib"; return 1; }
+    grep -qF "../$(dirname "$found")" "$root/usr/bin/quorvane-cli" ||
+        { echo "quorvane-cli does not look in /usr/$(dirname "$found")"; return 1; }
+}
+check "the service module is where quorvane-cli looks for it" service_module_installed
 check "the unpacked tree's AppStream metadata validates" appstream_tree_valid
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
