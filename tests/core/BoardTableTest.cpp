@@ -79,7 +79,7 @@ TEST(BoardTable, OneMacWithDifferentRepliesIsAmbiguous) {
         table.ComputeWarnings({Own("eth0", 2, "10.0.0.1", 24)});
         EXPECT_EQ(variants[0]->warnings.front(), "2 boards answered with MAC 00-0A-1B-2C-3D-01");
         EXPECT_EQ(variants[1]->warnings.front(), "2 boards answered with MAC 00-0A-1B-2C-3D-01");
-        EXPECT_EQ(variants[1]->warningKinds.front(), BoardWarning::SharedMac);
+        EXPECT_EQ(variants[1]->warningKinds.List(), std::vector{BoardWarning::SharedMac});
     }
 }
 
@@ -179,7 +179,7 @@ TEST(BoardTable, WarningsNameWhatTheTechnicianMustKnow) {
         table.Add(row.record, {0x0A000063u, row.heardOn, row.heardOn == 2 ? "eth0" : ""});
         table.ComputeWarnings(computer);
         EXPECT_EQ(table.Entries()[0].warnings, row.expected);
-        EXPECT_EQ(table.Entries()[0].warningKinds, row.kinds);
+        EXPECT_EQ(table.Entries()[0].warningKinds.List(), row.kinds);
     }
 }
 
@@ -196,7 +196,7 @@ TEST(BoardTable, TwoBoardsWithOneAddressNameEachOther) {
               (std::vector<std::string>{
                   "address 10.0.0.5 is also held by the board with MAC 00-0A-1B-2C-3D-01"}));
     EXPECT_TRUE(table.Entries()[2].warnings.empty());
-    EXPECT_EQ(table.Entries()[1].warningKinds,
+    EXPECT_EQ(table.Entries()[1].warningKinds.List(),
               (std::vector<BoardWarning>{BoardWarning::AddressHeldTwice}));
 
     table.Add(BoardAt(4, "10.0.0.5"), From("10.0.0.5", 2, "eth0"));

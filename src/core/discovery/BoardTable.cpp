@@ -59,9 +59,9 @@ BoardTable::Outcome BoardTable::Add(const BoardRecord& record, const ReplySource
         for (std::size_t index = found->second; index != NO_ENTRY; index = m_nextOfMac[index]) {
             BoardEntry& entry = m_entries[index];
             if (entry.sender != source.sender || !SameRecord(entry.record, record)) continue;
-            const bool known = std::find(entry.interfaceIndexes.begin(),
-                                         entry.interfaceIndexes.end(),
-                                         source.interfaceIndex) != entry.interfaceIndexes.end();
+            const bool known =
+                std::find(entry.interfaceIndexes.begin(), entry.interfaceIndexes.end(),
+                          source.interfaceIndex) != entry.interfaceIndexes.end();
             if (known) return {BoardChange::Repeated, index};
             entry.interfaceIndexes.push_back(source.interfaceIndex);
             entry.interfaces.push_back(source.interfaceName);
@@ -106,6 +106,14 @@ std::vector<const BoardEntry*> BoardTable::Find(const MacAddress& mac) const {
     return found;
 }
 
+std::vector<BoardWarning> BoardWarningKinds::List() const {
+    std::vector<BoardWarning> kinds;
+    for (const BoardWarning kind : BOARD_WARNINGS) {
+        if (Has(kind)) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
 const char* BoardWarningName(BoardWarning warning) {
     switch (warning) {
         case BoardWarning::SharedMac:
@@ -136,10 +144,10 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         BoardEntry& entry = m_entries[i];
         entry.warnings.clear();
-        entry.warningKinds.clear();
+        entry.warningKinds.Clear();
         const auto warn = [&entry](BoardWarning kind, std::string text) {
             entry.warnings.push_back(std::move(text));
-            entry.warningKinds.push_back(kind);
+            entry.warningKinds.Add(kind);
         };
         const Ipv4Address address = entry.record.ipAddress;
         if (entry.Ambiguous()) {
@@ -197,8 +205,8 @@ void BoardTable::ComputeWarnings(const std::vector<NetworkInterface>& computer) 
                              FormatMac(6, m_entries[other->second].record.mac)}));
             } else if (others > 1) {
                 warn(BoardWarning::AddressHeldTwice,
-                     Joined({"address ", addressText, " is also held by ",
-                             std::to_string(others), " other boards"}));
+                     Joined({"address ", addressText, " is also held by ", std::to_string(others),
+                             " other boards"}));
             }
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,8 +40,31 @@ enum class BoardWarning {
 // "address_held_twice"
 const char* BoardWarningName(BoardWarning warning);
 
+// Every kind, in the order a board's warnings are given in.
+inline constexpr BoardWarning BOARD_WARNINGS[] = {
+    BoardWarning::SharedMac, BoardWarning::DhcpWithoutAddress, BoardWarning::ForeignSubnet,
+    BoardWarning::ComputersAddress, BoardWarning::AddressHeldTwice};
+
+// The kinds of warnings a board has, each once: a few bits in the entry, where a list took a
+// heap block for each board of a scan.
+class BoardWarningKinds {
+public:
+    void Add(BoardWarning kind) { m_bits |= Bit(kind); }
+    void Clear() { m_bits = 0; }
+    bool Has(BoardWarning kind) const { return (m_bits & Bit(kind)) != 0; }
+    bool Empty() const { return m_bits == 0; }
+    // In the order of BOARD_WARNINGS.
+    std::vector<BoardWarning> List() const;
+
+private:
+    static std::uint8_t Bit(BoardWarning kind) {
+        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind));
+    }
+    std::uint8_t m_bits = 0;
+};
+
 struct BoardEntry {
-    BoardRecord record{};     // received form
+    BoardRecord record{};    // received form
     Ipv4Address sender = 0;  // the address the reply came from
     // The interfaces it was heard on, in the order first heard (names; "" when unknown).
     std::vector<std::string> interfaces;
@@ -49,7 +73,7 @@ struct BoardEntry {
     std::size_t variants = 1;
     // Short texts for the user, empty when there is nothing to say; see BoardTable::Warnings.
     std::vector<std::string> warnings;
-    std::vector<BoardWarning> warningKinds;  // what each of warnings is about, in its order
+    BoardWarningKinds warningKinds;  // what the warnings are about
 
     bool Ambiguous() const { return variants > 1; }
     MacAddress Mac() const;
@@ -57,10 +81,10 @@ struct BoardEntry {
 
 // What one reply did to the table.
 enum class BoardChange {
-    Added,          // a board not heard before (also the first reply of a new variant)
-    NewInterface,   // a board heard before, now also on another interface
-    Repeated,       // the same reply again: nothing changed
-    NotKept,        // the table is full, or the reply is for another MAC than the one looked for
+    Added,         // a board not heard before (also the first reply of a new variant)
+    NewInterface,  // a board heard before, now also on another interface
+    Repeated,      // the same reply again: nothing changed
+    NotKept,       // the table is full, or the reply is for another MAC than the one looked for
 };
 
 // What a scan found, keyed by MAC, in the order boards were first heard. Pure logic: no I/O.

@@ -119,10 +119,9 @@ std::string RenderExporterMetrics(const ExporterState& state, std::string_view v
     i = 0;
     for (const auto& [key, board] : boards) {
         const std::string& mac = macs[i++];
-        std::vector<BoardWarning> said;  // a kind once per board, however many texts name it
-        for (const BoardWarning kind : board.entry.warningKinds) {
-            if (std::find(said.begin(), said.end(), kind) != said.end()) continue;
-            said.push_back(kind);
+        // A kind once per board, however many texts name it.
+        for (const BoardWarning kind : BOARD_WARNINGS) {
+            if (!board.entry.warningKinds.Has(kind)) continue;
             m.Sample("quorvane_board_warning", {{"mac", mac}, {"kind", BoardWarningName(kind)}}, 1);
         }
     }
