@@ -29,9 +29,11 @@ public:
     // Receive buffer asked of the kernel; it grants up to net.core.rmem_max and the scan goes on
     // with what it gets.
     static constexpr int RECEIVE_BUFFER_BYTES = 8 * 1024 * 1024;
-    // The sockets that replies are spread over, the sending one included. Each takes up to
-    // RECEIVE_BUFFER_BYTES of the kernel's memory, and only while replies wait in it.
-    static constexpr std::size_t RECEIVE_QUEUES = 4;
+    // The sockets that replies are spread over, the sending one included: enough that the
+    // largest burst measured, 65,536 replies, fits in their buffers (about 10,000 each where
+    // net.core.rmem_max is 4 MiB) even while the receiving thread waits for a core. Each takes
+    // up to RECEIVE_BUFFER_BYTES of the kernel's memory, and only while replies wait in it.
+    static constexpr std::size_t RECEIVE_QUEUES = 8;
 
     PosixUdpTransport();
     ~PosixUdpTransport() override;
