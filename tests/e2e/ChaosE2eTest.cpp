@@ -426,9 +426,12 @@ TEST(Chaos, RepliesTheSystemDroppedAreCountedAndSaid) {
     for (std::size_t i = 0; i < forged; ++i) {
         BoardRecord p = MakeCommandPacket(ENET_OP_REPLY);
         p.mac[0] = 0x0E;  // never a simulated board's prefix
-        p.mac[3] = static_cast<std::uint8_t>(i >> 16);
-        p.mac[4] = static_cast<std::uint8_t>(i >> 8);
-        p.mac[5] = static_cast<std::uint8_t>(i);
+        // One last byte for all: the scan spreads replies over its sockets by it, and these
+        // are to overflow one socket's buffer.
+        p.mac[2] = static_cast<std::uint8_t>(i >> 16);
+        p.mac[3] = static_cast<std::uint8_t>(i >> 8);
+        p.mac[4] = static_cast<std::uint8_t>(i);
+        p.mac[5] = 0x01;
         p.deviceType = htonl(ENET_DEVICE_TYPE);
         macs.insert(FormatMac(6, p.mac));
         const PacketBytes bytes = ToBytes(p);
