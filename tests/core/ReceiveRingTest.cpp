@@ -87,6 +87,45 @@ TEST(ReceiveRing, StartsOverWhenEmpty) {
     }
 }
 
+// Regression: a backlog that never emptied walked its writes through the whole ring, so that a
+// burst of 65,536 replies touched all 9.5 MiB of it however few waited at once. A backlog that
+// stays small now keeps to the first slots however long it lasts; one that grows widens them,
+// the records that ran over the old end moved up, none lost or out of order.
+TEST(ReceiveRing, UsesTheSlotsItsBacklogNeedsAndWidensInOrder) {
+    ReceiveRing ring(100000);
+    std::vector<long> seen;
+    // count records, in as many stretches as the end of the slots makes.
+    const auto take = [&](std::size_t count) {
+        while (count > 0) {
+            const ReceiveRing::Taken taken = ring.Take(count, 0ms);
+            ASSERT_EQ(taken.kind, Kind::Datagrams);
+            for (const ReceivedDatagram& d : taken.records) seen.push_back(d.length);
+            ring.Release(taken.records.size());
+            count -= taken.records.size();
+        }
+    };
+    long next = 1;
+    ring.Push(Numbered(next, 300), std::nullopt);
+    next += 300;
+    for (int i = 0; i < 2005; ++i) {  // 300 behind, never empty
+        ring.Push(Numbered(next, 100), std::nullopt);
+        next += 100;
+        take(100);
+    }
+    EXPECT_EQ(ring.Reach(), 1024u);     // of the 200,300 records written
+    ASSERT_NE(seen.size() % 1024, 0u);  // so that what is held runs over the end of the slots
+    ring.Push(Numbered(next, 5000), std::nullopt);
+    next += 5000;
+    EXPECT_GE(ring.Reach(), 5300u);
+    EXPECT_LT(ring.Reach(), 8192u);
+    const std::vector<long> rest = Drain(ring, 512);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    EXPECT_EQ(seen, Range(1, next - 1));
+    EXPECT_EQ(ring.Overflowed(), 0u);
+    ring.Reset();
+    EXPECT_EQ(ring.Reach(), 1024u);
+}
+
 // What else a Take can hand over, and in which order.
 TEST(ReceiveRing, FailuresEndAndInterrupt) {
     ReceiveRing ring(16);

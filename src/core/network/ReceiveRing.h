@@ -18,8 +18,9 @@ namespace quorvane {
 // bounded ring between one producer (the receiving thread) and one consumer (the scan). The
 // producer never waits: what finds the ring full is counted and dropped, as the kernel counts
 // what finds the socket's buffer full. The consumer waits for records, a failure, the producer's
-// end or Interrupt. Its memory is reserved whole but written from the start again each time the
-// ring runs empty, so that only as many pages as the longest backlog needs are ever touched.
+// end or Interrupt. Its memory is reserved whole but only a first stretch of its slots is in use,
+// widened when a backlog needs more, and written from the start again each time the ring runs
+// empty, so that only about as many pages as the deepest backlog needs are ever touched.
 class ReceiveRing {
 public:
     // What a Take hands over.
@@ -56,6 +57,8 @@ public:
     void Interrupt();
 
     std::size_t Capacity() const { return m_capacity; }
+    // The slots in use, from the first: the only ones ever written since Reset.
+    std::size_t Reach() const;
     // Records dropped since Reset because the ring was full.
     std::uint64_t Overflowed() const;
     // The most records held at once since Reset.
@@ -64,15 +67,21 @@ public:
     std::optional<std::uint32_t> KernelDropped() const;
 
 private:
+    // The first stretch in use at first and after Reset, and the step it widens by.
+    static constexpr std::size_t FIRST_REACH = 1024;
     // Whether the consumer has something to take; with m_mutex held.
     bool Ready() const;
+    // Widens the slots in use to hold needed records, at most the capacity; with m_mutex held,
+    // by the producer. Records that ran over the old end move up to follow the others.
+    void Widen(std::size_t needed);
 
     const std::size_t m_capacity;
     ReceivedDatagram* const m_slots;  // m_capacity records, written by the producer only
 
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
-    // Guarded by m_mutex. The records held are [m_first, m_first + m_held) modulo the capacity,
+    std::size_t m_reach;  // guarded by m_mutex: the slots in use, [0, m_reach)
+    // Guarded by m_mutex. The records held are [m_first, m_first + m_held) modulo m_reach,
     // the first m_taken of them handed to the consumer and not yet released. Only the producer
     // writes slots, outside the lock, past the records held; only it starts the ring over.
     std::size_t m_first = 0;
