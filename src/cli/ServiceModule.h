@@ -17,7 +17,9 @@ namespace quorvane::cli {
 // other command starts without the HTTP, TLS and compression libraries and libsystemd it brings.
 // The module is looked for in fixed places relative to the program itself (beside it in a build
 // tree, in its library folder once installed), never where the environment or the working
-// folder would say. Loaded once and kept until the program ends.
+// folder would say. Loaded once and kept until the program ends. The first call that loads it
+// must come before any other thread calls (the commands make their first notice and their
+// server on the main thread); after it, calls from any thread only read.
 class ServiceModule {
 public:
     static constexpr const char* FILE_NAME = "quorvane-service.so";

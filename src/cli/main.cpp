@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -46,10 +47,12 @@ int RunCliProgram(int argc, char** argv) {
     env.makeMetricsServer = [&service](std::string& error) {
         return service.MakeMetricsServer(error);
     };
-    env.notifyService = [&service, told = false](const char* state) mutable {
+    // The bridge's threads notify too; the module is loaded by the first notice, on this one.
+    std::atomic<bool> told{false};
+    env.notifyService = [&service, &told](const char* state) {
         const auto error = service.Notify(state);
-        if (!error || told) return;
-        told = true;  // once: a watchdog notifies many times
+        // Once: a watchdog notifies many times.
+        if (!error || told.exchange(true)) return;
         std::cerr << "quorvane-cli: the service manager cannot be told: " << *error << std::endl;
     };
     env.serviceWatchdog = [&service] { return service.WatchdogInterval(); };
