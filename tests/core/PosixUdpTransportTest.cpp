@@ -35,6 +35,23 @@ protected:
     // Waits at most wait and reads one datagram (a batch of one).
     ReceiveBatch ReadOne(Duration wait) { return transport.ReceiveMany(std::span(&one, 1), wait); }
 
+    // Sends count datagrams of 117 bytes, the i-th to address(i) and filled with fill(i), then
+    // reads until the socket is quiet; how many were read.
+    template <typename Address, typename Fill>
+    std::size_t SendThenReadAll(std::size_t count, Address address, Fill fill) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (peer.SendTo(117, port, address(i), fill(i)) != 117) {
+                ADD_FAILURE() << "send " << i << " failed";
+                return 0;
+            }
+        }
+        std::vector<ReceivedDatagram> batch(512);
+        std::size_t got = 0;
+        for (ReceiveBatch b; (b = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;)
+            got += b.count;
+        return got;
+    }
+
     PosixUdpTransport transport;
     Peer peer;
     std::uint16_t port = 0;
@@ -175,21 +192,13 @@ TEST_F(PosixUdpTransportTest, KeepsABurstOf300RepliesAndReadsThemInBatches) {
 // one socket's buffer is kept whole, and what the buffers drop is counted exactly.
 TEST_F(PosixUdpTransportTest, SpreadsABurstOverItsQueuesAndCountsWhatTheyDrop) {
     ASSERT_EQ(transport.ReceiveQueues(), PosixUdpTransport::RECEIVE_QUEUES);
-    std::vector<ReceivedDatagram> batch(512);
     std::size_t sent = 0;
     std::size_t received = 0;
-    // count datagrams whose MAC's last byte, like every other byte, is fill(i).
+    // count datagrams to this host whose MAC's last byte, like every other byte, is fill(i).
     const auto burst = [&](std::size_t count, auto fill) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (peer.SendTo(117, port, kLoopback, fill(i)) != 117) {
-                ADD_FAILURE() << "send " << i << " failed";
-                return std::size_t{0};
-            }
-        }
+        const std::size_t got = SendThenReadAll(
+            count, [](std::size_t) { return kLoopback; }, fill);
         sent += count;
-        std::size_t got = 0;
-        for (ReceiveBatch b; (b = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;)
-            got += b.count;
         received += got;
         return got;
     };
@@ -211,19 +220,11 @@ TEST_F(PosixUdpTransportTest, SpreadsABurstOverItsQueuesAndCountsWhatTheyDrop) {
 TEST_F(PosixUdpTransportTest, ReadsABroadcastOnceAndCountsOnlyItsRealDrops) {
     ASSERT_TRUE(peer.AllowBroadcast());
     constexpr Ipv4Address loopbackBroadcast = 0x7FFFFFFF;
-    std::vector<ReceivedDatagram> batch(512);
+    // Every other datagram to the loopback broadcast, the rest to this host.
     const auto burst = [&](std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto fill = static_cast<std::uint8_t>(i);
-            if (peer.SendTo(117, port, i % 2 ? loopbackBroadcast : kLoopback, fill) != 117) {
-                ADD_FAILURE() << "send " << i << " failed";
-                return std::size_t{0};
-            }
-        }
-        std::size_t got = 0;
-        for (ReceiveBatch b; (b = transport.ReceiveMany(batch, 200ms)).kind == Kind::Datagrams;)
-            got += b.count;
-        return got;
+        return SendThenReadAll(
+            count, [](std::size_t i) { return i % 2 ? loopbackBroadcast : kLoopback; },
+            [](std::size_t i) { return static_cast<std::uint8_t>(i); });
     };
     EXPECT_EQ(burst(400), 400u);
     EXPECT_EQ(transport.DroppedTotal(), 0u);
